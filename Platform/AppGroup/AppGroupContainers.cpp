@@ -1,0 +1,44 @@
+#include "Platform/AppGroup/AppGroupContainers.h"
+
+#include <QDir>
+
+namespace quillmere {
+namespace {
+
+QString dataHomeFromEnvironment()
+{
+    const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
+    // Relative values are invalid for XDG variables and must be ignored.
+    if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
+        return configured;
+    return QDir::homePath() + QStringLiteral("/.local/share");
+}
+
+// A group name becomes one folder name: it may not reach anywhere else.
+bool isPlainName(const QString& group)
+{
+    return !group.isEmpty() && group != QLatin1String(".") && group != QLatin1String("..")
+        && !group.contains(QLatin1Char('/')) && !group.contains(QChar(0));
+}
+
+} // namespace
+
+AppGroupContainers AppGroupContainers::forEntitlements(QStringList entitledGroups)
+{
+    return AppGroupContainers(std::move(entitledGroups), dataHomeFromEnvironment());
+}
+
+AppGroupContainers::AppGroupContainers(QStringList entitledGroups, QString dataHome)
+    : m_entitledGroups(std::move(entitledGroups))
+    , m_dataHome(QDir::cleanPath(std::move(dataHome)))
+{
+}
+
+std::optional<QString> AppGroupContainers::containerPath(const QString& group) const
+{
+    if (!isPlainName(group) || !m_entitledGroups.contains(group))
+        return std::nullopt;
+    return m_dataHome + QLatin1Char('/') + group;
+}
+
+} // namespace quillmere

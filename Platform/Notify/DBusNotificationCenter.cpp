@@ -1,0 +1,207 @@
+#include "Platform/Notify/DBusNotificationCenter.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QFile>
+
+#include <atomic>
+#include <charconv>
+#include <optional>
+
+#include <unistd.h>
+
+namespace quillmere {
+
+struct DBusNotificationCenter::Registration {
+    QString name;
+    std::optional<DispatchQueue> queue;
+    Handler handler;
+    std::atomic<bool> cancelled = false;
+};
+
+// Receives the bus signal on the center's own thread, so that checking the
+// sender never waits for the program's main loop.
+class DBusNotificationCenter::Receiver : public QObject {
+    Q_OBJECT
+public:
+    Receiver(DBusNotificationCenter& center, QDBusConnection connection)
+        : m_center(center)
+        , m_connection(std::move(connection))
+    {
+    }
+
+public slots:
+    void onPosted(const QDBusMessage& message)
+    {
+        const QList<QVariant> arguments = message.arguments();
+        if (arguments.size() != 1 || arguments.first().metaType().id() != QMetaType::QString)
+            return;
+        if (!isOwnUser(message.service()))
+            return;
+        m_center.deliver(arguments.first().toString());
+    }
+
+private:
+    // Any program on the session bus can send the signal; only our own user's
+    // programs are trusted to. Unique bus names are never reused, so the answer
+    // for one sender can be kept.
+    bool isOwnUser(const QString& sender)
+    {
+        if (sender.isEmpty())
+            return false;
+        if (auto known = m_senders.constFind(sender); known != m_senders.cend())
+            return *known;
+        const QDBusReply<uint> uid = m_connection.interface()->serviceUid(sender);
+        const bool trusted = uid.isValid() && uid.value() == ::getuid();
+        m_senders.insert(sender, trusted);
+        return trusted;
+    }
+
+    DBusNotificationCenter& m_center;
+    QDBusConnection m_connection;
+    QHash<QString, bool> m_senders;
+};
+
+namespace {
+
+bool isValidName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".")
+        && name != QLatin1String("..");
+}
+
+} // namespace
+
+DBusNotificationCenter::DBusNotificationCenter(SystemRoot root, QDBusConnection connection)
+    : m_root(std::move(root))
+    , m_connection(std::move(connection))
+{
+    m_thread.setObjectName(QStringLiteral("notify"));
+}
+
+DBusNotificationCenter::~DBusNotificationCenter()
+{
+    if (m_receiver) {
+        m_connection.disconnect(QString(), QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
+                                QString::fromLatin1(signalName), m_receiver, SLOT(onPosted(QDBusMessage)));
+        QMetaObject::invokeMethod(m_receiver, &QObject::deleteLater);
+        m_thread.quit();
+        m_thread.wait();
+    }
+}
+
+NotifyStatus DBusNotificationCenter::post(const QString& name)
+{
+    if (!isValidName(name))
+        return NotifyStatus::invalidName;
+    QDBusMessage message = QDBusMessage::createSignal(QString::fromLatin1(objectPath),
+                                                      QString::fromLatin1(interfaceName),
+                                                      QString::fromLatin1(signalName));
+    message << name;
+    return m_connection.send(message) ? NotifyStatus::ok : NotifyStatus::failed;
+}
+
+bool DBusNotificationCenter::startReceiving()
+{
+    // Called with m_mutex held.
+    if (m_receiver)
+        return true;
+    if (!m_connection.isConnected())
+        return false;
+    auto receiver = std::make_unique<Receiver>(*this, m_connection);
+    receiver->moveToThread(&m_thread);
+    if (!m_connection.connect(QString(), QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
+                              QString::fromLatin1(signalName), receiver.get(), SLOT(onPosted(QDBusMessage))))
+        return false;
+    // A round trip to the bus: once it answers, our match rule is in place and
+    // no signal posted after this call can be missed.
+    m_connection.interface()->isServiceRegistered(m_connection.baseService());
+    m_receiver = receiver.release();
+    m_thread.start();
+    return true;
+}
+
+NotifyStatus DBusNotificationCenter::registerDispatch(const QString& name, int& token, DispatchQueue queue,
+                                                      Handler handler)
+{
+    if (!isValidName(name))
+        return NotifyStatus::invalidName;
+    QMutexLocker lock(&m_mutex);
+    if (!startReceiving())
+        return NotifyStatus::failed;
+    auto registration = std::make_shared<Registration>();
+    registration->name = name;
+    registration->queue = std::move(queue);
+    registration->handler = std::move(handler);
+    token = m_nextToken++;
+    m_registrations.insert(token, std::move(registration));
+    return NotifyStatus::ok;
+}
+
+NotifyStatus DBusNotificationCenter::registerCheck(const QString& name, int& token)
+{
+    if (!isValidName(name))
+        return NotifyStatus::invalidName;
+    QMutexLocker lock(&m_mutex);
+    auto registration = std::make_shared<Registration>();
+    registration->name = name;
+    token = m_nextToken++;
+    m_registrations.insert(token, std::move(registration));
+    return NotifyStatus::ok;
+}
+
+NotifyStatus DBusNotificationCenter::getState(int token, std::uint64_t& state)
+{
+    QString name;
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto registration = m_registrations.value(token);
+        if (!registration)
+            return NotifyStatus::invalidToken;
+        name = registration->name;
+    }
+    state = 0;
+    QFile file(m_root.path(QStringLiteral("/notify/") + name));
+    if (!file.open(QIODevice::ReadOnly))
+        return NotifyStatus::ok; // a name nobody has set has the state 0
+    const QByteArray text = file.read(64).trimmed();
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.constData(), text.constData() + text.size(), value);
+    if (error == std::errc() && end == text.constData() + text.size())
+        state = value;
+    return NotifyStatus::ok;
+}
+
+NotifyStatus DBusNotificationCenter::cancel(int token)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto registration = m_registrations.take(token);
+    if (!registration)
+        return NotifyStatus::invalidToken;
+    registration->cancelled = true;
+    return NotifyStatus::ok;
+}
+
+void DBusNotificationCenter::deliver(const QString& name)
+{
+    QList<std::pair<int, std::shared_ptr<Registration>>> targets;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto it = m_registrations.cbegin(); it != m_registrations.cend(); ++it) {
+            if (it.value()->name == name && it.value()->queue)
+                targets.append({it.key(), it.value()});
+        }
+    }
+    for (const auto& [token, registration] : targets) {
+        // A delivery queued just before a cancel must not reach the handler.
+        registration->queue->async([token, registration] {
+            if (!registration->cancelled)
+                registration->handler(token);
+        });
+    }
+}
+
+} // namespace quillmere
+
+#include "DBusNotificationCenter.moc"

@@ -1,0 +1,30 @@
+#include "Platform/SystemRoot/SystemRoot.h"
+
+#include <QDir>
+
+namespace quillmere {
+
+SystemRoot SystemRoot::fromEnvironment()
+{
+    const QString configured = qEnvironmentVariable("QUILLMERE_SYSTEM_ROOT");
+    return SystemRoot(configured.isEmpty() ? QStringLiteral("/") : configured);
+}
+
+SystemRoot::SystemRoot(QString folder)
+    : m_folder(QDir::cleanPath(QDir(folder).absolutePath()))
+{
+}
+
+QString SystemRoot::path(const QString& absolutePath) const
+{
+    // Anchoring at "/" first makes cleanPath drop any ".." that would climb
+    // above the top, so the result always stays inside the root.
+    QString inside = QDir::cleanPath(QStringLiteral("/") + absolutePath);
+    while (inside.startsWith(QLatin1String("/..")))
+        inside = QDir::cleanPath(inside.mid(3).isEmpty() ? QStringLiteral("/") : inside.mid(3));
+    if (m_folder == QLatin1String("/"))
+        return inside;
+    return inside == QLatin1String("/") ? m_folder : m_folder + inside;
+}
+
+} // namespace quillmere

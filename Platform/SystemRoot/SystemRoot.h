@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace quillmere {
+
+// The folder that stands for "/" of the Mac being read. Every stand-in that
+// reads a system file or runs a system tool resolves its path through it, so a
+// test or the demo can point the whole program at a fixture or simulated Mac.
+class SystemRoot {
+public:
+    // The root named by QUILLMERE_SYSTEM_ROOT, or "/" when it is unset or empty.
+    static SystemRoot fromEnvironment();
+
+    explicit SystemRoot(QString folder = QStringLiteral("/"));
+
+    const QString& folder() const { return m_folder; }
+
+    // The rooted location of an absolute system path: "/usr/bin/top" under the
+    // root "/tmp/mac" is "/tmp/mac/usr/bin/top". ".." components are resolved
+    // before joining, so a path can never climb out of the root.
+    QString path(const QString& absolutePath) const;
+
+    friend bool operator==(const SystemRoot&, const SystemRoot&) = default;
+
+private:
+    QString m_folder;
+};
+
+} // namespace quillmere

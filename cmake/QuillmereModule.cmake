@@ -1,0 +1,22 @@
+# A module is one library made of every source in its folder, and one test
+# executable made of every source in its tests folder.
+
+function(quillmere_module name)
+    cmake_parse_arguments(ARG "" "DIR" "DEPENDS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.h")
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC "${ARG_DIR}/..")
+    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+endfunction()
+
+function(quillmere_tests name)
+    cmake_parse_arguments(ARG "" "DIR" "DEPENDS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.h")
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE QuillmereTestSupport ${ARG_DEPENDS})
+    target_compile_definitions(${name} PRIVATE
+        QUILLMERE_TEST_FIXTURES="${ARG_DIR}/Fixtures"
+        QUILLMERE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT 120)
+endfunction()
