@@ -8,6 +8,7 @@
 #include <atomic>
 #include <charconv>
 #include <optional>
+#include <thread>
 
 #include <unistd.h>
 
@@ -82,6 +83,17 @@ DBusNotificationCenter::DBusNotificationCenter(SystemRoot root, QDBusConnection 
 
 DBusNotificationCenter::~DBusNotificationCenter()
 {
+    // Receivers verify a sender by asking the bus who it is, which only works
+    // while the sender is still connected: a program that posts and ends at
+    // once stays on the bus a moment longer. Signals are sent in order, so the
+    // round trip also makes sure what was posted has left this process.
+    if (m_connection.isConnected() && m_lastPost != 0) {
+        m_connection.interface()->isServiceRegistered(m_connection.baseService());
+        const auto lastPost = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_lastPost));
+        const auto linger = lastPost + senderCheckGrace - std::chrono::steady_clock::now();
+        if (linger > std::chrono::steady_clock::duration::zero())
+            std::this_thread::sleep_for(linger);
+    }
     if (m_receiver) {
         m_connection.disconnect(QString(), QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
                                 QString::fromLatin1(signalName), m_receiver, SLOT(onPosted(QDBusMessage)));
@@ -99,7 +111,10 @@ NotifyStatus DBusNotificationCenter::post(const QString& name)
                                                       QString::fromLatin1(interfaceName),
                                                       QString::fromLatin1(signalName));
     message << name;
-    return m_connection.send(message) ? NotifyStatus::ok : NotifyStatus::failed;
+    if (!m_connection.send(message))
+        return NotifyStatus::failed;
+    m_lastPost = std::chrono::steady_clock::now().time_since_epoch().count();
+    return NotifyStatus::ok;
 }
 
 bool DBusNotificationCenter::startReceiving()

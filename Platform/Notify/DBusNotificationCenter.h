@@ -8,6 +8,8 @@
 #include <QMutex>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace quillmere {
@@ -21,6 +23,8 @@ public:
     static constexpr const char* objectPath = "/app/quillmere/Notify";
     static constexpr const char* interfaceName = "app.quillmere.Notify";
     static constexpr const char* signalName = "Posted";
+    // How long a sender stays reachable after its last post, so receivers can check it.
+    static constexpr std::chrono::milliseconds senderCheckGrace{500};
 
     explicit DBusNotificationCenter(SystemRoot root = SystemRoot::fromEnvironment(),
                                     QDBusConnection connection = QDBusConnection::sessionBus());
@@ -49,6 +53,7 @@ private:
     QMutex m_mutex;
     QHash<int, std::shared_ptr<Registration>> m_registrations;
     int m_nextToken = 1;
+    std::atomic<std::chrono::steady_clock::rep> m_lastPost{0}; // post() runs on any thread
 };
 
 } // namespace quillmere

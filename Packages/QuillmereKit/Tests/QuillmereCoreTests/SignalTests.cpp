@@ -1,0 +1,130 @@
+#include "QuillmereCore/Identity.h"
+#include "QuillmereCore/Signal.h"
+
+#include "Platform/Notify/DBusNotificationCenter.h"
+
+#include "TestSupport/TestSupport.h"
+
+#include <QDBusConnection>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace quillmere;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Records what the code under test asks of the notification service.
+class FakeCenter final : public NotificationCenter {
+public:
+    NotifyStatus post(const QString& name) override
+    {
+        posted.append(name);
+        return NotifyStatus::ok;
+    }
+    NotifyStatus registerDispatch(const QString& name, int& token, DispatchQueue, Handler) override
+    {
+        registered.append(name);
+        if (refuse)
+            return NotifyStatus::failed;
+        token = 7;
+        return NotifyStatus::ok;
+    }
+    NotifyStatus registerCheck(const QString&, int&) override { return NotifyStatus::failed; }
+    NotifyStatus getState(int, std::uint64_t&) override { return NotifyStatus::failed; }
+    NotifyStatus cancel(int token) override
+    {
+        cancelled.append(token);
+        return NotifyStatus::ok;
+    }
+
+    bool refuse = false;
+    QStringList posted;
+    QStringList registered;
+    QList<int> cancelled;
+};
+
+int countLines(const QByteArray& output, const QByteArray& line)
+{
+    int count = 0;
+    for (const QByteArray& each : output.split('\n'))
+        count += each == line ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+TEST(Signal, HasFixedWordsAndNames)
+{
+    struct Case {
+        Signal signal;
+        const char* word;
+    };
+    const Case cases[] = {
+        {Signal::refresh, "refresh"},           {Signal::live, "live"},
+        {Signal::settingsChanged, "settings-changed"}, {Signal::recorded, "recorded"},
+        {Signal::reloadWidget, "reload-widget"}, {Signal::alerts, "alerts"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(rawWord(c.signal), c.word);
+        EXPECT_EQ(notificationName(c.signal), Identity::bundleID + "." + c.word);
+        EXPECT_EQ(signalFromWord(c.word), c.signal);
+    }
+    for (const char* word : {"settingsChanged", "REFRESH", "", "refresh "}) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(signalFromWord(word), std::nullopt);
+    }
+}
+
+TEST(Signal, ObservationCancelsItsRegistrationOnlyWhenItHasOne)
+{
+    FakeCenter center;
+    post(Signal::recorded, center);
+    EXPECT_EQ(center.posted, QStringList{"app.quillmere.Quillmere.recorded"});
+
+    auto observation = observe(Signal::alerts, center, DispatchQueue::global(), [] {});
+    EXPECT_EQ(observation->token(), 7);
+    observation.reset();
+    EXPECT_EQ(center.cancelled, QList<int>{7});
+
+    center.refuse = true;
+    auto refused = observe(Signal::alerts, center, DispatchQueue::global(), [] {});
+    EXPECT_EQ(refused->token(), std::nullopt);
+    refused.reset();
+    EXPECT_EQ(center.cancelled, QList<int>{7});
+}
+
+TEST(Signal, CrossesBetweenProgramsUntilTheObservationEnds)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no D-Bus session bus";
+    QProcess observer;
+    QByteArray seen;
+    QObject::connect(&observer, &QProcess::readyReadStandardOutput, [&] { seen += observer.readAllStandardOutput(); });
+    observer.start(SIGNAL_PROBE, {"observe", "refresh"});
+    ASSERT_TRUE(test::waitUntil([&] { return seen.contains("ready\n"); }, 10s)) << seen.toStdString();
+
+    const auto postFromAnotherProgram = [](const char* word) {
+        QProcess poster;
+        poster.start(SIGNAL_PROBE, {"post", word});
+        EXPECT_TRUE(poster.waitForFinished(10000));
+        EXPECT_EQ(poster.exitCode(), 0);
+    };
+    // A signal of another name is not this observation's business.
+    postFromAnotherProgram("live");
+    postFromAnotherProgram("refresh");
+    EXPECT_TRUE(test::waitUntil([&] { return seen.contains("observed\n"); }, 10s));
+    test::processEventsFor(300ms);
+    EXPECT_EQ(countLines(seen, "observed"), 1);
+
+    observer.write("cancel\n");
+    ASSERT_TRUE(test::waitUntil([&] { return seen.contains("cancelled\n"); }, 10s));
+    postFromAnotherProgram("refresh");
+    test::processEventsFor(500ms);
+    EXPECT_EQ(countLines(seen, "observed"), 1);
+
+    observer.closeWriteChannel();
+    EXPECT_TRUE(observer.waitForFinished(10000));
+}
