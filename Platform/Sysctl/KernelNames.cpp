@@ -1,0 +1,64 @@
+#include "Platform/Sysctl/KernelNames.h"
+
+#include <QFile>
+
+#include <charconv>
+
+namespace quillmere {
+namespace {
+
+// `sysctl -a` prints well under a megabyte; anything far larger is not such a file.
+constexpr qint64 maximumFileSize = 8 * 1024 * 1024;
+
+} // namespace
+
+KernelNames::KernelNames(SystemRoot root)
+    : m_root(std::move(root))
+{
+}
+
+std::optional<QByteArray> KernelNames::value(const QString& name) const
+{
+    if (name.isEmpty())
+        return std::nullopt;
+    QFile file(m_root.path(QStringLiteral("/sysctl/names.txt")));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumFileSize)
+        return std::nullopt;
+    const QByteArray prefix = name.toUtf8() + ": ";
+    const QByteArray contents = file.read(maximumFileSize);
+    for (qsizetype start = 0; start < contents.size();) {
+        qsizetype end = contents.indexOf('\n', start);
+        if (end < 0)
+            end = contents.size();
+        QByteArrayView line = QByteArrayView(contents).sliced(start, end - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith(prefix))
+            return line.sliced(prefix.size()).toByteArray();
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> KernelNames::int32(const QString& name) const
+{
+    const auto text = value(name);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    std::int32_t number = 0;
+    const char* end = text->constData() + text->size();
+    const auto [stop, error] = std::from_chars(text->constData(), end, number);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return number;
+}
+
+std::optional<QByteArray> KernelNames::bytes(const QString& name) const
+{
+    auto text = value(name);
+    if (text)
+        text->append('\0');
+    return text;
+}
+
+} // namespace quillmere
