@@ -10,8 +10,8 @@ namespace {
 // The build number and short version in the update feed's namespace, with
 // the prefix that feeds of this format use, matched as written: the reader
 // does not process namespaces.
-const QString buildName = QStringLiteral("sparkle:version");
-const QString versionName = QStringLiteral("sparkle:shortVersionString");
+const QString buildName = QStringLiteral("update:version");
+const QString versionName = QStringLiteral("update:shortVersionString");
 
 bool isDigit(QChar c)
 {

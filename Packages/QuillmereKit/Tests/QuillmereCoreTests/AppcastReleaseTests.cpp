@@ -12,7 +12,7 @@ namespace {
 QByteArray feedOf(const QByteArray& items)
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-           "<rss version=\"2.0\" xmlns:sparkle=\"https://quillmere.app/xml-namespaces/update\">\n"
+           "<rss version=\"2.0\" xmlns:update=\"https://quillmere.app/xml-namespaces/update\">\n"
            "<channel><title>Quillmere</title>\n"
         + items + "</channel></rss>\n";
 }
@@ -70,36 +70,36 @@ TEST(AppcastRelease, ReadsEachItemsBuildAndVersion)
     };
     const Case cases[] = {
         {"99, 100, 100: the first 100",
-         "<item><sparkle:version>99</sparkle:version></item>"
-         "<item><sparkle:version>100</sparkle:version><sparkle:shortVersionString>2.0</sparkle:shortVersionString></item>"
-         "<item><sparkle:version>100</sparkle:version><sparkle:shortVersionString>2.1</sparkle:shortVersionString></item>",
+         "<item><update:version>99</update:version></item>"
+         "<item><update:version>100</update:version><update:shortVersionString>2.0</update:shortVersionString></item>"
+         "<item><update:version>100</update:version><update:shortVersionString>2.1</update:shortVersionString></item>",
          AppcastRelease{"100", "2.0"}},
         {"element before the enclosure wins",
-         "<item><sparkle:version>120</sparkle:version><enclosure url=\"u\" sparkle:version=\"119\"/></item>",
+         "<item><update:version>120</update:version><enclosure url=\"u\" update:version=\"119\"/></item>",
          AppcastRelease{"120", "120"}},
         {"element after the enclosure wins",
-         "<item><enclosure url=\"u\" sparkle:version=\"119\"/><sparkle:version>120</sparkle:version></item>",
+         "<item><enclosure url=\"u\" update:version=\"119\"/><update:version>120</update:version></item>",
          AppcastRelease{"120", "120"}},
         {"version from the enclosure, build from the element",
-         "<item><enclosure sparkle:shortVersionString=\"3.1\"/><sparkle:version>310</sparkle:version></item>",
+         "<item><enclosure update:shortVersionString=\"3.1\"/><update:version>310</update:version></item>",
          AppcastRelease{"310", "3.1"}},
         {"white space leaves the build as it was",
-         "<item><enclosure sparkle:version=\"119\"/><sparkle:version> \n\t </sparkle:version></item>",
+         "<item><enclosure update:version=\"119\"/><update:version> \n\t </update:version></item>",
          AppcastRelease{"119", "119"}},
         {"an item without a build is skipped",
-         "<item><sparkle:shortVersionString>9.0</sparkle:shortVersionString></item>"
-         "<item><sparkle:version>5</sparkle:version></item>",
+         "<item><update:shortVersionString>9.0</update:shortVersionString></item>"
+         "<item><update:version>5</update:version></item>",
          AppcastRelease{"5", "5"}},
         {"a build in CDATA is not read",
-         "<item><sparkle:version><![CDATA[900]]></sparkle:version></item>"
-         "<item><sparkle:version>5</sparkle:version></item>",
+         "<item><update:version><![CDATA[900]]></update:version></item>"
+         "<item><update:version>5</update:version></item>",
          AppcastRelease{"5", "5"}},
         {"values outside an item do nothing",
-         "<sparkle:version>900</sparkle:version><enclosure sparkle:version=\"901\"/>"
-         "<item><sparkle:version>5</sparkle:version></item>",
+         "<update:version>900</update:version><enclosure update:version=\"901\"/>"
+         "<item><update:version>5</update:version></item>",
          AppcastRelease{"5", "5"}},
-        {"entities in a version", "<item><sparkle:version>7</sparkle:version>"
-                                  "<sparkle:shortVersionString>7 &amp; more</sparkle:shortVersionString></item>",
+        {"entities in a version", "<item><update:version>7</update:version>"
+                                  "<update:shortVersionString>7 &amp; more</update:shortVersionString></item>",
          AppcastRelease{"7", "7 & more"}},
         {"prefix matched as written",
          "<item xmlns:su=\"https://quillmere.app/xml-namespaces/update\"><su:version>900</su:version></item>",
@@ -115,7 +115,7 @@ TEST(AppcastRelease, ReadsEachItemsBuildAndVersion)
 TEST(AppcastRelease, RefusesWhatIsNoPlainWellFormedFeed)
 {
     const QByteArray fixture = test::readFile(test::fixturePath("appcast/releases.xml"));
-    const QByteArray item = "<item><sparkle:version>5</sparkle:version></item>";
+    const QByteArray item = "<item><update:version>5</update:version></item>";
     // The feed with a comment that brings it to the given size.
     const auto feedOfSize = [&](qsizetype size) {
         QByteArray feed = feedOf(item);
@@ -138,8 +138,8 @@ TEST(AppcastRelease, RefusesWhatIsNoPlainWellFormedFeed)
          "<?xml version=\"1.0\"?><!DOCTYPE rss SYSTEM \"rss.dtd\">" + feedOf(item).mid(feedOf(item).indexOf("<rss"))},
         {"entity declarations",
          "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY a \"5\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
-         "<rss xmlns:sparkle=\"x\"><channel><item><sparkle:version>&b;</sparkle:version></item></channel></rss>"},
-        {"an undeclared entity", feedOf("<item><sparkle:version>&build;</sparkle:version></item>")},
+         "<rss xmlns:update=\"x\"><channel><item><update:version>&b;</update:version></item></channel></rss>"},
+        {"an undeclared entity", feedOf("<item><update:version>&build;</update:version></item>")},
         {"larger than the limit", feedOfSize(AppcastRelease::largestFeed + 1)},
     };
     for (const auto& c : cases) {
