@@ -30,7 +30,10 @@ void write(const QString& path, const QByteArray& bytes)
 {
     makeFolder(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // Flush before committing: commit() does not notice a failure of the
+    // buffered write it makes itself (disk full, file too large) and would
+    // put a cut-off file in place of the old one.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
         throw FileWriteError("Cannot write " + QFile::encodeName(path).toStdString() + ": "
                              + file.errorString().toStdString());
 }

@@ -1,0 +1,94 @@
+#include "QuillmereCore/CrashOutbox.h"
+
+#include "QuillmereCore/AtomicFile.h"
+#include "QuillmereCore/RegularFile.h"
+#include "QuillmereCore/SharedContainer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+
+namespace quillmere {
+namespace {
+
+// The time as 20 digits first, so that names sort by age; then a piece of a
+// UUID, so that two reports of one nanosecond differ.
+QString fileName(std::uint64_t nanoseconds)
+{
+    const QString time = QString::number(nanoseconds).rightJustified(20, QLatin1Char('0'));
+    const QString unique = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
+    return time + QLatin1Char('-') + unique + QStringLiteral(".json");
+}
+
+} // namespace
+
+CrashOutbox::CrashOutbox(const SharedContainer& container, const QString& process)
+    : CrashOutbox(container, process, &CrashOutbox::realTimeNanoseconds)
+{
+}
+
+CrashOutbox::CrashOutbox(const SharedContainer& container, const QString& process, Clock clock)
+    : m_folder(container.root() + QStringLiteral("/crash-reports/") + process)
+    , m_clock(std::move(clock))
+{
+}
+
+std::uint64_t CrashOutbox::realTimeNanoseconds()
+{
+    const auto since1970 = std::chrono::system_clock::now().time_since_epoch();
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count();
+    return nanoseconds > 0 ? static_cast<std::uint64_t>(nanoseconds) : 0;
+}
+
+void CrashOutbox::add(const CrashReport& report) const
+{
+    AtomicFile::makeFolder(m_folder);
+    const QString path = m_folder + QLatin1Char('/') + fileName(m_clock());
+    const std::string encoded = nlohmann::json(report).dump();
+    AtomicFile::write(path, QByteArray::fromStdString(encoded));
+
+    // Only a report that was stored may push an older one out.
+    const auto waiting = pending();
+    const auto surplus = static_cast<std::ptrdiff_t>(waiting.size()) - limit;
+    for (std::ptrdiff_t index = 0; index < surplus; ++index)
+        remove(waiting[index].file);
+}
+
+std::vector<CrashOutbox::Entry> CrashOutbox::pending() const
+{
+    // A missing folder lists nothing and is not created here.
+    const QDir folder(m_folder);
+    QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    std::sort(names.begin(), names.end());
+    std::vector<Entry> entries;
+    for (const QString& name : names) {
+        // Only reports: files with the extension "json" ("x.JSON" is none, and
+        // ".json" alone is a hidden name without an extension).
+        if (!name.endsWith(QStringLiteral(".json")) || name.size() == 5)
+            continue;
+        const QString path = folder.filePath(name);
+        const auto bytes = RegularFile::read(path);
+        try {
+            if (bytes) {
+                entries.push_back({path, nlohmann::json::parse(bytes->toStdString()).get<CrashReport>()});
+                continue;
+            }
+        } catch (const nlohmann::json::exception&) {
+            // Not a report: fall through and discard it.
+        }
+        remove(path);
+    }
+    return entries;
+}
+
+void CrashOutbox::remove(const QString& file) const
+{
+    QFile::remove(file);
+}
+
+} // namespace quillmere

@@ -1,0 +1,80 @@
+#include "QuillmereCore/JsonFields.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace quillmere::JsonFields {
+namespace {
+
+const nlohmann::json* member(const nlohmann::json& object, const char* key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+const nlohmann::json* map(const nlohmann::json& object, const char* key)
+{
+    const auto* value = member(object, key);
+    return value && value->is_object() ? value : nullptr;
+}
+
+const nlohmann::json* listOfMaps(const nlohmann::json& object, const char* key)
+{
+    const auto* value = member(object, key);
+    if (!value || !value->is_array())
+        return nullptr;
+    for (const auto& entry : *value) {
+        if (!entry.is_object())
+            return nullptr;
+    }
+    return value;
+}
+
+std::optional<QString> text(const nlohmann::json& value)
+{
+    if (!value.is_string())
+        return std::nullopt;
+    return QString::fromStdString(value.get_ref<const std::string&>());
+}
+
+std::optional<QString> text(const nlohmann::json& object, const char* key)
+{
+    const auto* value = member(object, key);
+    return value ? text(*value) : std::nullopt;
+}
+
+std::optional<std::uint64_t> count(const nlohmann::json& value)
+{
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>();
+    if (value.is_number_integer()) {
+        const auto number = value.get<std::int64_t>();
+        return number >= 0 ? std::optional<std::uint64_t>(number) : std::nullopt;
+    }
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        // 2^64 itself does not fit; everything below it that is whole does.
+        if (number >= 0 && number < 18446744073709551616.0 && std::trunc(number) == number)
+            return static_cast<std::uint64_t>(number);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> count(const nlohmann::json& object, const char* key)
+{
+    const auto* value = member(object, key);
+    return value ? count(*value) : std::nullopt;
+}
+
+bool isTrue(const nlohmann::json& object, const char* key)
+{
+    const auto* value = member(object, key);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+} // namespace quillmere::JsonFields
