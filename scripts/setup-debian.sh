@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6dbus6
   libplist-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev
-  dbus dbus-bin xvfb xauth
+  dbus dbus-bin xvfb xauth tzdata
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,5 +1,6 @@
 #include "QuillmereCore/Signal.h"
 
+#include "QuillmereCore/Coding.h"
 #include "QuillmereCore/Identity.h"
 
 #include "Platform/Notify/NotificationCenter.h"
@@ -21,11 +22,7 @@ QString rawWord(Signal signal)
 
 std::optional<Signal> signalFromWord(const QString& word)
 {
-    for (Signal signal : allSignals) {
-        if (rawWord(signal) == word)
-            return signal;
-    }
-    return std::nullopt;
+    return caseOfWord(allSignals, word);
 }
 
 QString notificationName(Signal signal)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 
 namespace quillmere::test {
 
@@ -37,3 +38,9 @@ bool waitUntil(const std::function<bool()>& condition,
 void processEventsFor(std::chrono::milliseconds duration);
 
 } // namespace quillmere::test
+
+// Failing comparisons of texts show the text, not its bytes.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
