@@ -1,0 +1,24 @@
+#include "QuillmereHardware/BatteryReport.h"
+
+#include "QuillmereHardware/HardwareJson.h"
+
+namespace quillmere {
+
+void to_json(nlohmann::ordered_json& json, const BatteryReport& report)
+{
+    using namespace HardwareJson;
+    json = Json::object();
+    json["condition"] = value(report.condition);
+    putIfPresent(json, "maximumCapacityPercent", report.maximumCapacityPercent);
+    putIfPresent(json, "cycleCount", report.cycleCount);
+}
+
+void from_json(const nlohmann::ordered_json& json, BatteryReport& report)
+{
+    using namespace HardwareJson;
+    report.condition = required<QString>(json, "condition");
+    report.maximumCapacityPercent = optional<std::int64_t>(json, "maximumCapacityPercent");
+    report.cycleCount = optional<std::int64_t>(json, "cycleCount");
+}
+
+} // namespace quillmere

@@ -1,0 +1,69 @@
+#include "Platform/ProcessInfo/ProcessInfo.h"
+
+#include "Platform/PropertyList/PropertyList.h"
+
+#include <QStringList>
+
+#include <charconv>
+#include <optional>
+
+namespace quillmere {
+namespace {
+
+// The file is a few hundred bytes; anything far larger is not it.
+constexpr qint64 maximumFileSize = 64 * 1024;
+
+std::optional<std::int64_t> component(const QString& text)
+{
+    const QByteArray digits = text.toLatin1();
+    if (digits.isEmpty() || digits.front() < '0' || digits.front() > '9')
+        return std::nullopt;
+    std::int64_t value = 0;
+    const char* end = digits.constData() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.constData(), end, value);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+// "26.4.1" as a version; none unless it is one to three decimal parts.
+std::optional<OperatingSystemVersion> versionFrom(const QString& text)
+{
+    const QStringList parts = text.split(u'.');
+    if (parts.size() > 3)
+        return std::nullopt;
+    std::int64_t numbers[3] = {0, 0, 0};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const auto number = component(parts[i]);
+        if (!number)
+            return std::nullopt;
+        numbers[i] = *number;
+    }
+    return OperatingSystemVersion {numbers[0], numbers[1], numbers[2]};
+}
+
+} // namespace
+
+ProcessInfo::ProcessInfo(SystemRoot root)
+    : m_root(std::move(root))
+{
+}
+
+OperatingSystemVersion ProcessInfo::operatingSystemVersion() const
+{
+    const auto document = PropertyList::readFile(
+        m_root.path(QStringLiteral("/System/Library/CoreServices/SystemVersion.plist")), maximumFileSize);
+    if (!document || document->metaType().id() != QMetaType::QVariantMap)
+        return {};
+    const QVariant version = document->toMap().value(QStringLiteral("ProductVersion"));
+    if (version.metaType().id() != QMetaType::QString)
+        return {};
+    return versionFrom(version.toString().trimmed()).value_or(OperatingSystemVersion {});
+}
+
+bool ProcessInfo::isOperatingSystemAtLeast(const OperatingSystemVersion& version) const
+{
+    return operatingSystemVersion() >= version;
+}
+
+} // namespace quillmere
