@@ -1,0 +1,19 @@
+#pragma once
+
+#include "QuillmereHardware/SleepBlocker.h"
+
+#include <vector>
+
+namespace quillmere {
+
+// Where the hardware facade takes the current sleep blockers from.
+class SleepBlockerSource {
+public:
+    virtual ~SleepBlockerSource() = default;
+
+    // The sleep-preventing assertions held right now, oldest first. Never
+    // fails: what cannot be read is left out, up to an empty list.
+    virtual std::vector<SleepBlocker> read() = 0;
+};
+
+} // namespace quillmere
