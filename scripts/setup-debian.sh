@@ -9,6 +9,8 @@ packages=(
   libplist-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev
   dbus dbus-bin xvfb xauth tzdata
+  # localedef's character maps: a test builds a locale with a decimal comma.
+  locales
 )
 
 if [ "$(id -u)" -ne 0 ]; then

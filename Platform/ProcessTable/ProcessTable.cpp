@@ -1,0 +1,95 @@
+#include "Platform/ProcessTable/ProcessTable.h"
+
+#include <QFile>
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstring>
+#include <optional>
+
+namespace quillmere {
+namespace {
+
+// A pid's files are a line or a path long; anything larger is not such a file.
+constexpr qint64 maximumEntrySize = 4096;
+
+// Copies bytes and a zero byte into a caller's buffer when both fit; returns
+// the length written, or 0 (buffer untouched) when they do not.
+int copyOut(const QByteArray& bytes, char* buffer, std::uint32_t size)
+{
+    if (bytes.isEmpty() || buffer == nullptr || static_cast<std::uint64_t>(bytes.size()) >= size)
+        return 0;
+    std::memcpy(buffer, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    buffer[bytes.size()] = '\0';
+    return static_cast<int>(bytes.size());
+}
+
+std::optional<QByteArray> readEntry(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // Files under proc report a size of 0: read up to the limit instead.
+    QByteArray contents = file.read(maximumEntrySize + 1);
+    if (contents.size() > maximumEntrySize)
+        return std::nullopt;
+    return contents;
+}
+
+} // namespace
+
+ProcessTable::ProcessTable(SystemRoot root)
+    : m_root(std::move(root))
+{
+}
+
+QString ProcessTable::entry(pid_t pid, const char* file) const
+{
+    return m_root.path(QStringLiteral("/proc/") + QString::number(pid) + QLatin1Char('/') + QLatin1String(file));
+}
+
+int ProcessTable::pidPath(pid_t pid, char* buffer, std::uint32_t size) const
+{
+    if (pid < 0)
+        return 0;
+    const QByteArray link = QFile::encodeName(entry(pid, "exe"));
+    // The link's own target, as the kernel gives it for a live process; one byte
+    // more than a path may hold tells a target that was cut off.
+    QByteArray target(static_cast<qsizetype>(maximumEntrySize) + 1, '\0');
+    const ssize_t length = readlink(link.constData(), target.data(), static_cast<std::size_t>(target.size()));
+    if (length <= 0 || length > maximumEntrySize)
+        return 0;
+    target.truncate(length);
+    return copyOut(target, buffer, size);
+}
+
+int ProcessTable::name(pid_t pid, char* buffer, std::uint32_t size) const
+{
+    if (pid < 0)
+        return 0;
+    auto contents = readEntry(entry(pid, "comm"));
+    if (!contents)
+        return 0;
+    if (contents->endsWith('\n'))
+        contents->chop(1);
+    return copyOut(*contents, buffer, size);
+}
+
+pid_t ProcessTable::responsiblePid(pid_t pid) const
+{
+    if (pid < 0)
+        return -1;
+    const auto contents = readEntry(entry(pid, "responsible"));
+    if (!contents)
+        return -1;
+    const QByteArray text = contents->trimmed();
+    pid_t responsible = -1;
+    const char* end = text.constData() + text.size();
+    const auto [stop, error] = std::from_chars(text.constData(), end, responsible);
+    if (text.isEmpty() || error != std::errc() || stop != end || responsible <= 0)
+        return -1;
+    return responsible;
+}
+
+} // namespace quillmere
