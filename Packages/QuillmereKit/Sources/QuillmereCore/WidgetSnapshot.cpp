@@ -1,0 +1,165 @@
+#include "QuillmereCore/WidgetSnapshot.h"
+
+#include "QuillmereCore/AtomicFile.h"
+#include "QuillmereCore/Coding.h"
+#include "QuillmereCore/Logger.h"
+#include "QuillmereCore/RegularFile.h"
+#include "QuillmereCore/SharedContainer.h"
+
+#include <QFileInfo>
+
+namespace quillmere {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::optional<std::vector<WidgetSnapshot::TopApp>> topAppsOf(const Json& json)
+{
+    const auto found = json.find("top_apps");
+    if (found == json.end() || found->is_null())
+        return std::nullopt;
+    // The library's own list conversion would fail with an error of its own kind.
+    if (!found->is_array())
+        throw DecodingError("\"top_apps\" is not a list");
+    std::vector<WidgetSnapshot::TopApp> apps;
+    for (const auto& entry : *found)
+        apps.push_back(entry.get<WidgetSnapshot::TopApp>());
+    return apps;
+}
+
+} // namespace
+
+WidgetSnapshot::WidgetSnapshot(CurrentReading current, QString mode, std::optional<double> powerWatts,
+                               std::optional<double> drainRate, std::optional<double> hoursLeft,
+                               std::optional<Sleep> lastSleep, std::vector<TopApp> topApps,
+                               std::optional<NightSummary> night, Language language)
+    : current(std::move(current))
+    , mode(std::move(mode))
+    , powerWatts(powerWatts)
+    , drainRate(drainRate)
+    , hoursLeft(hoursLeft)
+    , lastSleep(lastSleep)
+    , topApps(std::move(topApps))
+    , night(std::move(night))
+    , language(language)
+{
+}
+
+double WidgetSnapshot::readAt() const
+{
+    return static_cast<double>(current.ts);
+}
+
+bool WidgetSnapshot::isStale(double now) const
+{
+    return now - readAt() > static_cast<double>(staleAfter);
+}
+
+void to_json(Json& json, const WidgetSnapshot::Sleep& sleep)
+{
+    json = Json::object();
+    json["seconds"] = sleep.seconds;
+    Coding::putIfPresent(json, "drain", sleep.drain);
+    json["dark_wakes"] = sleep.darkWakes;
+}
+
+void from_json(const Json& json, WidgetSnapshot::Sleep& sleep)
+{
+    Coding::requireObject(json, "The last sleep");
+    sleep = WidgetSnapshot::Sleep{
+        .seconds = Coding::required<std::int64_t>(json, "seconds"),
+        .drain = Coding::optional<std::int64_t>(json, "drain"),
+        .darkWakes = Coding::required<std::int64_t>(json, "dark_wakes"),
+    };
+}
+
+void to_json(Json& json, const WidgetSnapshot::TopApp& app)
+{
+    json = Json::object();
+    json["app"] = Coding::text(app.app);
+    json["cpu"] = app.cpu;
+    Coding::putIfPresent(json, "power", app.power);
+    Coding::putIfPresent(json, "gpu", app.gpu);
+}
+
+void from_json(const Json& json, WidgetSnapshot::TopApp& app)
+{
+    Coding::requireObject(json, "A top app");
+    app = WidgetSnapshot::TopApp{
+        .app = Coding::required<QString>(json, "app"),
+        .cpu = Coding::required<double>(json, "cpu"),
+        .power = Coding::optional<double>(json, "power"),
+        .gpu = Coding::optional<double>(json, "gpu"),
+    };
+}
+
+void to_json(Json& json, const WidgetSnapshot& snapshot)
+{
+    using Coding::putIfPresent;
+    json = Json::object();
+    json["current"] = snapshot.current;
+    json["mode"] = Coding::text(snapshot.mode);
+    json["language"] = snapshot.language;
+    putIfPresent(json, "night", snapshot.night);
+    json["stale_after"] = snapshot.staleAfter;
+    putIfPresent(json, "power_watts", snapshot.powerWatts);
+    putIfPresent(json, "drain_rate", snapshot.drainRate);
+    putIfPresent(json, "hours_left", snapshot.hoursLeft);
+    putIfPresent(json, "last_sleep", snapshot.lastSleep);
+    putIfPresent(json, "top_apps", snapshot.topApps);
+}
+
+void from_json(const Json& json, WidgetSnapshot& snapshot)
+{
+    using Coding::optional;
+    using Coding::required;
+    Coding::requireObject(json, "The widget snapshot");
+    WidgetSnapshot decoded;
+    decoded.current = required<CurrentReading>(json, "current");
+    decoded.mode = required<QString>(json, "mode");
+    decoded.staleAfter = required<std::int64_t>(json, "stale_after");
+    decoded.powerWatts = optional<double>(json, "power_watts");
+    decoded.drainRate = optional<double>(json, "drain_rate");
+    decoded.hoursLeft = optional<double>(json, "hours_left");
+    decoded.lastSleep = optional<WidgetSnapshot::Sleep>(json, "last_sleep");
+    decoded.topApps = topAppsOf(json);
+    decoded.night = optional<NightSummary>(json, "night");
+    decoded.language = required<Language>(json, "language");
+    snapshot = std::move(decoded);
+}
+
+namespace WidgetSnapshotFile {
+
+void save(const SharedContainer& container, const WidgetSnapshot& snapshot)
+{
+    const std::string text = Json(snapshot).dump(2) + '\n';
+    AtomicFile::write(container.widgetSnapshot(), QByteArray::fromStdString(text));
+}
+
+std::optional<WidgetSnapshot> load(const SharedContainer& container)
+{
+    const auto& log = Logger::quillmere(LogCategory::widget);
+    const QString path = container.widgetSnapshot();
+    // Nothing published yet is the first start, not a fault.
+    if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
+        return std::nullopt;
+    // Refusing anything but a regular file keeps a pipe placed there from
+    // blocking the reader, and the limit keeps a huge file out of memory.
+    const auto bytes = RegularFile::read(path, largestFile);
+    if (!bytes) {
+        qCCritical(log, "Widget snapshot unreadable (no regular file of at most %lld bytes)",
+                   static_cast<long long>(largestFile));
+        return std::nullopt;
+    }
+    try {
+        return Json::parse(bytes->constBegin(), bytes->constEnd()).get<WidgetSnapshot>();
+    } catch (const nlohmann::json::exception& error) {
+        qCCritical(log, "Widget snapshot invalid: %s", error.what());
+    } catch (const DecodingError& error) {
+        qCCritical(log, "Widget snapshot invalid: %s", error.what());
+    }
+    return std::nullopt;
+}
+
+} // namespace WidgetSnapshotFile
+} // namespace quillmere
