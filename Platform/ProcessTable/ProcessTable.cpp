@@ -1,5 +1,6 @@
 #include "Platform/ProcessTable/ProcessTable.h"
 
+#include <algorithm>
 #include <QFile>
 
 #include <unistd.h>
@@ -73,6 +74,10 @@ int ProcessTable::name(pid_t pid, char* buffer, std::uint32_t size) const
         return 0;
     if (contents->endsWith('\n'))
         contents->chop(1);
+    // Unlike a path, a name is still useful cut short: it is truncated to fit.
+    if (size == 0)
+        return 0;
+    contents->truncate(std::min<qsizetype>(contents->size(), size - 1));
     return copyOut(*contents, buffer, size);
 }
 

@@ -30,9 +30,9 @@ public:
     // path and its zero byte do not fit in size bytes.
     int pidPath(pid_t pid, char* buffer, std::uint32_t size) const;
 
-    // As proc_name: writes the process's short name (without its line feed)
-    // and a zero byte into buffer and returns the name's length; returns 0 when
-    // the name cannot be read, is empty or does not fit.
+    // As proc_name: writes the process's short name (without its line feed),
+    // cut to size - 1 bytes, and a zero byte into buffer and returns the number
+    // of name bytes written; returns 0 when the name cannot be read or is empty.
     int name(pid_t pid, char* buffer, std::uint32_t size) const;
 
     // As responsibility_get_pid_responsible_for_pid: the pid of the process

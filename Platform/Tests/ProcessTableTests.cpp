@@ -68,7 +68,7 @@ TEST(ProcessTable, PidPathIsTheExecutablesLinkTarget)
     EXPECT_EQ(text(other), "");
 }
 
-TEST(ProcessTable, NameIsTheShortNameWithoutItsLineFeed)
+TEST(ProcessTable, NameIsTheShortNameWithoutItsLineFeedCutToFit)
 {
     Table table;
     table.write(0, "comm", "kernel_task\n");
@@ -78,8 +78,11 @@ TEST(ProcessTable, NameIsTheShortNameWithoutItsLineFeed)
     std::array<char, 32> buffer {};
     EXPECT_EQ(processes.name(0, buffer.data(), buffer.size()), 11);
     EXPECT_EQ(text(buffer), "kernel_task");
+    // A name is cut to fit, with room kept for its zero byte.
     std::array<char, 11> small {};
-    EXPECT_EQ(processes.name(0, small.data(), small.size()), 0);
+    small.fill('x');
+    EXPECT_EQ(processes.name(0, small.data(), small.size()), 10);
+    EXPECT_EQ(text(small), "kernel_tas");
     std::array<char, 32> other {};
     EXPECT_EQ(processes.name(5, other.data(), other.size()), 0);
     EXPECT_EQ(processes.name(6, other.data(), other.size()), 0);

@@ -3,7 +3,7 @@
 #include "QuillmereHardware/CBufferText.h"
 
 #include "Platform/Assertions/PowerAssertions.h"
-#include "Platform/Assertions/ProcessShortNames.h"
+#include "Platform/ProcessTable/ProcessTable.h"
 
 #include <array>
 
@@ -43,7 +43,7 @@ std::vector<SleepBlocker> IOKitSleepBlockers::read()
 std::optional<QString> IOKitSleepBlockers::name(const SystemRoot& root, std::int32_t pid)
 {
     std::array<char, 256> buffer {};
-    if (ProcessShortNames(root).procName(pid, buffer.data(), buffer.size()) < 1)
+    if (ProcessTable(root).name(pid, buffer.data(), buffer.size()) < 1)
         return std::nullopt;
     return stringFromCBuffer(buffer);
 }
