@@ -2,6 +2,8 @@
 
 #include "Platform/PropertyList/PropertyList.h"
 
+#include <QRegularExpression>
+
 namespace quillmere {
 namespace {
 
@@ -19,6 +21,22 @@ IORegistryEntry entryFrom(const QVariant& dumped)
             entry.children.push_back(entryFrom(child));
     }
     return entry;
+}
+
+// "<Plane>:/<component>/…": letters for the plane, and path components that
+// can only name something inside that plane's folder.
+std::optional<QString> dumpOfPath(const QString& path)
+{
+    static const QRegularExpression form(QStringLiteral("\\A([A-Za-z]+):/([^\\x00]+)\\z"));
+    const auto match = form.match(path);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QStringList components = match.captured(2).split(u'/');
+    for (const QString& component : components) {
+        if (component.isEmpty() || component == QLatin1String(".") || component == QLatin1String(".."))
+            return std::nullopt;
+    }
+    return QStringLiteral("/ioreg/") + match.captured(1) + u'/' + components.join(u'/') + QStringLiteral(".plist");
 }
 
 } // namespace
@@ -40,6 +58,23 @@ std::vector<IORegistryEntry> IORegistry::matchingServices(const QString& classNa
     for (const QVariant& service : dump->toList())
         services.push_back(entryFrom(service));
     return services;
+}
+
+std::optional<IORegistryEntry> IORegistry::entryFromPath(const QString& path) const
+{
+    const auto dumpPath = dumpOfPath(path);
+    if (!dumpPath)
+        return std::nullopt;
+    auto dump = PropertyList::readFile(m_root.path(*dumpPath));
+    if (!dump)
+        return std::nullopt;
+    if (dump->metaType().id() == QMetaType::QVariantList) {
+        const QVariantList entries = dump->toList();
+        if (entries.size() != 1)
+            return std::nullopt;
+        dump = entries.first();
+    }
+    return entryFrom(*dump);
 }
 
 } // namespace quillmere

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 namespace quillmere {
@@ -25,6 +26,10 @@ struct IORegistryEntry {
 // dictionary per service of the class, in the registry's iteration order. A
 // service's children sit in its "IORegistryEntryChildren" array (and so on
 // down); that key is not one of the service's own properties.
+//
+// Entries looked up by path, "<Plane>:/<path>", come from
+// "ioreg/<Plane>/<path>.plist": the entry's property dictionary (or an array
+// holding it, as `ioreg -a` prints one entry).
 class IORegistry {
 public:
     explicit IORegistry(SystemRoot root);
@@ -34,6 +39,11 @@ public:
     // property list or its top level is not an array, or the name is not a
     // plain class name.
     std::vector<IORegistryEntry> matchingServices(const QString& className) const;
+
+    // The entry at a registry path such as "IODeviceTree:/product" (as the
+    // entry-from-path call finds it); none when there is no such entry or the
+    // path is not of that plain form.
+    std::optional<IORegistryEntry> entryFromPath(const QString& path) const;
 
 private:
     SystemRoot m_root;
