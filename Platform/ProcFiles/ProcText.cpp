@@ -1,5 +1,6 @@
 #include "Platform/ProcFiles/ProcText.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace quillmere::ProcText {
@@ -69,6 +70,18 @@ std::optional<std::vector<QByteArrayView>> fieldsAfter(QByteArrayView text, QByt
         }
     }
     return std::nullopt;
+}
+
+std::vector<int> processIDs(const SystemRoot& root)
+{
+    std::vector<int> result;
+    const QStringList entries = QDir(root.path(QStringLiteral("/proc"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QString& entry : entries) {
+        const QByteArray text = entry.toLatin1();
+        if (const auto pid = number<int>(text); pid && *pid > 0)
+            result.push_back(*pid);
+    }
+    return result;
 }
 
 } // namespace quillmere::ProcText

@@ -28,6 +28,10 @@ std::vector<QByteArrayView> fields(QByteArrayView line);
 // "MemTotal:"); none when no line starts with key.
 std::optional<std::vector<QByteArrayView>> fieldsAfter(QByteArrayView text, QByteArrayView key);
 
+// The process identifiers under "/proc" of the system root, in the order the
+// folder lists them; empty when it cannot be listed.
+std::vector<int> processIDs(const SystemRoot& root);
+
 // A whole field as a decimal number, without the process locale; none for
 // anything else (signs, spaces, units or an empty field).
 template<typename Number>
