@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace quillmere::ProcText {
 namespace {
 
@@ -81,6 +83,8 @@ std::vector<int> processIDs(const SystemRoot& root)
         if (const auto pid = number<int>(text); pid && *pid > 0)
             result.push_back(*pid);
     }
+    // In the order the kernel lists them, whatever order the folder gives.
+    std::sort(result.begin(), result.end());
     return result;
 }
 

@@ -28,8 +28,8 @@ std::vector<QByteArrayView> fields(QByteArrayView line);
 // "MemTotal:"); none when no line starts with key.
 std::optional<std::vector<QByteArrayView>> fieldsAfter(QByteArrayView text, QByteArrayView key);
 
-// The process identifiers under "/proc" of the system root, in the order the
-// folder lists them; empty when it cannot be listed.
+// The process identifiers under "/proc" of the system root (its numbered
+// folders), lowest first; empty when it cannot be listed.
 std::vector<int> processIDs(const SystemRoot& root);
 
 // A whole field as a decimal number, without the process locale; none for
