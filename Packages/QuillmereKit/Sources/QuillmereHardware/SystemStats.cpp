@@ -1,0 +1,223 @@
+#include "QuillmereHardware/SystemStats.h"
+
+#include "QuillmereHardware/DecimalRounding.h"
+#include "QuillmereHardware/OptionalJSON.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <numeric>
+
+namespace quillmere {
+namespace {
+
+// A ratio as a percentage with one decimal, capped at 100.
+double percent(double ratio)
+{
+    if (!(ratio > 0))
+        return 0;
+    return roundedTo(std::min(ratio, 1.0) * 100, 10);
+}
+
+std::uint64_t delta(std::uint64_t previous, std::uint64_t current)
+{
+    return current < previous ? 0 : current - previous;
+}
+
+void putText(nlohmann::json& json, const char* key, const std::optional<QString>& text)
+{
+    if (text)
+        json[key] = text->toStdString();
+}
+
+std::optional<QString> getText(const nlohmann::json& json, const char* key)
+{
+    const auto text = OptionalJSON::get<std::string>(json, key);
+    if (!text)
+        return std::nullopt;
+    return QString::fromStdString(*text);
+}
+
+} // namespace
+
+std::optional<SystemStats::CPU> SystemStats::CPU::from(const std::vector<CPUTicks>& previous,
+                                                       const std::vector<CPUTicks>& current,
+                                                       const std::vector<CoreGroup>& groups,
+                                                       const std::vector<double>& load)
+{
+    if (current.empty() || previous.size() != current.size())
+        return std::nullopt;
+
+    CPU cpu;
+    double userNiceSum = 0;
+    double systemSum = 0;
+    double totalSum = 0;
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        const double userNice = static_cast<double>(delta(previous[i].user, current[i].user))
+            + static_cast<double>(delta(previous[i].nice, current[i].nice));
+        const auto system = static_cast<double>(delta(previous[i].system, current[i].system));
+        const double total = userNice + system + static_cast<double>(delta(previous[i].idle, current[i].idle));
+        cpu.cores.push_back(total == 0 ? 0 : percent((userNice + system) / total));
+        userNiceSum += userNice;
+        systemSum += system;
+        totalSum += total;
+    }
+    if (!(totalSum > 0))
+        return std::nullopt;
+
+    cpu.usage = percent((userNiceSum + systemSum) / totalSum);
+    cpu.user = percent(userNiceSum / totalSum);
+    cpu.system = percent(systemSum / totalSum);
+    const std::int64_t grouped = std::accumulate(groups.cbegin(), groups.cend(), std::int64_t {0},
+                                                 [](std::int64_t sum, const CoreGroup& group) { return sum + group.count; });
+    if (grouped == static_cast<std::int64_t>(cpu.cores.size()))
+        cpu.groups = groups;
+    for (const double average : load)
+        cpu.load.push_back(roundedTo(average, 100));
+    return cpu;
+}
+
+SystemStats::Thermal SystemStats::Thermal::from(const std::vector<SensorReading>& sensors,
+                                                std::optional<ThermalPressure> pressure)
+{
+    const Temperatures temperatures = Temperatures::fromSensors(sensors);
+    Thermal thermal;
+    thermal.battery = temperatures.battery;
+    thermal.ssd = temperatures.ssd;
+
+    // One value per sensor name, the highest, in the order the names first appear.
+    std::vector<SensorReading> kept;
+    QHash<QString, std::size_t> positions;
+    for (const SensorReading& sensor : sensors) {
+        if (!Temperatures::isPlausible(sensor.celsius))
+            continue;
+        if (const auto known = positions.constFind(sensor.name); known != positions.cend()) {
+            kept[*known].celsius = std::max(kept[*known].celsius, sensor.celsius);
+        } else {
+            positions.insert(sensor.name, kept.size());
+            kept.push_back(sensor);
+        }
+    }
+
+    for (const QStringList& group : Temperatures::SensorNames::chip) {
+        std::vector<double> chip;
+        for (const SensorReading& sensor : kept) {
+            if (Temperatures::SensorNames::matches(sensor.name, group))
+                chip.push_back(sensor.celsius);
+        }
+        if (chip.empty())
+            continue;
+        const auto [coolest, hottest] = std::minmax_element(chip.cbegin(), chip.cend());
+        thermal.chipHottest = roundedTo(*hottest, 10);
+        thermal.chipCoolest = roundedTo(*coolest, 10);
+        thermal.chipAverage = roundedTo(std::accumulate(chip.cbegin(), chip.cend(), 0.0) / chip.size(), 10);
+        thermal.chipSensors = static_cast<std::int64_t>(chip.size());
+        break;
+    }
+
+    if (pressure)
+        thermal.pressure = toString(*pressure);
+    return thermal;
+}
+
+void to_json(nlohmann::json& json, const SystemStats::CoreGroup& group)
+{
+    json = {{"name", group.name.toStdString()}, {"count", group.count}};
+}
+
+void from_json(const nlohmann::json& json, SystemStats::CoreGroup& group)
+{
+    group.name = QString::fromStdString(json.at("name").get<std::string>());
+    json.at("count").get_to(group.count);
+}
+
+void to_json(nlohmann::json& json, const SystemStats::CPU& cpu)
+{
+    json = {{"usage", cpu.usage}, {"user", cpu.user},     {"system", cpu.system},
+            {"cores", cpu.cores}, {"groups", cpu.groups}, {"load", cpu.load}};
+}
+
+void from_json(const nlohmann::json& json, SystemStats::CPU& cpu)
+{
+    json.at("usage").get_to(cpu.usage);
+    json.at("user").get_to(cpu.user);
+    json.at("system").get_to(cpu.system);
+    json.at("cores").get_to(cpu.cores);
+    json.at("groups").get_to(cpu.groups);
+    json.at("load").get_to(cpu.load);
+}
+
+void to_json(nlohmann::json& json, const SystemStats::Memory& memory)
+{
+    json = {{"total", memory.total},         {"used", memory.used},   {"app", memory.app},
+            {"wired", memory.wired},         {"compressed", memory.compressed},
+            {"cached", memory.cached},       {"swapUsed", memory.swapUsed},
+            {"swapTotal", memory.swapTotal}};
+    putText(json, "pressure", memory.pressure);
+}
+
+void from_json(const nlohmann::json& json, SystemStats::Memory& memory)
+{
+    json.at("total").get_to(memory.total);
+    json.at("used").get_to(memory.used);
+    json.at("app").get_to(memory.app);
+    json.at("wired").get_to(memory.wired);
+    json.at("compressed").get_to(memory.compressed);
+    json.at("cached").get_to(memory.cached);
+    json.at("swapUsed").get_to(memory.swapUsed);
+    json.at("swapTotal").get_to(memory.swapTotal);
+    memory.pressure = getText(json, "pressure");
+}
+
+void to_json(nlohmann::json& json, const SystemStats::Thermal& thermal)
+{
+    json = {{"chipSensors", thermal.chipSensors}};
+    OptionalJSON::put(json, "battery", thermal.battery);
+    OptionalJSON::put(json, "ssd", thermal.ssd);
+    OptionalJSON::put(json, "chipHottest", thermal.chipHottest);
+    OptionalJSON::put(json, "chipAverage", thermal.chipAverage);
+    OptionalJSON::put(json, "chipCoolest", thermal.chipCoolest);
+    putText(json, "pressure", thermal.pressure);
+}
+
+void from_json(const nlohmann::json& json, SystemStats::Thermal& thermal)
+{
+    thermal.battery = OptionalJSON::get<double>(json, "battery");
+    thermal.ssd = OptionalJSON::get<double>(json, "ssd");
+    thermal.chipHottest = OptionalJSON::get<double>(json, "chipHottest");
+    thermal.chipAverage = OptionalJSON::get<double>(json, "chipAverage");
+    thermal.chipCoolest = OptionalJSON::get<double>(json, "chipCoolest");
+    json.at("chipSensors").get_to(thermal.chipSensors);
+    thermal.pressure = getText(json, "pressure");
+}
+
+void to_json(nlohmann::json& json, const SystemStats& stats)
+{
+    json = {{"thermal", stats.thermal}, {"fans", stats.fans}};
+    OptionalJSON::put(json, "cpu", stats.cpu);
+    OptionalJSON::put(json, "gpu", stats.gpu);
+    OptionalJSON::put(json, "memory", stats.memory);
+    OptionalJSON::put(json, "storage", stats.storage);
+    OptionalJSON::put(json, "transfer", stats.transfer);
+    OptionalJSON::put(json, "uptime", stats.uptime);
+    OptionalJSON::put(json, "memoryDetail", stats.memoryDetail);
+    OptionalJSON::put(json, "totals", stats.totals);
+    OptionalJSON::put(json, "processes", stats.processes);
+}
+
+void from_json(const nlohmann::json& json, SystemStats& stats)
+{
+    stats.cpu = OptionalJSON::get<SystemStats::CPU>(json, "cpu");
+    stats.gpu = OptionalJSON::get<double>(json, "gpu");
+    stats.memory = OptionalJSON::get<SystemStats::Memory>(json, "memory");
+    json.at("thermal").get_to(stats.thermal);
+    json.at("fans").get_to(stats.fans);
+    stats.storage = OptionalJSON::get<SystemStats::Storage>(json, "storage");
+    stats.transfer = OptionalJSON::get<SystemStats::Transfer>(json, "transfer");
+    stats.uptime = OptionalJSON::get<std::int64_t>(json, "uptime");
+    stats.memoryDetail = OptionalJSON::get<SystemStats::MemoryDetail>(json, "memoryDetail");
+    stats.totals = OptionalJSON::get<SystemStats::Totals>(json, "totals");
+    stats.processes = OptionalJSON::get<std::int64_t>(json, "processes");
+}
+
+} // namespace quillmere

@@ -1,0 +1,158 @@
+#include "Platform/HostStatistics/HostStatistics.h"
+
+#include "Platform/ProcFiles/ProcText.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace quillmere {
+namespace {
+
+// "Name: value kB" lines of proc/meminfo, or "name value" lines of
+// proc/vmstat, as a table of numbers (kilobytes for proc/meminfo).
+QHash<QByteArray, std::uint64_t> table(QByteArrayView text)
+{
+    QHash<QByteArray, std::uint64_t> values;
+    for (const QByteArrayView line : ProcText::lines(text)) {
+        const auto fields = ProcText::fields(line);
+        if (fields.size() < 2)
+            continue;
+        QByteArrayView name = fields[0];
+        if (name.endsWith(':'))
+            name.chop(1);
+        if (const auto value = ProcText::number<std::uint64_t>(fields[1]))
+            values.insert(name.toByteArray(), *value);
+    }
+    return values;
+}
+
+std::optional<QHash<QByteArray, std::uint64_t>> readTable(const SystemRoot& root, const QString& path)
+{
+    const auto text = ProcText::read(root, path);
+    if (!text)
+        return std::nullopt;
+    return table(*text);
+}
+
+} // namespace
+
+ProcHostStatistics::ProcHostStatistics(SystemRoot root)
+    : m_root(std::move(root))
+{
+}
+
+std::optional<std::vector<ProcessorTicks>> ProcHostStatistics::processorLoad() const
+{
+    const auto stat = ProcText::read(m_root, QStringLiteral("/proc/stat"));
+    if (!stat)
+        return std::nullopt;
+    std::vector<ProcessorTicks> processors;
+    for (const QByteArrayView line : ProcText::lines(*stat)) {
+        const auto fields = ProcText::fields(line);
+        // "cpu" alone is the sum of all processors; "cpuN" is processor N.
+        if (fields.size() < 5 || !fields[0].startsWith("cpu") || fields[0].size() == 3)
+            continue;
+        std::array<std::uint64_t, 7> counts {}; // user nice system idle iowait irq softirq
+        for (std::size_t i = 0; i < counts.size() && i + 1 < fields.size(); ++i) {
+            const auto count = ProcText::number<std::uint64_t>(fields[i + 1]);
+            if (!count)
+                return std::nullopt;
+            counts[i] = *count;
+        }
+        const auto [user, nice, system, idle, iowait, irq, softirq] = counts;
+        processors.push_back({user, system + irq + softirq, idle + iowait, nice});
+    }
+    if (processors.empty())
+        return std::nullopt;
+    return processors;
+}
+
+std::optional<VMStatistics> ProcHostStatistics::vmStatistics() const
+{
+    const auto memory = readTable(m_root, QStringLiteral("/proc/meminfo"));
+    const auto vm = readTable(m_root, QStringLiteral("/proc/vmstat"));
+    if (!memory || !vm || !memory->contains("MemFree"))
+        return std::nullopt;
+    const std::uint64_t page = pageSize();
+    const auto pages = [&](std::initializer_list<const char*> names) {
+        std::uint64_t kilobytes = 0;
+        for (const char* name : names)
+            kilobytes += memory->value(name);
+        return kilobytes * 1024 / page;
+    };
+    VMStatistics statistics;
+    statistics.freeCount = pages({"MemFree"});
+    statistics.activeCount = pages({"Active"});
+    statistics.inactiveCount = pages({"Inactive"});
+    statistics.wireCount = pages({"SUnreclaim", "KernelStack", "PageTables", "Unevictable"});
+    statistics.externalPageCount = pages({"Active(file)", "Inactive(file)"});
+    statistics.internalPageCount = pages({"Active(anon)", "Inactive(anon)"});
+    statistics.compressorPageCount = pages({"Zswap"});
+    statistics.totalUncompressedPagesInCompressor = pages({"Zswapped"});
+    statistics.pageins = vm->value("pgpgin") * 1024 / page;
+    statistics.pageouts = vm->value("pgpgout") * 1024 / page;
+    statistics.swapins = vm->value("pswpin");
+    statistics.swapouts = vm->value("pswpout");
+    return statistics;
+}
+
+std::uint64_t ProcHostStatistics::pageSize() const
+{
+    return static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+std::optional<std::uint64_t> ProcHostStatistics::memorySize() const
+{
+    const auto memory = readTable(m_root, QStringLiteral("/proc/meminfo"));
+    if (!memory || !memory->contains("MemTotal"))
+        return std::nullopt;
+    return memory->value("MemTotal") * 1024;
+}
+
+std::optional<SwapUsage> ProcHostStatistics::swapUsage() const
+{
+    const auto memory = readTable(m_root, QStringLiteral("/proc/meminfo"));
+    if (!memory || !memory->contains("SwapTotal") || !memory->contains("SwapFree"))
+        return std::nullopt;
+    const std::uint64_t total = memory->value("SwapTotal") * 1024;
+    const std::uint64_t available = std::min(memory->value("SwapFree") * 1024, total);
+    return SwapUsage {total, available, total - available};
+}
+
+std::optional<std::array<double, 3>> ProcHostStatistics::loadAverage() const
+{
+    const auto text = ProcText::read(m_root, QStringLiteral("/proc/loadavg"));
+    if (!text)
+        return std::nullopt;
+    const auto fields = ProcText::fields(text->trimmed());
+    if (fields.size() < 3)
+        return std::nullopt;
+    std::array<double, 3> averages {};
+    for (std::size_t i = 0; i < averages.size(); ++i) {
+        const auto value = ProcText::number<double>(fields[i]);
+        if (!value)
+            return std::nullopt;
+        averages[i] = *value;
+    }
+    return averages;
+}
+
+int ProcHostStatistics::processCount() const
+{
+    return static_cast<int>(ProcText::processIDs(m_root).size());
+}
+
+std::optional<VolumeCapacity> ProcHostStatistics::volumeCapacity(const QString& path) const
+{
+    struct statvfs volume {};
+    if (::statvfs(QFile::encodeName(m_root.path(path)).constData(), &volume) != 0)
+        return std::nullopt;
+    const auto blockSize = static_cast<std::int64_t>(volume.f_frsize);
+    return VolumeCapacity {static_cast<std::int64_t>(volume.f_blocks) * blockSize,
+                           static_cast<std::int64_t>(volume.f_bavail) * blockSize};
+}
+
+} // namespace quillmere

@@ -1,0 +1,65 @@
+#include "Platform/KernelTime/KernelTimes.h"
+
+#include "Platform/ProcFiles/ProcText.h"
+#include "Platform/Sysctl/KernelNames.h"
+
+namespace quillmere {
+namespace {
+
+// The number after "<name> = " inside "{ sec = 1797316241, usec = 412803 }".
+template<typename Number>
+std::optional<Number> member(QByteArrayView text, QByteArrayView name)
+{
+    const QByteArray prefix = name.toByteArray() + " = ";
+    const qsizetype at = text.indexOf(prefix);
+    if (at < 0)
+        return std::nullopt;
+    const QByteArrayView rest = text.sliced(at + prefix.size());
+    qsizetype length = 0;
+    while (length < rest.size() && rest[length] != ',' && rest[length] != ' ')
+        ++length;
+    return ProcText::number<Number>(rest.first(length));
+}
+
+} // namespace
+
+KernelTimes::KernelTimes(SystemRoot root)
+    : m_root(std::move(root))
+{
+}
+
+std::optional<KernelTimeValue> KernelTimes::read(const QString& name) const
+{
+    if (name == QLatin1String("kern.boottime"))
+        return bootTime();
+    const auto text = KernelNames(m_root).bytes(name);
+    if (!text)
+        return std::nullopt;
+    QByteArrayView value(*text);
+    value.chop(1); // the terminating zero byte
+    value = value.trimmed();
+    if (!value.startsWith('{') || !value.contains('}'))
+        return std::nullopt;
+    value = value.first(value.indexOf('}'));
+    const auto seconds = member<std::int64_t>(value, "sec");
+    const auto microseconds = member<std::int32_t>(value, "usec");
+    if (!seconds || !microseconds)
+        return std::nullopt;
+    return KernelTimeValue {*seconds, *microseconds};
+}
+
+std::optional<KernelTimeValue> KernelTimes::bootTime() const
+{
+    const auto stat = ProcText::read(m_root, QStringLiteral("/proc/stat"));
+    if (!stat)
+        return std::nullopt;
+    const auto btime = ProcText::fieldsAfter(*stat, "btime");
+    if (!btime || btime->size() != 1)
+        return std::nullopt;
+    const auto seconds = ProcText::number<std::int64_t>(btime->front());
+    if (!seconds)
+        return std::nullopt;
+    return KernelTimeValue {*seconds, 0};
+}
+
+} // namespace quillmere

@@ -1,0 +1,91 @@
+#include "Platform/ProcFiles/ProcText.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+namespace quillmere::ProcText {
+namespace {
+
+// The largest of these files ("/proc/stat" on a machine with hundreds of
+// processors) stays well below this.
+constexpr qint64 maximumSize = 4 * 1024 * 1024;
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+} // namespace
+
+std::optional<QByteArray> read(const SystemRoot& root, const QString& absolutePath)
+{
+    QFile file(root.path(absolutePath));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray contents = file.read(maximumSize);
+    if (contents.isEmpty() && file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return contents;
+}
+
+std::vector<QByteArrayView> lines(QByteArrayView text)
+{
+    std::vector<QByteArrayView> result;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        if (end > start)
+            result.push_back(text.sliced(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
+
+std::vector<QByteArrayView> fields(QByteArrayView line)
+{
+    std::vector<QByteArrayView> result;
+    qsizetype at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && isBlank(line[at]))
+            ++at;
+        qsizetype end = at;
+        while (end < line.size() && !isBlank(line[end]))
+            ++end;
+        if (end > at)
+            result.push_back(line.sliced(at, end - at));
+        at = end;
+    }
+    return result;
+}
+
+std::optional<std::vector<QByteArrayView>> fieldsAfter(QByteArrayView text, QByteArrayView key)
+{
+    for (const QByteArrayView line : lines(text)) {
+        auto parts = fields(line);
+        if (!parts.empty() && parts.front() == key) {
+            parts.erase(parts.begin());
+            return parts;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<int> processIDs(const SystemRoot& root)
+{
+    std::vector<int> result;
+    const QStringList entries = QDir(root.path(QStringLiteral("/proc"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QString& entry : entries) {
+        const QByteArray text = entry.toLatin1();
+        if (const auto pid = number<int>(text); pid && *pid > 0)
+            result.push_back(*pid);
+    }
+    // In the order the kernel lists them, whatever order the folder gives.
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+} // namespace quillmere::ProcText

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Platform/SystemRoot/SystemRoot.h"
+
+#include <QString>
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quillmere {
+
+// The per-process facts the process-memory reader needs, of the machine being
+// read: which processes there are, whose they are, how much physical memory
+// each holds, where its executable is and which app is responsible for it.
+// Read from Linux's own files under the system root:
+// - the processes are the numbered folders of "proc";
+// - a process's user is the effective user id of the "Uid:" line of
+//   "proc/<pid>/status";
+// - its physical footprint is the private dirty memory and the swapped-out
+//   memory of "proc/<pid>/smaps_rollup" (what it alone keeps in memory,
+//   compressed or not); a process that cannot be read has none;
+// - its path is where the link "proc/<pid>/exe" points, its name the text of
+//   "proc/<pid>/comm";
+// - the responsible process, a figure only macOS keeps, is the pid in
+//   "proc/<pid>/responsible_pid" when a simulated Mac has written one;
+// - this program is the process "proc/self" links to, its real user id the
+//   first id of that process's "Uid:" line; without "proc/self" under the
+//   root (a fixture), this very process.
+// Holds only its system root; any thread may call.
+class ProcessMemoryFacts {
+public:
+    explicit ProcessMemoryFacts(SystemRoot root);
+
+    // Every process, lowest pid first.
+    std::vector<pid_t> listAllPids() const;
+    // The user a process runs as; none when it cannot be inspected.
+    std::optional<uid_t> userID(pid_t pid) const;
+    // The process's physical footprint in bytes; none when it cannot be read.
+    std::optional<std::uint64_t> physicalFootprint(pid_t pid) const;
+    // The executable's path; none when it cannot be found.
+    std::optional<QString> path(pid_t pid) const;
+    // The process's short name; none when it cannot be found.
+    std::optional<QString> name(pid_t pid) const;
+    // The process responsible for this one (an app for its XPC service);
+    // none when the system does not say.
+    std::optional<pid_t> responsiblePid(pid_t pid) const;
+
+    // This program's process and its real user id.
+    pid_t ownPid() const;
+    uid_t realUserID() const;
+
+private:
+    QString processFile(pid_t pid, const char* file) const;
+    std::optional<std::vector<uid_t>> userIDs(pid_t pid) const;
+
+    SystemRoot m_root;
+};
+
+} // namespace quillmere
