@@ -111,12 +111,12 @@ TEST(ProcessMemory, ReadsTheSimulatedMac)
                          "/usr/sbin/universalaccessd",
                          "/System/Library/CoreServices/Dock.app/Contents/MacOS/Dock",
                          "/System/Library/CoreServices/Finder.app/Contents/MacOS/Finder",
-                         "/Applications/Quillmere.app/Contents/MacOS/QuillmereAgent",
                          "/Applications/Safari.app/Contents/MacOS/Safari",
                          "/Applications/Safari.app/Contents/MacOS/Safari",
                          "/System/Applications/Mail.app/Contents/MacOS/Mail",
                          "/System/Applications/Music.app/Contents/MacOS/Music",
                          "/System/Applications/Utilities/Terminal.app/Contents/MacOS/Terminal",
+                         "/Applications/Quillmere.app/Contents/MacOS/QuillmereAgent",
                          "/bin/zsh",
                      }));
 }

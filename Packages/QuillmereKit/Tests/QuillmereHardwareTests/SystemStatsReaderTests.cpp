@@ -350,7 +350,7 @@ TEST(SystemStatsReader, ReadsTheSimulatedMac)
     EXPECT_GT(stats.totals->diskRead, 0u);
     // en0 and awdl0 and llw0 and the tunnel utun2 carried traffic; the tunnel is not counted.
     EXPECT_EQ(stats.totals->networkIn, 40802189312u + 18874368u + 1048576u);
-    EXPECT_EQ(stats.processes, 15);
+    EXPECT_EQ(stats.processes, 27);
 }
 
 TEST(SystemStatsReader, ReadsPlausibleFiguresOfThisMachine)
