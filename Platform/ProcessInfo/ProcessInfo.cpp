@@ -3,6 +3,8 @@
 #include "Platform/PropertyList/PropertyList.h"
 
 #include <QStringList>
+#include <QSysInfo>
+#include <QVariantMap>
 
 #include <charconv>
 #include <optional>
@@ -49,16 +51,34 @@ ProcessInfo::ProcessInfo(SystemRoot root)
 {
 }
 
-OperatingSystemVersion ProcessInfo::operatingSystemVersion() const
+QVariantMap ProcessInfo::systemVersion() const
 {
     const auto document = PropertyList::readFile(
         m_root.path(QStringLiteral("/System/Library/CoreServices/SystemVersion.plist")), maximumFileSize);
     if (!document || document->metaType().id() != QMetaType::QVariantMap)
         return {};
-    const QVariant version = document->toMap().value(QStringLiteral("ProductVersion"));
+    return document->toMap();
+}
+
+OperatingSystemVersion ProcessInfo::operatingSystemVersion() const
+{
+    const QVariant version = systemVersion().value(QStringLiteral("ProductVersion"));
     if (version.metaType().id() != QMetaType::QString)
         return {};
     return versionFrom(version.toString().trimmed()).value_or(OperatingSystemVersion {});
+}
+
+QString ProcessInfo::operatingSystemVersionString() const
+{
+    const QVariantMap system = systemVersion();
+    const QVariant version = system.value(QStringLiteral("ProductVersion"));
+    if (version.metaType().id() != QMetaType::QString)
+        return QSysInfo::prettyProductName();
+    QString text = QStringLiteral("Version ") + version.toString().trimmed();
+    const QVariant build = system.value(QStringLiteral("ProductBuildVersion"));
+    if (build.metaType().id() == QMetaType::QString)
+        text += QStringLiteral(" (Build ") + build.toString().trimmed() + u')';
+    return text;
 }
 
 bool ProcessInfo::isOperatingSystemAtLeast(const OperatingSystemVersion& version) const

@@ -2,6 +2,9 @@
 
 #include "Platform/SystemRoot/SystemRoot.h"
 
+#include <QString>
+#include <QVariantMap>
+
 #include <compare>
 #include <cstdint>
 
@@ -26,10 +29,16 @@ public:
     // list or holds no readable "ProductVersion" (missing parts count as 0).
     OperatingSystemVersion operatingSystemVersion() const;
 
+    // The version as people read it: "Version 26.4.1 (Build 25E253)". Where the
+    // root holds no such file (a Linux machine), the system's own product name.
+    QString operatingSystemVersionString() const;
+
     // Whether the system is at least the given version.
     bool isOperatingSystemAtLeast(const OperatingSystemVersion& version) const;
 
 private:
+    QVariantMap systemVersion() const;
+
     SystemRoot m_root;
 };
 

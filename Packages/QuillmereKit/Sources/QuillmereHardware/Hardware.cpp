@@ -1,0 +1,32 @@
+#include "QuillmereHardware/Hardware.h"
+
+#include "QuillmereHardware/Command.h"
+#include "QuillmereHardware/HIDTemperatureSource.h"
+#include "QuillmereHardware/IOKitBatterySource.h"
+#include "QuillmereHardware/IOKitSleepBlockers.h"
+#include "QuillmereHardware/KernelSystemState.h"
+#include "QuillmereHardware/LiveMachineActivity.h"
+#include "QuillmereHardware/NotifyThermalPressure.h"
+#include "QuillmereHardware/PmsetPowerLog.h"
+#include "QuillmereHardware/SystemProfilerBatteryReport.h"
+#include "QuillmereHardware/TopProcessSampler.h"
+
+namespace quillmere {
+
+Hardware Hardware::live(const SystemRoot& root, std::shared_ptr<NotificationCenter> notifications)
+{
+    const Command command(root);
+    return Hardware {
+        std::make_shared<IOKitBatterySource>(root),
+        std::make_shared<SystemProfilerBatteryReport>(command),
+        std::make_shared<HIDTemperatureSource>(root),
+        std::make_shared<NotifyThermalPressure>(std::move(notifications)),
+        std::make_shared<KernelSystemState>(root),
+        std::make_shared<TopProcessSampler>(root),
+        std::make_shared<PmsetPowerLog>(command),
+        std::make_shared<IOKitSleepBlockers>(root),
+        std::make_shared<LiveMachineActivity>(root),
+    };
+}
+
+} // namespace quillmere

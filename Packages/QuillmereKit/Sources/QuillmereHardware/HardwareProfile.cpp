@@ -1,0 +1,76 @@
+#include "QuillmereHardware/HardwareProfile.h"
+
+#include "QuillmereHardware/GPUTime.h"
+#include "QuillmereHardware/Hardware.h"
+#include "QuillmereHardware/Registry.h"
+#include "QuillmereHardware/Sysctl.h"
+
+#include "Platform/ProcessInfo/ProcessInfo.h"
+
+#include <optional>
+
+namespace quillmere {
+
+HardwareProfile HardwareProfile::detect(const Hardware& hardware, const SystemRoot& root)
+{
+    std::optional<BatteryReading> battery;
+    try {
+        battery = hardware.battery->read();
+    } catch (const std::exception&) {
+        // Any failure only means "no battery reading" for the profile.
+    }
+    const Temperatures temperatures = hardware.temperatures->read();
+    const Sysctl kernel(root);
+
+    HardwareProfile profile;
+    profile.model = kernel.string(QStringLiteral("hw.model")).value_or(QStringLiteral("Mac"));
+    profile.chip = kernel.string(QStringLiteral("machdep.cpu.brand_string")).value_or(QString());
+    profile.isAppleSilicon = kernel.integer(QStringLiteral("hw.optional.arm64")) == 1;
+    profile.macOS = ProcessInfo(root).operatingSystemVersionString();
+    profile.hasBattery = battery.has_value();
+    profile.hasBatteryTemperature = temperatures.battery.has_value();
+    profile.hasChipTemperature = temperatures.chip.has_value();
+    profile.hasDesignCycleCount = battery && battery->designCycleCount.has_value();
+    profile.hasChargerPort = battery && battery->power && battery->power->port.has_value();
+    profile.hasGPUAccounting = !GPUTime::read(Registry(root)).empty();
+    return profile;
+}
+
+void to_json(nlohmann::json& json, const HardwareProfile& profile)
+{
+    json = nlohmann::json {
+        {"model", profile.model.toStdString()},
+        {"chip", profile.chip.toStdString()},
+        {"isAppleSilicon", profile.isAppleSilicon},
+        {"macOS", profile.macOS.toStdString()},
+        {"hasBattery", profile.hasBattery},
+        {"hasBatteryTemperature", profile.hasBatteryTemperature},
+        {"hasChipTemperature", profile.hasChipTemperature},
+        {"hasDesignCycleCount", profile.hasDesignCycleCount},
+        {"hasChargerPort", profile.hasChargerPort},
+        {"hasGPUAccounting", profile.hasGPUAccounting},
+    };
+}
+
+void from_json(const nlohmann::json& json, HardwareProfile& profile)
+{
+    const auto text = [&](const char* key) { return QString::fromStdString(json.at(key).get<std::string>()); };
+    const auto flag = [&](const char* key) {
+        const auto& value = json.at(key);
+        if (!value.is_boolean())
+            throw nlohmann::json::type_error::create(302, std::string(key) + " must be a Boolean", &json);
+        return value.get<bool>();
+    };
+    profile.model = text("model");
+    profile.chip = text("chip");
+    profile.isAppleSilicon = flag("isAppleSilicon");
+    profile.macOS = text("macOS");
+    profile.hasBattery = flag("hasBattery");
+    profile.hasBatteryTemperature = flag("hasBatteryTemperature");
+    profile.hasChipTemperature = flag("hasChipTemperature");
+    profile.hasDesignCycleCount = flag("hasDesignCycleCount");
+    profile.hasChargerPort = flag("hasChargerPort");
+    profile.hasGPUAccounting = flag("hasGPUAccounting");
+}
+
+} // namespace quillmere

@@ -1,0 +1,74 @@
+#include "QuillmereHardware/HardwareSnapshot.h"
+
+#include "QuillmereHardware/Hardware.h"
+#include "QuillmereHardware/HardwareDocument.h"
+#include "QuillmereHardware/IsoDate.h"
+#include "QuillmereHardware/OptionalJSON.h"
+
+#include <algorithm>
+
+namespace quillmere {
+
+HardwareSnapshot HardwareSnapshot::capture(const Hardware& hardware, std::size_t processLimit,
+                                           const SystemRoot& root, const ActivityClock& clock)
+{
+    HardwareSnapshot snapshot;
+    snapshot.battery = HardwareDocument::attempt(snapshot.errors, "battery", [&] { return hardware.battery->read(); });
+    snapshot.report =
+        HardwareDocument::attempt(snapshot.errors, "report", [&] { return hardware.batteryReport->read(); });
+    const auto activity =
+        HardwareDocument::attempt(snapshot.errors, "processes", [&] { return hardware.processes->sample().result(); });
+    if (activity) {
+        const std::size_t kept = std::min(processLimit, activity->processes.size());
+        snapshot.processes.assign(activity->processes.begin(), activity->processes.begin() + kept);
+    }
+    snapshot.date = clock();
+    snapshot.profile = HardwareProfile::detect(hardware, root);
+    snapshot.temperatures = hardware.temperatures->read();
+    snapshot.thermalPressure = hardware.thermalPressure->read();
+    snapshot.system = hardware.system->read();
+    snapshot.sleepBlockers = hardware.sleepBlockers->read();
+    snapshot.machine = hardware.machine->read();
+    return snapshot;
+}
+
+QByteArray HardwareSnapshot::encoded() const
+{
+    return HardwareDocument::encode(nlohmann::json(*this));
+}
+
+void to_json(nlohmann::json& json, const HardwareSnapshot& snapshot)
+{
+    json = nlohmann::json::object();
+    json["date"] = IsoDate::text(snapshot.date);
+    json["profile"] = snapshot.profile;
+    if (snapshot.battery)
+        json["battery"] = HardwareDocument::sorted(*snapshot.battery);
+    if (snapshot.report)
+        json["report"] = HardwareDocument::sorted(*snapshot.report);
+    json["temperatures"] = snapshot.temperatures;
+    if (snapshot.thermalPressure)
+        json["thermalPressure"] = *snapshot.thermalPressure;
+    json["system"] = snapshot.system;
+    json["processes"] = snapshot.processes;
+    json["sleepBlockers"] = snapshot.sleepBlockers;
+    json["machine"] = snapshot.machine;
+    json["errors"] = snapshot.errors;
+}
+
+void from_json(const nlohmann::json& json, HardwareSnapshot& snapshot)
+{
+    snapshot.date = IsoDate::required(json, "date");
+    snapshot.profile = json.at("profile").get<HardwareProfile>();
+    snapshot.battery = HardwareDocument::optionalOrdered<BatteryReading>(json, "battery");
+    snapshot.report = HardwareDocument::optionalOrdered<BatteryReport>(json, "report");
+    snapshot.temperatures = json.at("temperatures").get<Temperatures>();
+    snapshot.thermalPressure = OptionalJSON::get<ThermalPressure>(json, "thermalPressure");
+    snapshot.system = json.at("system").get<SystemState>();
+    snapshot.processes = json.at("processes").get<std::vector<ProcessSample>>();
+    snapshot.sleepBlockers = json.at("sleepBlockers").get<std::vector<SleepBlocker>>();
+    snapshot.machine = json.at("machine").get<MachineActivity>();
+    snapshot.errors = json.at("errors").get<std::map<std::string, std::string>>();
+}
+
+} // namespace quillmere
