@@ -82,33 +82,6 @@ std::optional<std::uint64_t> ProcessMemoryFacts::physicalFootprint(pid_t pid) co
     return kilobytes * 1024;
 }
 
-std::optional<QString> ProcessMemoryFacts::path(pid_t pid) const
-{
-    auto target = linkTarget(m_root.path(processFile(pid, "exe")));
-    if (!target || target->isEmpty())
-        return std::nullopt;
-    return target;
-}
-
-std::optional<QString> ProcessMemoryFacts::name(pid_t pid) const
-{
-    const auto comm = ProcText::read(m_root, processFile(pid, "comm"));
-    if (!comm)
-        return std::nullopt;
-    const QString name = QString::fromUtf8(comm->trimmed());
-    if (name.isEmpty())
-        return std::nullopt;
-    return name;
-}
-
-std::optional<pid_t> ProcessMemoryFacts::responsiblePid(pid_t pid) const
-{
-    const auto text = ProcText::read(m_root, processFile(pid, "responsible_pid"));
-    if (!text)
-        return std::nullopt;
-    return ProcText::number<pid_t>(text->trimmed());
-}
-
 pid_t ProcessMemoryFacts::ownPid() const
 {
     if (const auto self = linkTarget(m_root.path(QStringLiteral("/proc/self")))) {

@@ -12,20 +12,17 @@
 
 namespace quillmere {
 
-// The per-process facts the process-memory reader needs, of the machine being
-// read: which processes there are, whose they are, how much physical memory
-// each holds, where its executable is and which app is responsible for it.
-// Read from Linux's own files under the system root:
+// The facts about the machine's processes that the process-memory reader needs
+// beyond the process table (Platform/ProcessTable, which gives a process's path,
+// name and responsible process): which processes there are, whose they are, how
+// much physical memory each holds, and which one is this program. Read from
+// Linux's own files under the system root:
 // - the processes are the numbered folders of "proc";
 // - a process's user is the effective user id of the "Uid:" line of
 //   "proc/<pid>/status";
 // - its physical footprint is the private dirty memory and the swapped-out
 //   memory of "proc/<pid>/smaps_rollup" (what it alone keeps in memory,
 //   compressed or not); a process that cannot be read has none;
-// - its path is where the link "proc/<pid>/exe" points, its name the text of
-//   "proc/<pid>/comm";
-// - the responsible process, a figure only macOS keeps, is the pid in
-//   "proc/<pid>/responsible_pid" when a simulated Mac has written one;
 // - this program is the process "proc/self" links to, its real user id the
 //   first id of that process's "Uid:" line; without "proc/self" under the
 //   root (a fixture), this very process.
@@ -40,13 +37,6 @@ public:
     std::optional<uid_t> userID(pid_t pid) const;
     // The process's physical footprint in bytes; none when it cannot be read.
     std::optional<std::uint64_t> physicalFootprint(pid_t pid) const;
-    // The executable's path; none when it cannot be found.
-    std::optional<QString> path(pid_t pid) const;
-    // The process's short name; none when it cannot be found.
-    std::optional<QString> name(pid_t pid) const;
-    // The process responsible for this one (an app for its XPC service);
-    // none when the system does not say.
-    std::optional<pid_t> responsiblePid(pid_t pid) const;
 
     // This program's process and its real user id.
     pid_t ownPid() const;

@@ -17,6 +17,9 @@ namespace quillmere {
 // machine. The third is ours: only a simulated Mac (or a test) writes it, for
 // the services that run on behalf of an app; elsewhere no process names one.
 //
+// This is the one place the readers learn these facts of other processes: the
+// process sampler, the sleep blockers and the process-memory reader all ask it.
+//
 // Each call is shaped like the platform's own: a buffer the caller owns, a
 // length as the result, and a failure that gives nothing. Holds only its system
 // root; any thread may use it.

@@ -1,19 +1,10 @@
 #include "QuillmereHardware/ProcessMemory.h"
 
+#include "QuillmereHardware/ProcessPath.h"
+
 namespace quillmere::ProcessMemory {
-namespace {
 
-// A process's executable path, or its name when the path cannot be found.
-std::optional<QString> pathOf(const ProcessMemoryFacts& facts, pid_t pid)
-{
-    if (auto path = facts.path(pid))
-        return path;
-    return facts.name(pid);
-}
-
-} // namespace
-
-std::vector<Process> read(const ProcessMemoryFacts& facts)
+std::vector<Process> read(const ProcessMemoryFacts& facts, const ProcessTable& table)
 {
     const pid_t own = facts.ownPid();
     const uid_t user = facts.realUserID();
@@ -24,14 +15,14 @@ std::vector<Process> read(const ProcessMemoryFacts& facts)
         const auto footprint = facts.physicalFootprint(pid);
         if (!footprint || *footprint == 0)
             continue;
-        auto path = pathOf(facts, pid);
+        auto path = ProcessPath::of(table, pid);
         if (!path)
             continue;
         // An XPC service's memory belongs to the app it works for.
         if (path->contains(QLatin1String(".xpc/"))) {
-            const auto responsible = facts.responsiblePid(pid);
-            if (responsible && *responsible > 0 && *responsible != pid) {
-                if (auto appPath = pathOf(facts, *responsible))
+            const pid_t responsible = table.responsiblePid(pid);
+            if (responsible > 0 && responsible != pid) {
+                if (auto appPath = ProcessPath::of(table, responsible))
                     path = std::move(appPath);
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/ProcessMemory/ProcessMemoryFacts.h"
+#include "Platform/ProcessTable/ProcessTable.h"
 
 #include <QString>
 
@@ -18,9 +19,10 @@ struct Process {
 };
 
 // The user's processes with their physical footprints, in the order of the
-// process list. Left out: this program, other users' processes, processes
-// that hold no memory or cannot be inspected, and those without a path.
-// Never fails; stateless and blocking.
-std::vector<Process> read(const ProcessMemoryFacts& facts);
+// process list: which processes, whose and how large from facts, their paths
+// and responsible apps from table. Left out: this program, other users'
+// processes, processes that hold no memory or cannot be inspected, and those
+// without a path. Never fails; stateless and blocking.
+std::vector<Process> read(const ProcessMemoryFacts& facts, const ProcessTable& table);
 
 } // namespace quillmere::ProcessMemory

@@ -157,10 +157,12 @@ TEST(LiveMachineActivity, IdleSecondsAreWholeAndNeverNegative)
 TEST(LiveMachineActivity, ReadsTheSimulatedMac)
 {
     const MachineActivity activity = LiveMachineActivity(SystemRoot(test::sourcePath("Platform/SimulatedMac"))).read();
-    EXPECT_EQ(activity.appsOpen, 5);
+    EXPECT_EQ(activity.appsOpen, 8);
     EXPECT_EQ(activity.dockApps, (QStringList {"/System/Library/CoreServices/Finder.app", "/Applications/Safari.app",
-                                               "/System/Applications/Mail.app", "/System/Applications/Music.app",
-                                               "/System/Applications/Utilities/Terminal.app"}));
+                                               "/System/Applications/Mail.app",
+                                               "/System/Applications/Utilities/Terminal.app",
+                                               "/System/Applications/Music.app", "/Applications/Slack.app",
+                                               "/Applications/Xcode.app", "/Applications/Tunewell.app"}));
     EXPECT_EQ(activity.frontPath, QString("/Applications/Safari.app/Contents/MacOS/Safari"));
     EXPECT_EQ(activity.idleSeconds, 3);
     ASSERT_TRUE(activity.memory.has_value());

@@ -50,8 +50,15 @@ void writeProcesses(const QTemporaryDir& root, const std::vector<FakeProcess>& p
         if (p.comm)
             test::writeFile(folder + "comm", QByteArray(p.comm) + "\n");
         if (p.responsible)
-            test::writeFile(folder + "responsible_pid", QByteArray::number(p.responsible));
+            test::writeFile(folder + "responsible", QByteArray::number(p.responsible) + "\n");
     }
+}
+
+// The process memory of the machine under root, read as the readers do.
+std::vector<ProcessMemory::Process> readMemory(const QString& root)
+{
+    const SystemRoot system(root);
+    return ProcessMemory::read(ProcessMemoryFacts(system), ProcessTable(system));
 }
 
 const char* const webContent =
@@ -84,7 +91,7 @@ TEST(ProcessMemory, ListsTheUsersProcessesWithTheirFootprints)
         {webContent, 70 * 1024},
         {"helper", 10 * 1024},
     };
-    EXPECT_EQ(ProcessMemory::read(ProcessMemoryFacts(SystemRoot(root.path()))), expected);
+    EXPECT_EQ(readMemory(root.path()), expected);
 }
 
 TEST(ProcessMemory, WithoutASelfLinkThisProcessIsTheProgram)
@@ -94,36 +101,55 @@ TEST(ProcessMemory, WithoutASelfLinkThisProcessIsTheProgram)
     const int own = static_cast<int>(::getpid());
     writeProcesses(root, {{own, uid, "/usr/bin/me", "me", 10, 0, 0}, {own + 1, uid, "/usr/bin/other", "other", 10, 0, 0}});
     QFile::remove(root.filePath("proc/self"));
-    EXPECT_EQ(ProcessMemory::read(ProcessMemoryFacts(SystemRoot(root.path()))),
+    EXPECT_EQ(readMemory(root.path()),
               (std::vector<ProcessMemory::Process> {{"/usr/bin/other", 10 * 1024}}));
 }
 
 TEST(ProcessMemory, ReadsTheSimulatedMac)
 {
-    const auto processes = ProcessMemory::read(ProcessMemoryFacts(SystemRoot(test::sourcePath("Platform/SimulatedMac"))));
+    const auto processes = readMemory(test::sourcePath("Platform/SimulatedMac"));
     QStringList paths;
     for (const auto& process : processes)
         paths << process.path;
-    // Not launchd (root) nor WindowServer (its own user), not the app itself
-    // (pid 1404), not the idle metadata worker; Safari's web content is Safari's.
+    // Not kernel_task, launchd, powerd, logd, the printer helper, the shell or
+    // mds_stores (root), WindowServer or coreaudiod (their own users), not the
+    // app itself (pid 1404), not the idle metadata worker; Safari's web content
+    // is Safari's, while Safari's history service, which no app is responsible
+    // for, keeps its own path.
     EXPECT_EQ(paths, (QStringList {
                          "/System/Library/CoreServices/loginwindow.app/Contents/MacOS/loginwindow",
+                         "/System/Library/CoreServices/SystemUIServer.app/Contents/MacOS/SystemUIServer",
+                         "/System/Library/CoreServices/NotificationCenter.app/Contents/MacOS/NotificationCenter",
+                         "/usr/libexec/sharingd",
                          "/usr/sbin/universalaccessd",
-                         "/System/Library/CoreServices/Dock.app/Contents/MacOS/Dock",
+                         "/Library/PrintBridge/printbridge-agent",
+                         "/Applications/Cloudnest.app/Contents/MacOS/CloudnestSync",
+                         "/Applications/Clipdeck.app/Contents/Library/LoginItems/ClipdeckHelper.app/Contents/MacOS/ClipdeckHelper",
+                         "/System/Library/PrivateFrameworks/SafariShared.framework/Versions/A/XPCServices/"
+                         "com.apple.Safari.History.xpc/Contents/MacOS/com.apple.Safari.History",
                          "/System/Library/CoreServices/Finder.app/Contents/MacOS/Finder",
+                         "/System/Library/CoreServices/Dock.app/Contents/MacOS/Dock",
                          "/Applications/Safari.app/Contents/MacOS/Safari",
                          "/Applications/Safari.app/Contents/MacOS/Safari",
                          "/System/Applications/Mail.app/Contents/MacOS/Mail",
-                         "/System/Applications/Music.app/Contents/MacOS/Music",
                          "/System/Applications/Utilities/Terminal.app/Contents/MacOS/Terminal",
                          "/Applications/Quillmere.app/Contents/MacOS/QuillmereAgent",
+                         "/System/Applications/Music.app/Contents/MacOS/Music",
+                         "/Applications/Slack.app/Contents/MacOS/Slack",
+                         "/Applications/Slack.app/Contents/Frameworks/Slack Helper (Renderer).app/Contents/MacOS/Slack Helper (Renderer)",
                          "/bin/zsh",
+                         "/Applications/Xcode.app/Contents/MacOS/Xcode",
+                         "/Applications/Tunewell.app/Contents/MacOS/Tunewell",
+                         "/Applications/Tunewell.app/Contents/MacOS/TunewellAgent",
                      }));
+    // The web content's footprint: its private dirty and swapped memory.
+    ASSERT_EQ(processes.size(), 23u);
+    EXPECT_EQ(processes[12].bytes, (851968u + 59392u) * 1024);
 }
 
 TEST(ProcessMemory, ReadsThisMachinesProcesses)
 {
-    const auto processes = ProcessMemory::read(ProcessMemoryFacts(SystemRoot("/")));
+    const auto processes = readMemory("/");
     ASSERT_FALSE(processes.empty()); // at least the test runner that started us
     for (const auto& process : processes) {
         EXPECT_GT(process.bytes, 0u) << process.path.toStdString();

@@ -253,7 +253,7 @@ TEST(IOKitSleepBlockers, SimulatedMacHoldsTheMediaAppsBlockers)
     const auto blockers = IOKitSleepBlockers(SystemRoot(test::sourcePath("Platform/SimulatedMac"))).read();
     const std::vector<SleepBlocker> expected = {
         {21475009490, 2210, "Tunewell", std::nullopt, "NoIdleSleepAssertion", "Tunewell playback", utc("2026-12-15T12:52:09")},
-        {21475009492, 176, "coreaudiod", QString("Tunewell"), "PreventUserIdleSystemSleep",
+        {21475009492, 521, "coreaudiod", QString("Tunewell"), "PreventUserIdleSystemSleep",
          "com.apple.audio.BuiltInSpeakerDevice.context.preventuseridlesleep", utc("2026-12-15T12:52:10")},
         {11433475381361, 531, "sharingd", std::nullopt, "PreventUserIdleSystemSleep", "Handoff", utc("2026-12-15T13:04:40")},
     };

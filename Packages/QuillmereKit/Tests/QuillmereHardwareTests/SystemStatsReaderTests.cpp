@@ -335,7 +335,7 @@ TEST(SystemStatsReader, ReadsTheSimulatedMac)
     sources.clock = [] { return 1797339900.0; }; // Tuesday 15 December 2026, 14:05 +01:00
     SystemStatsReader reader(sources);
     const SystemStats stats = reader.read();
-    EXPECT_EQ(stats.uptime, 449458);
+    EXPECT_EQ(stats.uptime, 165769); // since the restart on Sunday at 16:02:11
     ASSERT_TRUE(stats.memory.has_value());
     EXPECT_EQ(stats.memory->total, 18ull << 30);
     EXPECT_LT(stats.memory->used, stats.memory->total);
@@ -350,7 +350,7 @@ TEST(SystemStatsReader, ReadsTheSimulatedMac)
     EXPECT_GT(stats.totals->diskRead, 0u);
     // en0 and awdl0 and llw0 and the tunnel utun2 carried traffic; the tunnel is not counted.
     EXPECT_EQ(stats.totals->networkIn, 40802189312u + 18874368u + 1048576u);
-    EXPECT_EQ(stats.processes, 27);
+    EXPECT_EQ(stats.processes, 33); // the table less kernel_task, pid 0
 }
 
 TEST(SystemStatsReader, ReadsPlausibleFiguresOfThisMachine)

@@ -5,6 +5,7 @@
 
 #include "TestSupport/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 #include <thread>
 
 using namespace quillmere;
@@ -269,22 +271,47 @@ TEST(TopProcessSampler, StreamEndsWithTheErrorOfStartingTop)
 
 TEST(TopProcessSampler, SamplesTheSimulatedMac)
 {
-    const TopProcessSampler simulated(SystemRoot(test::sourcePath("Platform/SimulatedMac")));
+    const QString root = test::sourcePath("Platform/SimulatedMac");
+    const TopProcessSampler simulated{SystemRoot(root)};
     const ProcessActivity activity = TopProcessSampler(simulated).sample().result();
-    // Fourteen processes; top itself has no entry in the process table.
-    ASSERT_EQ(activity.processes.size(), 14u);
-    const ProcessSample& first = activity.processes.front();
+    // top lists every process of the simulated Mac's table and only those (top
+    // itself has no entry), less the sampler's own pid should the table hold it.
+    std::set<pid_t> table;
+    for (const QString& entry : QDir(root + "/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (number)
+            table.insert(pid);
+    }
+    ASSERT_EQ(table.size(), 34u);
+    table.erase(getpid());
+    std::set<pid_t> sampled;
+    for (const ProcessSample& process : activity.processes)
+        sampled.insert(process.pid);
+    EXPECT_EQ(sampled, table);
+    EXPECT_EQ(activity.processes.size(), table.size());
+
+    EXPECT_TRUE(std::is_sorted(activity.processes.begin(), activity.processes.end(),
+                               [](const auto& a, const auto& b) { return a.energyImpact > b.energyImpact; }));
     // Safari's web content leads, counted under Safari.
+    const ProcessSample& first = activity.processes.front();
     EXPECT_EQ(first.pid, 1203);
     EXPECT_EQ(first.path, "/Applications/Safari.app/Contents/MacOS/Safari");
     EXPECT_GT(first.energyImpact, 10);
-    EXPECT_TRUE(std::is_sorted(activity.processes.begin(), activity.processes.end(),
-                               [](const auto& a, const auto& b) { return a.energyImpact > b.energyImpact; }));
-    const auto kernel = std::find_if(activity.processes.begin(), activity.processes.end(),
-                                     [](const ProcessSample& p) { return p.pid == 0; });
+    const auto find = [&](pid_t pid) {
+        return std::find_if(activity.processes.begin(), activity.processes.end(),
+                            [pid](const ProcessSample& p) { return p.pid == pid; });
+    };
+    const auto kernel = find(0);
     ASSERT_NE(kernel, activity.processes.end());
     EXPECT_EQ(kernel->path, "kernel_task");
     EXPECT_GT(kernel->cpuPercent, 0);
+    // The media app holding the afternoon's playback assertion plays quietly.
+    const auto media = find(2210);
+    ASSERT_NE(media, activity.processes.end());
+    EXPECT_EQ(media->path, "/Applications/Tunewell.app/Contents/MacOS/Tunewell");
+    EXPECT_GT(media->cpuPercent, 1);
+    EXPECT_LT(media->cpuPercent, 5);
 }
 
 TEST(TopProcessSampler, EqualEnergiesKeepTopsRowOrder)
