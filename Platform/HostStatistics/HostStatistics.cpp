@@ -23,7 +23,7 @@ QHash<QByteArray, std::uint64_t> table(QByteArrayView text)
         QByteArrayView name = fields[0];
         if (name.endsWith(':'))
             name.chop(1);
-        if (const auto value = ProcText::number<std::uint64_t>(fields[1]))
+        if (const auto value = SystemFile::decimal<std::uint64_t>(fields[1]))
             values.insert(name.toByteArray(), *value);
     }
     return values;
@@ -57,7 +57,7 @@ std::optional<std::vector<ProcessorTicks>> ProcHostStatistics::processorLoad() c
             continue;
         std::array<std::uint64_t, 7> counts {}; // user nice system idle iowait irq softirq
         for (std::size_t i = 0; i < counts.size() && i + 1 < fields.size(); ++i) {
-            const auto count = ProcText::number<std::uint64_t>(fields[i + 1]);
+            const auto count = SystemFile::decimal<std::uint64_t>(fields[i + 1]);
             if (!count)
                 return std::nullopt;
             counts[i] = *count;
@@ -132,7 +132,7 @@ std::optional<std::array<double, 3>> ProcHostStatistics::loadAverage() const
         return std::nullopt;
     std::array<double, 3> averages {};
     for (std::size_t i = 0; i < averages.size(); ++i) {
-        const auto value = ProcText::number<double>(fields[i]);
+        const auto value = SystemFile::decimal<double>(fields[i]);
         if (!value)
             return std::nullopt;
         averages[i] = *value;

@@ -18,7 +18,7 @@ std::optional<Number> member(QByteArrayView text, QByteArrayView name)
     qsizetype length = 0;
     while (length < rest.size() && rest[length] != ',' && rest[length] != ' ')
         ++length;
-    return ProcText::number<Number>(rest.first(length));
+    return SystemFile::decimal<Number>(rest.first(length));
 }
 
 } // namespace
@@ -56,7 +56,7 @@ std::optional<KernelTimeValue> KernelTimes::bootTime() const
     const auto btime = ProcText::fieldsAfter(*stat, "btime");
     if (!btime || btime->size() != 1)
         return std::nullopt;
-    const auto seconds = ProcText::number<std::int64_t>(btime->front());
+    const auto seconds = SystemFile::decimal<std::int64_t>(btime->front());
     if (!seconds)
         return std::nullopt;
     return KernelTimeValue {*seconds, 0};

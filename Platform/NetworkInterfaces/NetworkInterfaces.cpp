@@ -35,7 +35,7 @@ std::optional<std::uint16_t> ProcNetworkInterfaces::index(const QString& name) c
     const auto text = ProcText::read(m_root, QStringLiteral("/sys/class/net/") + name + QStringLiteral("/ifindex"));
     if (!text)
         return std::nullopt;
-    return ProcText::number<std::uint16_t>(text->trimmed());
+    return SystemFile::decimal<std::uint16_t>(text->trimmed());
 }
 
 std::optional<QByteArray> ProcNetworkInterfaces::interfaceList() const
@@ -54,8 +54,8 @@ std::optional<QByteArray> ProcNetworkInterfaces::interfaceList() const
         const auto counters = ProcText::fields(line.sliced(colon + 1));
         if (!isPlainName(name) || counters.size() < 9)
             continue;
-        const auto received = ProcText::number<std::uint64_t>(counters[0]);
-        const auto sent = ProcText::number<std::uint64_t>(counters[8]);
+        const auto received = SystemFile::decimal<std::uint64_t>(counters[0]);
+        const auto sent = SystemFile::decimal<std::uint64_t>(counters[8]);
         if (!received || !sent)
             continue;
         std::int32_t flags = 0;

@@ -1,12 +1,12 @@
 #include "Platform/Notify/DBusNotificationCenter.h"
 
+#include "Platform/SystemRoot/SystemFile.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QFile>
 
 #include <atomic>
-#include <charconv>
 #include <optional>
 #include <thread>
 
@@ -177,14 +177,12 @@ NotifyStatus DBusNotificationCenter::getState(int token, std::uint64_t& state)
         name = registration->name;
     }
     state = 0;
-    QFile file(m_root.path(QStringLiteral("/notify/") + name));
-    if (!file.open(QIODevice::ReadOnly))
-        return NotifyStatus::ok; // a name nobody has set has the state 0
-    const QByteArray text = file.read(64).trimmed();
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.constData(), text.constData() + text.size(), value);
-    if (error == std::errc() && end == text.constData() + text.size())
-        state = value;
+    // A name nobody has set has the state 0. A state is one short line; a
+    // longer file is no state.
+    const auto file = SystemFile::read(m_root.path(QStringLiteral("/notify/") + name), 64);
+    if (!file)
+        return NotifyStatus::ok;
+    state = SystemFile::decimal<std::uint64_t>(file->trimmed()).value_or(0);
     return NotifyStatus::ok;
 }
 

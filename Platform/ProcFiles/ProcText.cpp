@@ -1,7 +1,8 @@
 #include "Platform/ProcFiles/ProcText.h"
 
+#include "Platform/SystemRoot/SystemFile.h"
+
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 
@@ -21,13 +22,7 @@ bool isBlank(char c)
 
 std::optional<QByteArray> read(const SystemRoot& root, const QString& absolutePath)
 {
-    QFile file(root.path(absolutePath));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray contents = file.read(maximumSize);
-    if (contents.isEmpty() && file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return contents;
+    return SystemFile::read(root.path(absolutePath), maximumSize);
 }
 
 std::vector<QByteArrayView> lines(QByteArrayView text)
@@ -80,7 +75,7 @@ std::vector<int> processIDs(const SystemRoot& root)
     const QStringList entries = QDir(root.path(QStringLiteral("/proc"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QString& entry : entries) {
         const QByteArray text = entry.toLatin1();
-        if (const auto pid = number<int>(text); pid && *pid > 0)
+        if (const auto pid = SystemFile::decimal<int>(text); pid && *pid > 0)
             result.push_back(*pid);
     }
     // In the order the kernel lists them, whatever order the folder gives.

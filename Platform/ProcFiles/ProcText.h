@@ -1,20 +1,21 @@
 #pragma once
 
+#include "Platform/SystemRoot/SystemFile.h"
 #include "Platform/SystemRoot/SystemRoot.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
-#include <charconv>
 #include <optional>
 #include <vector>
 
 namespace quillmere::ProcText {
 
 // The whole text of a kernel status file ("/proc/stat", "/proc/meminfo" …)
-// under the system root; none when it cannot be read. Such files report a size
-// of 0, so they are read to their end, up to a limit far above what they hold.
+// under the system root; none when it cannot be read, is no regular file or
+// is larger than a limit far above what such files hold (a cut-off table would
+// pass for a whole one).
 std::optional<QByteArray> read(const SystemRoot& root, const QString& absolutePath);
 
 // The lines of a text, without their line feeds; empty lines are left out.
@@ -28,21 +29,10 @@ std::vector<QByteArrayView> fields(QByteArrayView line);
 // "MemTotal:"); none when no line starts with key.
 std::optional<std::vector<QByteArrayView>> fieldsAfter(QByteArrayView text, QByteArrayView key);
 
+// Numbers in these files: SystemFile::decimal.
+
 // The process identifiers under "/proc" of the system root (its numbered
 // folders), lowest first; empty when it cannot be listed.
 std::vector<int> processIDs(const SystemRoot& root);
-
-// A whole field as a decimal number, without the process locale; none for
-// anything else (signs, spaces, units or an empty field).
-template<typename Number>
-std::optional<Number> number(QByteArrayView field)
-{
-    Number value {};
-    const char* end = field.data() + field.size();
-    const auto [stop, error] = std::from_chars(field.data(), end, value);
-    if (field.isEmpty() || error != std::errc() || stop != end)
-        return std::nullopt;
-    return value;
-}
 
 } // namespace quillmere::ProcText

@@ -1,12 +1,12 @@
 #include "Platform/ProcessInfo/ProcessInfo.h"
 
 #include "Platform/PropertyList/PropertyList.h"
+#include "Platform/SystemRoot/SystemFile.h"
 
 #include <QStringList>
 #include <QSysInfo>
 #include <QVariantMap>
 
-#include <charconv>
 #include <optional>
 
 namespace quillmere {
@@ -18,14 +18,10 @@ constexpr qint64 maximumFileSize = 64 * 1024;
 std::optional<std::int64_t> component(const QString& text)
 {
     const QByteArray digits = text.toLatin1();
-    if (digits.isEmpty() || digits.front() < '0' || digits.front() > '9')
+    // A version has no signs.
+    if (digits.startsWith('-'))
         return std::nullopt;
-    std::int64_t value = 0;
-    const char* end = digits.constData() + digits.size();
-    const auto [stop, error] = std::from_chars(digits.constData(), end, value);
-    if (error != std::errc() || stop != end)
-        return std::nullopt;
-    return value;
+    return SystemFile::decimal<std::int64_t>(digits);
 }
 
 // "26.4.1" as a version; none unless it is one to three decimal parts.

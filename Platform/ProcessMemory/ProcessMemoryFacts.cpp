@@ -51,7 +51,7 @@ std::optional<std::vector<uid_t>> ProcessMemoryFacts::userIDs(pid_t pid) const
         return std::nullopt;
     std::vector<uid_t> ids;
     for (const QByteArrayView field : *fields) {
-        const auto id = ProcText::number<uid_t>(field);
+        const auto id = SystemFile::decimal<uid_t>(field);
         if (!id)
             return std::nullopt;
         ids.push_back(*id);
@@ -77,7 +77,7 @@ std::optional<std::uint64_t> ProcessMemoryFacts::physicalFootprint(pid_t pid) co
         const auto fields = ProcText::fieldsAfter(*rollup, key);
         if (!fields || fields->empty())
             continue;
-        kilobytes += ProcText::number<std::uint64_t>(fields->front()).value_or(0);
+        kilobytes += SystemFile::decimal<std::uint64_t>(fields->front()).value_or(0);
     }
     return kilobytes * 1024;
 }
@@ -85,7 +85,7 @@ std::optional<std::uint64_t> ProcessMemoryFacts::physicalFootprint(pid_t pid) co
 pid_t ProcessMemoryFacts::ownPid() const
 {
     if (const auto self = linkTarget(m_root.path(QStringLiteral("/proc/self")))) {
-        if (const auto pid = ProcText::number<pid_t>(QFileInfo(*self).fileName().toLatin1()))
+        if (const auto pid = SystemFile::decimal<pid_t>(QFileInfo(*self).fileName().toLatin1()))
             return *pid;
     }
     return ::getpid();

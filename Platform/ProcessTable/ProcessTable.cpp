@@ -1,11 +1,12 @@
 #include "Platform/ProcessTable/ProcessTable.h"
 
+#include "Platform/SystemRoot/SystemFile.h"
+
 #include <algorithm>
 #include <QFile>
 
 #include <unistd.h>
 
-#include <charconv>
 #include <cstring>
 #include <optional>
 
@@ -24,18 +25,6 @@ int copyOut(const QByteArray& bytes, char* buffer, std::uint32_t size)
     std::memcpy(buffer, bytes.constData(), static_cast<std::size_t>(bytes.size()));
     buffer[bytes.size()] = '\0';
     return static_cast<int>(bytes.size());
-}
-
-std::optional<QByteArray> readEntry(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // Files under proc report a size of 0: read up to the limit instead.
-    QByteArray contents = file.read(maximumEntrySize + 1);
-    if (contents.size() > maximumEntrySize)
-        return std::nullopt;
-    return contents;
 }
 
 } // namespace
@@ -69,7 +58,7 @@ int ProcessTable::name(pid_t pid, char* buffer, std::uint32_t size) const
 {
     if (pid < 0)
         return 0;
-    auto contents = readEntry(entry(pid, "comm"));
+    auto contents = SystemFile::read(entry(pid, "comm"), maximumEntrySize);
     if (!contents)
         return 0;
     if (contents->endsWith('\n'))
@@ -85,16 +74,13 @@ pid_t ProcessTable::responsiblePid(pid_t pid) const
 {
     if (pid < 0)
         return -1;
-    const auto contents = readEntry(entry(pid, "responsible"));
+    const auto contents = SystemFile::read(entry(pid, "responsible"), maximumEntrySize);
     if (!contents)
         return -1;
-    const QByteArray text = contents->trimmed();
-    pid_t responsible = -1;
-    const char* end = text.constData() + text.size();
-    const auto [stop, error] = std::from_chars(text.constData(), end, responsible);
-    if (text.isEmpty() || error != std::errc() || stop != end || responsible <= 0)
+    const auto responsible = SystemFile::decimal<pid_t>(contents->trimmed());
+    if (!responsible || *responsible <= 0)
         return -1;
-    return responsible;
+    return *responsible;
 }
 
 } // namespace quillmere

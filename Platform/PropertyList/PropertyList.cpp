@@ -1,8 +1,8 @@
 #include "Platform/PropertyList/PropertyList.h"
 
+#include "Platform/SystemRoot/SystemFile.h"
+
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QTimeZone>
 
 #include <plist/plist.h>
@@ -191,17 +191,10 @@ std::optional<QVariant> parse(const QByteArray& document)
 
 std::optional<QVariant> readFile(const QString& path, qint64 maxBytes)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > maxBytes)
+    const auto document = SystemFile::read(path, maxBytes);
+    if (!document)
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // Read at most one byte past the limit, in case the file grew since the check.
-    const QByteArray document = file.read(maxBytes + 1);
-    if (document.size() > maxBytes)
-        return std::nullopt;
-    return parse(document);
+    return parse(*document);
 }
 
 QByteArray serialize(const QVariant& value, Format format)

@@ -1,8 +1,6 @@
 #include "Platform/Sysctl/KernelNames.h"
 
-#include <QFile>
-
-#include <charconv>
+#include "Platform/SystemRoot/SystemFile.h"
 
 namespace quillmere {
 namespace {
@@ -21,11 +19,11 @@ std::optional<QByteArray> KernelNames::value(const QString& name) const
 {
     if (name.isEmpty())
         return std::nullopt;
-    QFile file(m_root.path(QStringLiteral("/sysctl/names.txt")));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumFileSize)
+    const auto file = SystemFile::read(m_root.path(QStringLiteral("/sysctl/names.txt")), maximumFileSize);
+    if (!file)
         return std::nullopt;
     const QByteArray prefix = name.toUtf8() + ": ";
-    const QByteArray contents = file.read(maximumFileSize);
+    const QByteArray& contents = *file;
     for (qsizetype start = 0; start < contents.size();) {
         qsizetype end = contents.indexOf('\n', start);
         if (end < 0)
@@ -43,14 +41,9 @@ std::optional<QByteArray> KernelNames::value(const QString& name) const
 std::optional<std::int32_t> KernelNames::int32(const QString& name) const
 {
     const auto text = value(name);
-    if (!text || text->isEmpty())
+    if (!text)
         return std::nullopt;
-    std::int32_t number = 0;
-    const char* end = text->constData() + text->size();
-    const auto [stop, error] = std::from_chars(text->constData(), end, number);
-    if (error != std::errc() || stop != end)
-        return std::nullopt;
-    return number;
+    return SystemFile::decimal<std::int32_t>(*text);
 }
 
 std::optional<QByteArray> KernelNames::bytes(const QString& name) const
