@@ -85,7 +85,8 @@ std::optional<std::uint64_t> ProcessMemoryFacts::physicalFootprint(pid_t pid) co
 pid_t ProcessMemoryFacts::ownPid() const
 {
     if (const auto self = linkTarget(m_root.path(QStringLiteral("/proc/self")))) {
-        if (const auto pid = SystemFile::decimal<pid_t>(QFileInfo(*self).fileName().toLatin1()))
+        const auto pid = SystemFile::decimal<pid_t>(QFileInfo(*self).fileName().toLatin1());
+        if (pid && *pid > 0)
             return *pid;
     }
     return ::getpid();
