@@ -1,11 +1,10 @@
 #include "QuillmereHardware/BackgroundItemParser.h"
 
 #include "QuillmereHardware/BackgroundItemSupport.h"
+#include "QuillmereHardware/BlankTrim.h"
 
 namespace quillmere::BackgroundItemParser {
 namespace {
-
-using BackgroundItemSupport::trimBlanks;
 
 // Digits with an optional sign, within the range of a 64-bit integer.
 bool isDecimalInteger(QStringView text)
@@ -113,7 +112,7 @@ std::vector<Section> sections(const QString& dump)
     };
 
     for (const QString& line : dump.split(u'\n')) {
-        const QString trimmed = trimBlanks(line);
+        const QString trimmed = trimmedBlanks(line).toString();
         if (trimmed.startsWith(QLatin1String("Records for UID"))) {
             closeSection();
         } else if (isEntryHeading(line, trimmed)) {
@@ -125,7 +124,7 @@ std::vector<Section> sections(const QString& dump)
                 continue;
             const QString key = trimmed.left(colon);
             if (!record->contains(key))
-                record->insert(key, trimBlanks(QStringView(trimmed).sliced(colon + 1)));
+                record->insert(key, trimmedBlanks(QStringView(trimmed).sliced(colon + 1)).toString());
         }
     }
     closeSection();

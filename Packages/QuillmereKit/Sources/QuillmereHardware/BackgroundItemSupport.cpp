@@ -11,26 +11,6 @@
 #include <QDir>
 
 namespace quillmere::BackgroundItemSupport {
-namespace {
-
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-} // namespace
-
-QString trimBlanks(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin).toString();
-}
-
 QString joinPath(const QString& base, const QString& component)
 {
     QString head = base;

@@ -14,9 +14,6 @@ class Command;
 // What the background-item readers share.
 namespace BackgroundItemSupport {
 
-// The text without spaces and tabs at either end (line breaks stay).
-QString trimBlanks(QStringView text);
-
 // component appended to base as a path component, with one slash between them.
 QString joinPath(const QString& base, const QString& component);
 

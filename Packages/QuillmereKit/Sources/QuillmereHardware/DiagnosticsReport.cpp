@@ -4,7 +4,7 @@
 #include "QuillmereHardware/Hardware.h"
 #include "QuillmereHardware/HardwareDocument.h"
 #include "QuillmereHardware/IsoDate.h"
-#include "QuillmereHardware/OptionalJSON.h"
+#include "QuillmereHardware/HardwareJson.h"
 #include "QuillmereHardware/Registry.h"
 
 #include <algorithm>
@@ -64,8 +64,7 @@ void to_json(nlohmann::json& json, const DiagnosticsReport& report)
     if (report.report)
         json["report"] = HardwareDocument::sorted(*report.report);
     json["temperatures"] = report.temperatures;
-    if (report.thermalPressure)
-        json["thermalPressure"] = *report.thermalPressure;
+    HardwareJson::putIfPresent(json, "thermalPressure", report.thermalPressure);
     json["batteryKeys"] = nlohmann::json::array();
     for (const QString& key : report.batteryKeys)
         json["batteryKeys"].push_back(key.toStdString());
@@ -77,13 +76,13 @@ void to_json(nlohmann::json& json, const DiagnosticsReport& report)
 
 void from_json(const nlohmann::json& json, DiagnosticsReport& report)
 {
-    report.app = QString::fromStdString(json.at("app").get<std::string>());
+    report.app = HardwareJson::required<QString>(json, "app");
     report.date = IsoDate::required(json, "date");
     report.profile = json.at("profile").get<HardwareProfile>();
     report.battery = HardwareDocument::optionalOrdered<BatteryReading>(json, "battery");
     report.report = HardwareDocument::optionalOrdered<BatteryReport>(json, "report");
     report.temperatures = json.at("temperatures").get<Temperatures>();
-    report.thermalPressure = OptionalJSON::get<ThermalPressure>(json, "thermalPressure");
+    report.thermalPressure = HardwareJson::optional<ThermalPressure>(json, "thermalPressure");
     report.batteryKeys.clear();
     for (const auto& key : json.at("batteryKeys"))
         report.batteryKeys.append(QString::fromStdString(key.get<std::string>()));

@@ -2,6 +2,7 @@
 
 #include "QuillmereHardware/GPUTime.h"
 #include "QuillmereHardware/Hardware.h"
+#include "QuillmereHardware/HardwareJson.h"
 #include "QuillmereHardware/Registry.h"
 #include "QuillmereHardware/Sysctl.h"
 
@@ -54,7 +55,7 @@ void to_json(nlohmann::json& json, const HardwareProfile& profile)
 
 void from_json(const nlohmann::json& json, HardwareProfile& profile)
 {
-    const auto text = [&](const char* key) { return QString::fromStdString(json.at(key).get<std::string>()); };
+    const auto text = [&](const char* key) { return HardwareJson::required<QString>(json, key); };
     const auto flag = [&](const char* key) {
         const auto& value = json.at(key);
         if (!value.is_boolean())

@@ -3,7 +3,7 @@
 #include "QuillmereHardware/Hardware.h"
 #include "QuillmereHardware/HardwareDocument.h"
 #include "QuillmereHardware/IsoDate.h"
-#include "QuillmereHardware/OptionalJSON.h"
+#include "QuillmereHardware/HardwareJson.h"
 
 #include <algorithm>
 
@@ -47,8 +47,7 @@ void to_json(nlohmann::json& json, const HardwareSnapshot& snapshot)
     if (snapshot.report)
         json["report"] = HardwareDocument::sorted(*snapshot.report);
     json["temperatures"] = snapshot.temperatures;
-    if (snapshot.thermalPressure)
-        json["thermalPressure"] = *snapshot.thermalPressure;
+    HardwareJson::putIfPresent(json, "thermalPressure", snapshot.thermalPressure);
     json["system"] = snapshot.system;
     json["processes"] = snapshot.processes;
     json["sleepBlockers"] = snapshot.sleepBlockers;
@@ -63,7 +62,7 @@ void from_json(const nlohmann::json& json, HardwareSnapshot& snapshot)
     snapshot.battery = HardwareDocument::optionalOrdered<BatteryReading>(json, "battery");
     snapshot.report = HardwareDocument::optionalOrdered<BatteryReport>(json, "report");
     snapshot.temperatures = json.at("temperatures").get<Temperatures>();
-    snapshot.thermalPressure = OptionalJSON::get<ThermalPressure>(json, "thermalPressure");
+    snapshot.thermalPressure = HardwareJson::optional<ThermalPressure>(json, "thermalPressure");
     snapshot.system = json.at("system").get<SystemState>();
     snapshot.processes = json.at("processes").get<std::vector<ProcessSample>>();
     snapshot.sleepBlockers = json.at("sleepBlockers").get<std::vector<SleepBlocker>>();

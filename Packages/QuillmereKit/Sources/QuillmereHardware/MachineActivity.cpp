@@ -1,6 +1,6 @@
 #include "QuillmereHardware/MachineActivity.h"
 
-#include "QuillmereHardware/OptionalJSON.h"
+#include "QuillmereHardware/HardwareJson.h"
 
 namespace quillmere {
 
@@ -10,25 +10,23 @@ void to_json(nlohmann::json& json, const MachineActivity& activity)
     for (const QString& path : activity.dockApps)
         dockApps.push_back(path.toStdString());
     json = {{"dockApps", std::move(dockApps)}};
-    OptionalJSON::put(json, "memory", activity.memory);
-    OptionalJSON::put(json, "storage", activity.storage);
-    OptionalJSON::put(json, "appsOpen", activity.appsOpen);
-    if (activity.frontPath)
-        json["frontPath"] = activity.frontPath->toStdString();
-    OptionalJSON::put(json, "idleSeconds", activity.idleSeconds);
+    HardwareJson::putIfPresent(json, "memory", activity.memory);
+    HardwareJson::putIfPresent(json, "storage", activity.storage);
+    HardwareJson::putIfPresent(json, "appsOpen", activity.appsOpen);
+    HardwareJson::putIfPresent(json, "frontPath", activity.frontPath);
+    HardwareJson::putIfPresent(json, "idleSeconds", activity.idleSeconds);
 }
 
 void from_json(const nlohmann::json& json, MachineActivity& activity)
 {
-    activity.memory = OptionalJSON::get<SystemStats::Memory>(json, "memory");
-    activity.storage = OptionalJSON::get<SystemStats::Storage>(json, "storage");
-    activity.appsOpen = OptionalJSON::get<std::int64_t>(json, "appsOpen");
+    activity.memory = HardwareJson::optional<SystemStats::Memory>(json, "memory");
+    activity.storage = HardwareJson::optional<SystemStats::Storage>(json, "storage");
+    activity.appsOpen = HardwareJson::optional<std::int64_t>(json, "appsOpen");
     activity.dockApps.clear();
     for (const auto& path : json.at("dockApps"))
         activity.dockApps << QString::fromStdString(path.get<std::string>());
-    const auto frontPath = OptionalJSON::get<std::string>(json, "frontPath");
-    activity.frontPath = frontPath ? std::optional(QString::fromStdString(*frontPath)) : std::nullopt;
-    activity.idleSeconds = OptionalJSON::get<std::int64_t>(json, "idleSeconds");
+    activity.frontPath = HardwareJson::optional<QString>(json, "frontPath");
+    activity.idleSeconds = HardwareJson::optional<std::int64_t>(json, "idleSeconds");
 }
 
 } // namespace quillmere

@@ -1,5 +1,6 @@
 #include "QuillmereHardware/PowerLogParser.h"
 
+#include "QuillmereHardware/BlankTrim.h"
 #include "QuillmereHardware/SleepBlockerParser.h"
 
 #include <QRegularExpression>
@@ -97,23 +98,6 @@ int rank(Kind kind)
     return 10;
 }
 
-bool isBlank(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-// Without the spaces and tabs at either end; line breaks stay.
-QStringView trimmed(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
 // The first limit user-perceived characters: a cut never splits a character
 // made of several code points (an accent, a flag, a family emoji).
 QString firstCharacters(QStringView text, qsizetype limit = detailLimit)
@@ -181,7 +165,7 @@ PowerLogEntry wakeEntry(std::int64_t ts, Kind kind, QStringView text)
     const auto found = tables().reason.match(text);
     QString reason = found.hasMatch() ? found.captured(1) : QString();
     reason.remove(tables().address);
-    const QStringView cleaned = trimmed(reason);
+    const QStringView cleaned = trimmedBlanks(reason, Blanks::anySpace);
 
     PowerLogEntry entry {ts, kind};
     entry.cause = QStringLiteral("other");
@@ -337,7 +321,7 @@ std::optional<std::int64_t> PowerLogParser::epoch(QStringView stamp)
 
 std::optional<PowerLogEntry> PowerLogParser::displayEntry(std::int64_t ts, QStringView text)
 {
-    const QStringView message = trimmed(text);
+    const QStringView message = trimmedBlanks(text, Blanks::anySpace);
     if (message == u"Display is turned off")
         return PowerLogEntry {ts, Kind::displayOff};
     if (message == u"Display is turned on")

@@ -1,6 +1,6 @@
 #include "QuillmereHardware/ProcessSample.h"
 
-#include <nlohmann/json.hpp>
+#include "QuillmereHardware/HardwareJson.h"
 
 namespace quillmere {
 
@@ -18,7 +18,7 @@ void to_json(nlohmann::json& j, const ProcessSample& sample)
 void from_json(const nlohmann::json& j, ProcessSample& sample)
 {
     sample.pid = j.at("pid").get<std::int32_t>();
-    sample.path = QString::fromStdString(j.at("path").get<std::string>());
+    sample.path = HardwareJson::required<QString>(j, "path");
     sample.cpuPercent = j.at("cpuPercent").get<double>();
     sample.energyImpact = j.at("energyImpact").get<double>();
     sample.gpuPercent = j.at("gpuPercent").get<double>();

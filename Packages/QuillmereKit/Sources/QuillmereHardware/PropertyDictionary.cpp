@@ -1,5 +1,7 @@
 #include "QuillmereHardware/PropertyDictionary.h"
 
+#include "QuillmereHardware/BlankTrim.h"
+
 #include <cmath>
 #include <limits>
 
@@ -45,17 +47,6 @@ std::optional<std::int64_t> numberValue(const QVariant& value)
     }
 }
 
-QString trimmedSpacesAndTabs(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.sliced(start, end - start);
-}
-
 } // namespace
 
 PropertyDictionary PropertyDictionary::dictionary(const QString& key) const
@@ -88,7 +79,7 @@ std::optional<QString> PropertyDictionary::string(const QString& key) const
     const QVariant value = m_values.value(key);
     if (value.metaType().id() != QMetaType::QString)
         return std::nullopt;
-    return trimmedSpacesAndTabs(value.toString());
+    return trimmedBlanks(value.toString()).toString();
 }
 
 std::vector<PropertyDictionary> PropertyDictionary::array(const QString& key) const

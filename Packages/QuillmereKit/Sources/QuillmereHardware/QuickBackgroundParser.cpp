@@ -1,14 +1,13 @@
 #include "QuillmereHardware/QuickBackgroundParser.h"
 
 #include "QuillmereHardware/BackgroundItemSupport.h"
+#include "QuillmereHardware/BlankTrim.h"
 
 #include <QRegularExpression>
 #include <QVariantList>
 
 namespace quillmere::QuickBackgroundParser {
 namespace {
-
-using BackgroundItemSupport::trimBlanks;
 
 // The value when it is text that is not empty.
 std::optional<QString> nonEmptyText(const QVariant& value)
@@ -58,7 +57,7 @@ QSet<QString> loadedLabels(const QString& output)
     QSet<QString> labels;
     bool inServices = false;
     for (const QString& rawLine : output.split(u'\n', Qt::SkipEmptyParts)) {
-        const QString line = trimBlanks(rawLine);
+        const QString line = trimmedBlanks(rawLine).toString();
         if (!inServices) {
             inServices = line == QLatin1String("services = {");
             continue;
@@ -122,8 +121,8 @@ std::vector<BackgroundItem> loginItems(const QString& lines, const InstalledLook
     QSet<QString> taken;
     for (const QString& line : lines.split(u'\n', Qt::SkipEmptyParts)) {
         const qsizetype tab = line.indexOf(u'\t');
-        QString name = trimBlanks(tab < 0 ? QStringView(line) : QStringView(line).first(tab));
-        QString path = tab < 0 ? QString() : trimBlanks(QStringView(line).sliced(tab + 1));
+        QString name = trimmedBlanks(tab < 0 ? QStringView(line) : QStringView(line).first(tab)).toString();
+        QString path = tab < 0 ? QString() : trimmedBlanks(QStringView(line).sliced(tab + 1)).toString();
 
         // The script gives "missing value" for a login item whose path System
         // Events does not know; the name may still find the application.

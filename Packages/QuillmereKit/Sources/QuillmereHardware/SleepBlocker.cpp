@@ -1,17 +1,10 @@
 #include "QuillmereHardware/SleepBlocker.h"
 
+#include "QuillmereHardware/HardwareJson.h"
+
 #include <limits>
 
 namespace quillmere {
-namespace {
-
-QString textAt(const nlohmann::json& json, const char* key)
-{
-    return QString::fromStdString(json.at(key).get<std::string>());
-}
-
-} // namespace
-
 void to_json(nlohmann::json& json, const SleepBlocker& blocker)
 {
     json = nlohmann::json {
@@ -22,8 +15,7 @@ void to_json(nlohmann::json& json, const SleepBlocker& blocker)
         {"name", blocker.name.toStdString()},
         {"since", blocker.since},
     };
-    if (blocker.onBehalfOf)
-        json["onBehalfOf"] = blocker.onBehalfOf->toStdString();
+    HardwareJson::putIfPresent(json, "onBehalfOf", blocker.onBehalfOf);
 }
 
 void from_json(const nlohmann::json& json, SleepBlocker& blocker)
@@ -35,11 +27,10 @@ void from_json(const nlohmann::json& json, SleepBlocker& blocker)
     if (pid < std::numeric_limits<std::int32_t>::min() || pid > std::numeric_limits<std::int32_t>::max())
         throw nlohmann::json::out_of_range::create(406, "pid beyond 32 bits", &json);
     read.pid = static_cast<std::int32_t>(pid);
-    read.process = textAt(json, "process");
-    if (const auto found = json.find("onBehalfOf"); found != json.end() && !found->is_null())
-        read.onBehalfOf = QString::fromStdString(found->get<std::string>());
-    read.type = textAt(json, "type");
-    read.name = textAt(json, "name");
+    read.process = HardwareJson::required<QString>(json, "process");
+    read.onBehalfOf = HardwareJson::optional<QString>(json, "onBehalfOf");
+    read.type = HardwareJson::required<QString>(json, "type");
+    read.name = HardwareJson::required<QString>(json, "name");
     read.since = json.at("since").get<std::int64_t>();
     blocker = std::move(read);
 }

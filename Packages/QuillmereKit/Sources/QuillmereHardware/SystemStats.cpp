@@ -1,7 +1,7 @@
 #include "QuillmereHardware/SystemStats.h"
 
 #include "QuillmereHardware/DecimalRounding.h"
-#include "QuillmereHardware/OptionalJSON.h"
+#include "QuillmereHardware/HardwareJson.h"
 
 #include <QHash>
 
@@ -22,20 +22,6 @@ double percent(double ratio)
 std::uint64_t delta(std::uint64_t previous, std::uint64_t current)
 {
     return current < previous ? 0 : current - previous;
-}
-
-void putText(nlohmann::json& json, const char* key, const std::optional<QString>& text)
-{
-    if (text)
-        json[key] = text->toStdString();
-}
-
-std::optional<QString> getText(const nlohmann::json& json, const char* key)
-{
-    const auto text = OptionalJSON::get<std::string>(json, key);
-    if (!text)
-        return std::nullopt;
-    return QString::fromStdString(*text);
 }
 
 } // namespace
@@ -153,7 +139,7 @@ void to_json(nlohmann::json& json, const SystemStats::Memory& memory)
             {"wired", memory.wired},         {"compressed", memory.compressed},
             {"cached", memory.cached},       {"swapUsed", memory.swapUsed},
             {"swapTotal", memory.swapTotal}};
-    putText(json, "pressure", memory.pressure);
+    HardwareJson::putIfPresent(json, "pressure", memory.pressure);
 }
 
 void from_json(const nlohmann::json& json, SystemStats::Memory& memory)
@@ -166,58 +152,58 @@ void from_json(const nlohmann::json& json, SystemStats::Memory& memory)
     json.at("cached").get_to(memory.cached);
     json.at("swapUsed").get_to(memory.swapUsed);
     json.at("swapTotal").get_to(memory.swapTotal);
-    memory.pressure = getText(json, "pressure");
+    memory.pressure = HardwareJson::optional<QString>(json, "pressure");
 }
 
 void to_json(nlohmann::json& json, const SystemStats::Thermal& thermal)
 {
     json = {{"chipSensors", thermal.chipSensors}};
-    OptionalJSON::put(json, "battery", thermal.battery);
-    OptionalJSON::put(json, "ssd", thermal.ssd);
-    OptionalJSON::put(json, "chipHottest", thermal.chipHottest);
-    OptionalJSON::put(json, "chipAverage", thermal.chipAverage);
-    OptionalJSON::put(json, "chipCoolest", thermal.chipCoolest);
-    putText(json, "pressure", thermal.pressure);
+    HardwareJson::putIfPresent(json, "battery", thermal.battery);
+    HardwareJson::putIfPresent(json, "ssd", thermal.ssd);
+    HardwareJson::putIfPresent(json, "chipHottest", thermal.chipHottest);
+    HardwareJson::putIfPresent(json, "chipAverage", thermal.chipAverage);
+    HardwareJson::putIfPresent(json, "chipCoolest", thermal.chipCoolest);
+    HardwareJson::putIfPresent(json, "pressure", thermal.pressure);
 }
 
 void from_json(const nlohmann::json& json, SystemStats::Thermal& thermal)
 {
-    thermal.battery = OptionalJSON::get<double>(json, "battery");
-    thermal.ssd = OptionalJSON::get<double>(json, "ssd");
-    thermal.chipHottest = OptionalJSON::get<double>(json, "chipHottest");
-    thermal.chipAverage = OptionalJSON::get<double>(json, "chipAverage");
-    thermal.chipCoolest = OptionalJSON::get<double>(json, "chipCoolest");
+    thermal.battery = HardwareJson::optional<double>(json, "battery");
+    thermal.ssd = HardwareJson::optional<double>(json, "ssd");
+    thermal.chipHottest = HardwareJson::optional<double>(json, "chipHottest");
+    thermal.chipAverage = HardwareJson::optional<double>(json, "chipAverage");
+    thermal.chipCoolest = HardwareJson::optional<double>(json, "chipCoolest");
     json.at("chipSensors").get_to(thermal.chipSensors);
-    thermal.pressure = getText(json, "pressure");
+    thermal.pressure = HardwareJson::optional<QString>(json, "pressure");
 }
 
 void to_json(nlohmann::json& json, const SystemStats& stats)
 {
     json = {{"thermal", stats.thermal}, {"fans", stats.fans}};
-    OptionalJSON::put(json, "cpu", stats.cpu);
-    OptionalJSON::put(json, "gpu", stats.gpu);
-    OptionalJSON::put(json, "memory", stats.memory);
-    OptionalJSON::put(json, "storage", stats.storage);
-    OptionalJSON::put(json, "transfer", stats.transfer);
-    OptionalJSON::put(json, "uptime", stats.uptime);
-    OptionalJSON::put(json, "memoryDetail", stats.memoryDetail);
-    OptionalJSON::put(json, "totals", stats.totals);
-    OptionalJSON::put(json, "processes", stats.processes);
+    HardwareJson::putIfPresent(json, "cpu", stats.cpu);
+    HardwareJson::putIfPresent(json, "gpu", stats.gpu);
+    HardwareJson::putIfPresent(json, "memory", stats.memory);
+    HardwareJson::putIfPresent(json, "storage", stats.storage);
+    HardwareJson::putIfPresent(json, "transfer", stats.transfer);
+    HardwareJson::putIfPresent(json, "uptime", stats.uptime);
+    HardwareJson::putIfPresent(json, "memoryDetail", stats.memoryDetail);
+    HardwareJson::putIfPresent(json, "totals", stats.totals);
+    HardwareJson::putIfPresent(json, "processes", stats.processes);
 }
 
 void from_json(const nlohmann::json& json, SystemStats& stats)
 {
-    stats.cpu = OptionalJSON::get<SystemStats::CPU>(json, "cpu");
-    stats.gpu = OptionalJSON::get<double>(json, "gpu");
-    stats.memory = OptionalJSON::get<SystemStats::Memory>(json, "memory");
+    stats.cpu = HardwareJson::optional<SystemStats::CPU>(json, "cpu");
+    stats.gpu = HardwareJson::optional<double>(json, "gpu");
+    stats.memory = HardwareJson::optional<SystemStats::Memory>(json, "memory");
     json.at("thermal").get_to(stats.thermal);
     json.at("fans").get_to(stats.fans);
-    stats.storage = OptionalJSON::get<SystemStats::Storage>(json, "storage");
-    stats.transfer = OptionalJSON::get<SystemStats::Transfer>(json, "transfer");
-    stats.uptime = OptionalJSON::get<std::int64_t>(json, "uptime");
-    stats.memoryDetail = OptionalJSON::get<SystemStats::MemoryDetail>(json, "memoryDetail");
-    stats.totals = OptionalJSON::get<SystemStats::Totals>(json, "totals");
-    stats.processes = OptionalJSON::get<std::int64_t>(json, "processes");
+    stats.storage = HardwareJson::optional<SystemStats::Storage>(json, "storage");
+    stats.transfer = HardwareJson::optional<SystemStats::Transfer>(json, "transfer");
+    stats.uptime = HardwareJson::optional<std::int64_t>(json, "uptime");
+    stats.memoryDetail = HardwareJson::optional<SystemStats::MemoryDetail>(json, "memoryDetail");
+    stats.totals = HardwareJson::optional<SystemStats::Totals>(json, "totals");
+    stats.processes = HardwareJson::optional<std::int64_t>(json, "processes");
 }
 
 } // namespace quillmere

@@ -1,7 +1,7 @@
 #include "QuillmereHardware/Temperatures.h"
 
 #include "QuillmereHardware/DecimalRounding.h"
-#include "QuillmereHardware/OptionalJSON.h"
+#include "QuillmereHardware/HardwareJson.h"
 
 #include <algorithm>
 #include <numeric>
@@ -62,16 +62,16 @@ Temperatures Temperatures::fromSensors(const std::vector<SensorReading>& sensors
 void to_json(nlohmann::json& json, const Temperatures& temperatures)
 {
     json = nlohmann::json::object();
-    OptionalJSON::put(json, "battery", temperatures.battery);
-    OptionalJSON::put(json, "chip", temperatures.chip);
-    OptionalJSON::put(json, "ssd", temperatures.ssd);
+    HardwareJson::putIfPresent(json, "battery", temperatures.battery);
+    HardwareJson::putIfPresent(json, "chip", temperatures.chip);
+    HardwareJson::putIfPresent(json, "ssd", temperatures.ssd);
 }
 
 void from_json(const nlohmann::json& json, Temperatures& temperatures)
 {
-    temperatures.battery = OptionalJSON::get<double>(json, "battery");
-    temperatures.chip = OptionalJSON::get<double>(json, "chip");
-    temperatures.ssd = OptionalJSON::get<double>(json, "ssd");
+    temperatures.battery = HardwareJson::optional<double>(json, "battery");
+    temperatures.chip = HardwareJson::optional<double>(json, "chip");
+    temperatures.ssd = HardwareJson::optional<double>(json, "ssd");
 }
 
 } // namespace quillmere
