@@ -2,6 +2,7 @@
 
 #include "QuillmereCore/AtomicFile.h"
 #include "QuillmereCore/Coding.h"
+#include "QuillmereCore/RegularFile.h"
 #include "QuillmereCore/SharedContainer.h"
 
 #include <QDir>
@@ -9,72 +10,25 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quillmere {
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 enum class Entry { alert, noAlert, notAFile };
 
-// Reads one outbox entry. Opened without following links and without waiting,
-// so a link, a folder or a pipe that lands in the outbox is never read (and
-// opening a pipe cannot hang the take).
+// Reads one outbox entry. A link, a folder or a pipe that lands in the outbox
+// is never read (and opening a pipe cannot hang the take).
 Entry read(const QString& path, Alert& alert)
 {
-    const QByteArray nativePath = QFile::encodeName(path);
-    const FileDescriptor file(::open(nativePath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0)
-        return errno == ELOOP ? Entry::notAFile : Entry::noAlert;
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0)
-        return Entry::noAlert;
-    if (!S_ISREG(status.st_mode))
+    const auto file = RegularFile::readChecked(path, AlertOutbox::largestAlertFile);
+    if (file.kind == RegularFile::Result::Kind::notRegular)
         return Entry::notAFile;
-    if (status.st_size > AlertOutbox::largestAlertFile)
+    if (file.kind != RegularFile::Result::Kind::read)
         return Entry::noAlert;
-    // Read at most one byte past the limit, in case the file grew since fstat.
-    std::string bytes(static_cast<std::size_t>(AlertOutbox::largestAlertFile) + 1, '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t count = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return Entry::noAlert;
-        if (count == 0)
-            break;
-        filled += static_cast<std::size_t>(count);
-    }
-    if (filled > static_cast<std::size_t>(AlertOutbox::largestAlertFile))
-        return Entry::noAlert;
-    bytes.resize(filled);
     try {
-        alert = nlohmann::json::parse(bytes).get<Alert>();
+        alert = nlohmann::json::parse(file.bytes.constBegin(), file.bytes.constEnd()).get<Alert>();
         return Entry::alert;
     } catch (const nlohmann::json::exception&) {
         return Entry::noAlert;
@@ -107,7 +61,6 @@ AlertOutbox::AlertOutbox(const SharedContainer& container, Clock clock)
 
 void AlertOutbox::post(const Alert& alert) const
 {
-    AtomicFile::makeFolder(m_folder);
     const QString name = secondsText(m_clock()) + QLatin1Char('-')
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".json");
     const std::string text = nlohmann::json(alert).dump();

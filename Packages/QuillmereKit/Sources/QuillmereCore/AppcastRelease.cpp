@@ -87,12 +87,16 @@ void FeedReader::start(const QXmlStreamReader& reader)
         m_item = Item{};
     } else if (name == QLatin1String("enclosure") && m_item) {
         const auto attributes = reader.attributes();
-        // A value inside the item itself wins over the enclosure's.
+        // A value inside the item itself wins over the enclosure's. A blank
+        // attribute names nothing, as a blank element does.
         for (const auto& attribute : attributes) {
+            const QString value = attribute.value().trimmed().toString();
+            if (value.isEmpty())
+                continue;
             if (!m_item->build && attribute.qualifiedName() == buildName)
-                m_item->build = attribute.value().toString();
+                m_item->build = value;
             else if (!m_item->version && attribute.qualifiedName() == versionName)
-                m_item->version = attribute.value().toString();
+                m_item->version = value;
         }
     }
 }

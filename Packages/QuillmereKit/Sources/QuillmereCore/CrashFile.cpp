@@ -1,10 +1,10 @@
 #include "QuillmereCore/CrashFile.h"
 
+#include "QuillmereCore/Graphemes.h"
 #include "QuillmereCore/JsonFields.h"
 #include "QuillmereCore/RegularFile.h"
 
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 #include <nlohmann/json.hpp>
 
@@ -22,20 +22,6 @@ std::optional<nlohmann::json> parseObject(std::string_view text)
     if (!value.is_object())
         return std::nullopt;
     return value;
-}
-
-// The first count user-perceived characters of text.
-QString firstCharacters(const QString& text, int count)
-{
-    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int taken = 0; taken < count; ++taken) {
-        const qsizetype next = boundaries.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-    }
-    return text.left(end);
 }
 
 // The messages of the "application specific information": a map from
@@ -73,7 +59,7 @@ QString summary(const nlohmann::json& body)
             parts.append(*indicator);
     }
     if (const QStringList messages = specificMessages(body); !messages.isEmpty())
-        parts.append(firstCharacters(messages.first(), summaryMessageLength));
+        parts.append(Graphemes::first(messages.first(), summaryMessageLength));
     return parts.isEmpty() ? QStringLiteral("Crash") : parts.join(separator);
 }
 

@@ -47,7 +47,6 @@ std::uint64_t CrashOutbox::realTimeNanoseconds()
 
 void CrashOutbox::add(const CrashReport& report) const
 {
-    AtomicFile::makeFolder(m_folder);
     const QString path = m_folder + QLatin1Char('/') + fileName(m_clock());
     const std::string encoded = nlohmann::json(report).dump();
     AtomicFile::write(path, QByteArray::fromStdString(encoded));

@@ -1,5 +1,6 @@
 #include "QuillmereCore/CrashReport.h"
 
+#include "QuillmereCore/Coding.h"
 #include "QuillmereCore/JsonFields.h"
 
 #include <nlohmann/json.hpp>
@@ -36,11 +37,7 @@ QString rawWord(CrashReport::Kind kind)
 
 std::optional<CrashReport::Kind> crashKindFromWord(const QString& word)
 {
-    for (const auto kind : allKinds) {
-        if (rawWord(kind) == word)
-            return kind;
-    }
-    return std::nullopt;
+    return caseOfWord(allKinds, word);
 }
 
 void to_json(nlohmann::json& j, const CrashReport& report)

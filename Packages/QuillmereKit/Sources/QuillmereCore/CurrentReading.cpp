@@ -56,7 +56,11 @@ PowerMode CurrentReading::mode() const
 
 bool CurrentReading::isHeldAtChargeLimit() const
 {
-    return plugged && !charging && !full && chargeLimit && charge >= *chargeLimit - 1;
+    if (!plugged || charging || full || !chargeLimit)
+        return false;
+    // Below the limit, the limit is above the smallest number: one less than it
+    // cannot overflow, whatever a decoded file holds.
+    return charge >= *chargeLimit || charge == *chargeLimit - 1;
 }
 
 void to_json(Json& json, const CurrentReading::Charger& charger)

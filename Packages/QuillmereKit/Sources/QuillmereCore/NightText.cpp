@@ -92,6 +92,14 @@ QString friendlyName(const QString& process, bool arabic)
     return ProcessNames::plain(process, arabic ? Language::arabic : Language::english);
 }
 
+// The opening of the alert's sentence about the loss ("The battery lost 9% in
+// 8h 0m"), which the short form and the body end differently.
+QString loss(const NightText& text, const NightSummary& summary)
+{
+    return piece(text.arabic, Piece::lossOpening) + number(summary.drain.value_or(0))
+        + piece(text.arabic, Piece::lossAfterNumber) + text.duration(summary.seconds);
+}
+
 } // namespace
 
 NightText::NightText(Language language)
@@ -148,8 +156,7 @@ QString NightText::brief(const NightSummary& summary) const
 {
     QStringList sentences;
     if (summary.drain) {
-        sentences.append(piece(arabic, Piece::lossOpening) + number(*summary.drain)
-                         + piece(arabic, Piece::lossAfterNumber) + duration(summary.seconds)
+        sentences.append(loss(*this, summary)
                          + piece(arabic,
                                  summary.verdict == QLatin1String("normal") ? Piece::lossNormal
                                                                              : Piece::lossAboveUsualBrief));
@@ -165,12 +172,10 @@ QString NightText::body(const NightSummary& summary) const
 {
     QStringList sentences;
     if (summary.drain) {
-        const QString loss = piece(arabic, Piece::lossOpening) + number(*summary.drain)
-            + piece(arabic, Piece::lossAfterNumber) + duration(summary.seconds);
         if (summary.verdict == QLatin1String("normal")) {
-            sentences.append(loss + piece(arabic, Piece::lossNormal));
+            sentences.append(loss(*this, summary) + piece(arabic, Piece::lossNormal));
         } else {
-            sentences.append(loss + piece(arabic, Piece::lossAboveUsualBeforeRate)
+            sentences.append(loss(*this, summary) + piece(arabic, Piece::lossAboveUsualBeforeRate)
                              + NumberText::significant(summary.usualPerHour, 2)
                              + piece(arabic, Piece::lossAboveUsualAfterRate));
             sentences.append(cause(summary));

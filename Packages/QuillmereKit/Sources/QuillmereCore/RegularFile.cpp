@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <limits>
 
 #include <fcntl.h>
@@ -10,20 +11,28 @@
 
 namespace quillmere::RegularFile {
 
-std::optional<QByteArray> read(const QString& path, qint64 limit)
+Result readChecked(const QString& path, qint64 limit)
 {
+    using Kind = Result::Kind;
     // No following of a final link, and no waiting on a pipe with no writer.
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return std::nullopt;
+    if (descriptor < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {Kind::missing, {}};
+        return {errno == ELOOP ? Kind::notRegular : Kind::unreadable, {}};
+    }
     QFile file;
     if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
-        return std::nullopt;
+        return {Kind::unreadable, {}};
     }
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > limit)
-        return std::nullopt;
+    if (::fstat(descriptor, &status) != 0)
+        return {Kind::unreadable, {}};
+    if (!S_ISREG(status.st_mode))
+        return {Kind::notRegular, {}};
+    if (status.st_size > limit)
+        return {Kind::tooLarge, {}};
     // The file may grow between the check and the read: read in pieces up to
     // its end and give up as soon as it passes the limit.
     QByteArray bytes;
@@ -31,13 +40,21 @@ std::optional<QByteArray> read(const QString& path, qint64 limit)
     while (true) {
         const QByteArray piece = file.read(64 * 1024);
         if (file.error() != QFileDevice::NoError)
-            return std::nullopt;
+            return {Kind::unreadable, {}};
         if (piece.isEmpty())
-            return bytes;
+            return {Kind::read, bytes};
         bytes += piece;
         if (bytes.size() > limit)
-            return std::nullopt;
+            return {Kind::tooLarge, {}};
     }
+}
+
+std::optional<QByteArray> read(const QString& path, qint64 limit)
+{
+    Result result = readChecked(path, limit);
+    if (result.kind != Result::Kind::read)
+        return std::nullopt;
+    return std::move(result.bytes);
 }
 
 std::optional<QByteArray> read(const QString& path)

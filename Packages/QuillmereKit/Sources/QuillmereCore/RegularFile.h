@@ -12,6 +12,21 @@ namespace quillmere {
 // redirected nor block), and never more than a limit.
 namespace RegularFile {
 
+// What one read came to, for callers that treat the kinds of refusal apart.
+struct Result {
+    enum class Kind {
+        read,
+        missing,    // nothing at the path, or a folder on the way is no folder
+        notRegular, // a link, a folder, a pipe or a device
+        tooLarge,
+        unreadable,
+    };
+    Kind kind;
+    QByteArray bytes; // the whole content when read, else empty
+};
+
+Result readChecked(const QString& path, qint64 limit);
+
 // The whole content of the regular file at path; none when it is no regular
 // file, cannot be read or holds more than limit bytes.
 std::optional<QByteArray> read(const QString& path, qint64 limit);

@@ -1,28 +1,11 @@
 #include "QuillmereCore/Settings.h"
 
-#include <QTextBoundaryFinder>
+#include "QuillmereCore/Graphemes.h"
 
 #include <algorithm>
 
 namespace quillmere {
 namespace {
-
-// The first count user-perceived characters of text, so that a cut never
-// splits an accented letter or an emoji.
-QString firstCharacters(const QString& text, int count)
-{
-    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
-    int characters = 0;
-    qsizetype end = 0;
-    while (characters < count) {
-        const qsizetype next = boundaries.toNextBoundary();
-        if (next < 0)
-            break;
-        end = next;
-        ++characters;
-    }
-    return text.left(end);
-}
 
 // A style word that names no case, or no word at all, keeps the default.
 template <typename Enum, std::size_t N>
@@ -121,7 +104,7 @@ void Settings::nameCharger(const QString& signature, const QString& name)
 {
     if (signature.isEmpty())
         return;
-    const QString nickname = firstCharacters(name.trimmed(), chargerNameLength);
+    const QString nickname = Graphemes::first(name.trimmed(), chargerNameLength);
     if (nickname.isEmpty())
         m_chargerNames.erase(signature);
     else

@@ -57,7 +57,6 @@ Settings SettingsStore::load() const
 
 void SettingsStore::save(const Settings& settings) const
 {
-    AtomicFile::makeFolder(QFileInfo(m_file).absolutePath());
     const std::string text = nlohmann::json(settings).dump(2);
     AtomicFile::write(m_file, QByteArray::fromStdString(text));
     m_didSave();

@@ -6,8 +6,6 @@
 #include "QuillmereCore/RegularFile.h"
 #include "QuillmereCore/SharedContainer.h"
 
-#include <QFileInfo>
-
 namespace quillmere {
 namespace {
 
@@ -140,19 +138,19 @@ std::optional<WidgetSnapshot> load(const SharedContainer& container)
 {
     const auto& log = Logger::quillmere(LogCategory::widget);
     const QString path = container.widgetSnapshot();
-    // Nothing published yet is the first start, not a fault.
-    if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
-        return std::nullopt;
     // Refusing anything but a regular file keeps a pipe placed there from
     // blocking the reader, and the limit keeps a huge file out of memory.
-    const auto bytes = RegularFile::read(path, largestFile);
-    if (!bytes) {
+    const auto file = RegularFile::readChecked(path, largestFile);
+    // Nothing published yet is the first start, not a fault.
+    if (file.kind == RegularFile::Result::Kind::missing)
+        return std::nullopt;
+    if (file.kind != RegularFile::Result::Kind::read) {
         qCCritical(log, "Widget snapshot unreadable (no regular file of at most %lld bytes)",
                    static_cast<long long>(largestFile));
         return std::nullopt;
     }
     try {
-        return Json::parse(bytes->constBegin(), bytes->constEnd()).get<WidgetSnapshot>();
+        return Json::parse(file.bytes.constBegin(), file.bytes.constEnd()).get<WidgetSnapshot>();
     } catch (const nlohmann::json::exception& error) {
         qCCritical(log, "Widget snapshot invalid: %s", error.what());
     } catch (const DecodingError& error) {

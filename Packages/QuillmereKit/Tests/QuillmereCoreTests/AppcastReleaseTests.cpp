@@ -86,6 +86,14 @@ TEST(AppcastRelease, ReadsEachItemsBuildAndVersion)
         {"white space leaves the build as it was",
          "<item><enclosure update:version=\"119\"/><update:version> \n\t </update:version></item>",
          AppcastRelease{"119", "119"}},
+        // A blank attribute is no value: the build stands in for a blank
+        // version, and an item whose only build is blank has none.
+        {"a blank version on the enclosure",
+         "<item><enclosure update:version=\"42\" update:shortVersionString=\"  \"/></item>", AppcastRelease{"42", "42"}},
+        {"a blank build on the enclosure", "<item><enclosure update:version=\"\" update:shortVersionString=\"4.2\"/></item>",
+         std::nullopt},
+        {"attribute values trimmed", "<item><enclosure update:version=\" 43 \" update:shortVersionString=\" 4.3\"/></item>",
+         AppcastRelease{"43", "4.3"}},
         {"an item without a build is skipped",
          "<item><update:shortVersionString>9.0</update:shortVersionString></item>"
          "<item><update:version>5</update:version></item>",

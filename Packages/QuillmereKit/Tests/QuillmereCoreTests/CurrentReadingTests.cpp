@@ -1,9 +1,12 @@
 #include "QuillmereCore/CurrentReading.h"
 #include "QuillmereCore/PowerMode.h"
 
+#include "DecodingCases.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace quillmere;
 using Json = nlohmann::ordered_json;
@@ -137,12 +140,7 @@ TEST(CurrentReading, WritesEveryAbsentFigureAsNull)
 TEST(CurrentReading, DecodesOnlyWithItsRequiredKeys)
 {
     const Json full = pluggedIn();
-    struct Case {
-        const char* name;
-        std::function<void(Json&)> change;
-        bool decodes;
-    };
-    const Case cases[] = {
+    test::expectDecoding<CurrentReading>(full, {
         {"optional figures missing", [](Json& j) { j.erase("remaining_mah"); j.erase("source"); }, true},
         {"unknown keys", [](Json& j) { j["future"] = 1; }, true},
         {"null temperature", [](Json& j) { j["temps"]["ssd"] = nullptr; }, true},
@@ -158,16 +156,7 @@ TEST(CurrentReading, DecodesOnlyWithItsRequiredKeys)
         {"profiles of texts", [](Json& j) { j["source"]["profiles"] = {"5V"}; }, false},
         {"temperature a text", [](Json& j) { j["temps"]["chip"] = "hot"; }, false},
         {"not an object", [](Json& j) { j = Json::array(); }, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Json json = full;
-        c.change(json);
-        if (c.decodes)
-            EXPECT_NO_THROW(decode(json));
-        else
-            EXPECT_THROW(decode(json), DecodingError);
-    }
+    });
     Json partial = full;
     partial.erase("remaining_mah");
     partial.erase("source");
@@ -195,6 +184,11 @@ TEST(CurrentReading, KnowsWhenChargingIsHeldAtTheLimit)
         {"no limit", true, false, false, std::nullopt, 79, false},
         {"full", true, false, true, 80, 80, false},
         {"unplugged", false, false, false, 80, 80, false},
+        // Limits as a decoded file may carry them: no overflow, no wrong answer.
+        {"the smallest limit", true, false, false, std::numeric_limits<std::int64_t>::min(), 0, true},
+        {"the largest limit, far below", true, false, false, std::numeric_limits<std::int64_t>::max(), 0, false},
+        {"the smallest limit, the smallest charge", true, false, false, std::numeric_limits<std::int64_t>::min(),
+         std::numeric_limits<std::int64_t>::min(), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

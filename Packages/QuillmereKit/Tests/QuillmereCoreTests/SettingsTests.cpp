@@ -96,27 +96,33 @@ TEST(Settings, ClampsItsLimits)
 
 TEST(Settings, NeverTurnsBothOfAPairOff)
 {
-    Settings settings(Language::english);
-    settings.setShowInDock(false);
-    EXPECT_FALSE(settings.showInDock());
-    EXPECT_TRUE(settings.showInMenuBar());
-    settings.setShowInMenuBar(false);
-    EXPECT_TRUE(settings.showInDock());
-    EXPECT_FALSE(settings.showInMenuBar());
-    settings.setShowInMenuBar(true);
-    EXPECT_TRUE(settings.showInDock());
-    EXPECT_TRUE(settings.showInMenuBar());
-
-    settings.setMenuBarBattery(false);
-    EXPECT_FALSE(settings.menuBarBattery());
-    EXPECT_TRUE(settings.menuBarPercent());
-    settings.setMenuBarPercent(false);
-    EXPECT_TRUE(settings.menuBarBattery());
-    EXPECT_FALSE(settings.menuBarPercent());
-    // Turning one on leaves the other as it was.
-    settings.setMenuBarPercent(true);
-    EXPECT_TRUE(settings.menuBarBattery());
-    EXPECT_TRUE(settings.menuBarPercent());
+    struct Pair {
+        const char* name;
+        void (Settings::*setFirst)(bool);
+        void (Settings::*setSecond)(bool);
+        bool (Settings::*first)() const;
+        bool (Settings::*second)() const;
+    };
+    const Pair pairs[] = {
+        {"where it shows", &Settings::setShowInDock, &Settings::setShowInMenuBar, &Settings::showInDock,
+         &Settings::showInMenuBar},
+        {"what the menu bar shows", &Settings::setMenuBarBattery, &Settings::setMenuBarPercent,
+         &Settings::menuBarBattery, &Settings::menuBarPercent},
+    };
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.name);
+        Settings settings(Language::english);
+        (settings.*p.setFirst)(false);
+        EXPECT_FALSE((settings.*p.first)());
+        EXPECT_TRUE((settings.*p.second)());
+        (settings.*p.setSecond)(false);
+        EXPECT_TRUE((settings.*p.first)());
+        EXPECT_FALSE((settings.*p.second)());
+        // Turning one on leaves the other as it was.
+        (settings.*p.setSecond)(true);
+        EXPECT_TRUE((settings.*p.first)());
+        EXPECT_TRUE((settings.*p.second)());
+    }
 }
 
 TEST(Settings, KeepsNicknamesTrimmedAndShort)

@@ -2,10 +2,14 @@
 #include "QuillmereCore/SharedContainer.h"
 #include "QuillmereCore/WidgetSnapshot.h"
 
+#include "DecodingCases.h"
+#include "LogCapture.h"
+#include "SampleNights.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -36,27 +40,12 @@ WidgetSnapshot fullSnapshot()
     current.designCycles = 1000;
     current.chargeLimit = 80;
     current.chargeLimitAvailable = true;
-    const NightSummary night{.verdict = "high",
-                             .fromTs = 1785271200,
-                             .toTs = 1785300000,
-                             .seconds = 28800,
-                             .overnight = true,
-                             .drain = 9,
-                             .drainPerHour = 1.125,
-                             .usualPerHour = 0.3,
-                             .darkWakes = 14,
-                             .cause = "wake_source",
-                             .causeName = "bluetooth",
-                             .causeCount = 14,
-                             .darkSeconds = 5400,
-                             .darkDrain = 6,
-                             .darkHolder = "backupd"};
     return WidgetSnapshot(current, "On battery", 19.3, 11.4, 5.6,
                           WidgetSnapshot::Sleep{.seconds = 28800, .drain = 9, .darkWakes = 14},
                           {{.app = "Xcode", .cpu = 182.4, .power = 41.7, .gpu = 12.5},
                            {.app = "Music", .cpu = 7.9, .power = 2.2},
                            {.app = "Mail", .cpu = 3.1}},
-                          night, Language::arabic);
+                          test::highNight(), Language::arabic);
 }
 
 // Plugged into an adapter nobody knows, held, and nothing else measured yet.
@@ -116,13 +105,7 @@ TEST(WidgetSnapshot, LeavesEveryAbsentOptionalOut)
 
 TEST(WidgetSnapshot, DecodesOnlyWithItsRequiredKeysAndKnownWords)
 {
-    const Json full = fullSnapshot();
-    struct Case {
-        const char* name;
-        std::function<void(Json&)> change;
-        bool decodes;
-    };
-    const Case cases[] = {
+    test::expectDecoding<WidgetSnapshot>(fullSnapshot(), {
         {"optional keys missing",
          [](Json& j) {
              for (const char* key : {"night", "power_watts", "drain_rate", "hours_left", "last_sleep", "top_apps"})
@@ -153,16 +136,7 @@ TEST(WidgetSnapshot, DecodesOnlyWithItsRequiredKeysAndKnownWords)
         {"an app not an object", [](Json& j) { j["top_apps"][0] = "Xcode"; }, false},
         {"night without a verdict", [](Json& j) { j["night"].erase("verdict"); }, false},
         {"not an object", [](Json& j) { j = Json::array(); }, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Json json = full;
-        c.change(json);
-        if (c.decodes)
-            EXPECT_NO_THROW(decode(json));
-        else
-            EXPECT_THROW(decode(json), DecodingError);
-    }
+    });
 }
 
 TEST(WidgetSnapshot, IsStaleOnlyAfterItsOwnLimit)
@@ -259,4 +233,35 @@ TEST(WidgetSnapshotFile, ReplacesTheFileWholeOrNotAtAll)
     const SharedContainer blocked(folder.path() + "/taken/group");
     EXPECT_THROW(WidgetSnapshotFile::save(blocked, fullSnapshot()), FileWriteError);
     EXPECT_EQ(WidgetSnapshotFile::load(blocked), std::nullopt);
+}
+
+TEST(WidgetSnapshotFile, LogsOnlyWhatIsThereAndUnreadable)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    test::writeFile(folder.path() + "/taken", "x");
+    struct Case {
+        const char* name;
+        QString container;
+        std::function<void(const QString& path)> place;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"no container yet", folder.path() + "/missing", [](const QString&) {}, false},
+        {"a file where the container should be", folder.path() + "/taken/group", [](const QString&) {}, false},
+        {"a link to nowhere", folder.path() + "/linked",
+         [](const QString& path) {
+             AtomicFile::makeFolder(QFileInfo(path).path());
+             ASSERT_TRUE(QFile::link("/nonexistent/snapshot.json", path));
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SharedContainer container(c.container);
+        c.place(container.widgetSnapshot());
+        test::LogCapture log;
+        EXPECT_EQ(WidgetSnapshotFile::load(container), std::nullopt);
+        EXPECT_EQ(log.messages().size(), c.logged ? 1 : 0) << log.messages().join('\n').toStdString();
+    }
 }
