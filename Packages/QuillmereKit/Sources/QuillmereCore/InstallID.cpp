@@ -1,9 +1,9 @@
 #include "QuillmereCore/InstallID.h"
 
 #include "QuillmereCore/AtomicFile.h"
+#include "QuillmereCore/RegularFile.h"
 #include "QuillmereCore/SharedContainer.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -23,10 +23,10 @@ bool isUuid(const QString& text)
 QString load(const SharedContainer& container)
 {
     const QString path = container.root() + QStringLiteral("/install-id");
-    QFile file(path);
     // A UUID with a line end or two is tiny; anything much larger is not one.
-    if (file.open(QIODevice::ReadOnly)) {
-        const QString stored = QString::fromUtf8(file.read(256)).trimmed();
+    // Only a regular file is read: a pipe put in its place must not hang start-up.
+    if (const auto bytes = RegularFile::read(path, 256)) {
+        const QString stored = QString::fromUtf8(*bytes).trimmed();
         if (isUuid(stored))
             return stored;
     }

@@ -14,6 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace quillmere;
 
 namespace {
@@ -145,6 +151,24 @@ TEST(InstallID, ReplacesWhatIsNoIdentifierWithAStableOne)
         EXPECT_EQ(test::readFile(folder.filePath("install-id")), fresh.toUtf8());
         EXPECT_EQ(InstallID::load(container), fresh);
     }
+}
+
+TEST(InstallID, NeverWaitsOnAPipeInPlaceOfTheFile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("install-id");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    auto loading = std::async(std::launch::async, [&] { return InstallID::load(SharedContainer(folder.path())); });
+    if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Let the stuck read end so the test can report instead of hanging.
+        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        FAIL() << "load waited on the pipe";
+    }
+    const QString id = loading.get();
+    EXPECT_TRUE(isUpperCaseUuid(id));
+    EXPECT_EQ(InstallID::load(SharedContainer(folder.path())), id);
 }
 
 TEST(InstallID, CreatesAMissingContainerPrivately)
