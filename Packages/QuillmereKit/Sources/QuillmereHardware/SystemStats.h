@@ -3,6 +3,8 @@
 #include "QuillmereHardware/Temperatures.h"
 #include "QuillmereHardware/ThermalPressure.h"
 
+#include "Platform/HostStatistics/HostStatistics.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -13,14 +15,8 @@
 
 namespace quillmere {
 
-// One processor's tick counters since boot.
-struct CPUTicks {
-    std::uint64_t user = 0;
-    std::uint64_t system = 0;
-    std::uint64_t idle = 0;
-    std::uint64_t nice = 0;
-    friend bool operator==(const CPUTicks&, const CPUTicks&) = default;
-};
+// One processor's tick counters since boot, as the host gives them.
+using CPUTicks = ProcessorTicks;
 
 // The page counts the memory summary is derived from.
 struct MemoryPages {

@@ -173,14 +173,7 @@ std::optional<SystemStats::Storage> SystemStatsReader::cachedStorage()
 
 std::vector<CPUTicks> SystemStatsReader::cpuTicks() const
 {
-    const auto processors = m_sources.host->processorLoad();
-    if (!processors)
-        return {};
-    std::vector<CPUTicks> ticks;
-    ticks.reserve(processors->size());
-    for (const ProcessorTicks& processor : *processors)
-        ticks.push_back({processor.user, processor.system, processor.idle, processor.nice});
-    return ticks;
+    return m_sources.host->processorLoad().value_or(std::vector<CPUTicks> {});
 }
 
 std::vector<double> SystemStatsReader::loadAverage() const
