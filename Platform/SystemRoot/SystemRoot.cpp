@@ -1,6 +1,7 @@
 #include "Platform/SystemRoot/SystemRoot.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace quillmere {
 
@@ -25,6 +26,11 @@ QString SystemRoot::path(const QString& absolutePath) const
     if (m_folder == QLatin1String("/"))
         return inside;
     return inside == QLatin1String("/") ? m_folder : m_folder + inside;
+}
+
+bool SystemRoot::isMac() const
+{
+    return QFileInfo(path(QStringLiteral("/System/Library/CoreServices/SystemVersion.plist"))).isFile();
 }
 
 } // namespace quillmere

@@ -21,6 +21,12 @@ public:
     // before joining, so a path can never climb out of the root.
     QString path(const QString& absolutePath) const;
 
+    // Whether the root is a Mac (a dump of one, the simulated Mac or a test
+    // fixture) rather than a Linux machine: a Mac root holds the system-version
+    // property list. Every seam that has one reader per platform asks this, and
+    // only this, to choose.
+    bool isMac() const;
+
     friend bool operator==(const SystemRoot&, const SystemRoot&) = default;
 
 private:

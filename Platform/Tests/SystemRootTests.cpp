@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cstdlib>
 
 using namespace quillmere;
@@ -44,4 +48,24 @@ TEST(SystemRoot, ComesFromTheEnvironmentWithSlashAsDefault)
         qunsetenv("QUILLMERE_SYSTEM_ROOT");
     else
         qputenv("QUILLMERE_SYSTEM_ROOT", saved);
+}
+
+TEST(SystemRoot, IsAMacExactlyWhenItHoldsTheSystemVersionList)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const SystemRoot root(folder.path());
+    EXPECT_FALSE(root.isMac());
+
+    // A folder in the list's place is no Mac either.
+    ASSERT_TRUE(QDir(folder.path()).mkpath("System/Library/CoreServices/SystemVersion.plist"));
+    EXPECT_FALSE(root.isMac());
+    ASSERT_TRUE(QDir(folder.path()).rmdir("System/Library/CoreServices/SystemVersion.plist"));
+
+    QFile list(folder.filePath("System/Library/CoreServices/SystemVersion.plist"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.close();
+    EXPECT_TRUE(root.isMac());
+
+    EXPECT_TRUE(SystemRoot(QStringLiteral(QUILLMERE_SOURCE_DIR "/Platform/SimulatedMac")).isMac());
 }
