@@ -20,11 +20,13 @@ public:
     std::vector<ReadingRecord> readingList;
     std::vector<WakeRequestRecord> requests;
     std::vector<SleepBlockerRecord> blockers;
-    // Counts the range queries, so a test sees what was asked.
+    // Counts the loads of whole lists and the range queries, so a test sees what was asked.
+    int loads = 0;
     int queries = 0;
 
     std::vector<SessionRecord> allSessions() override
     {
+        ++loads;
         auto sorted = sessions;
         std::stable_sort(sorted.begin(), sorted.end(), [](const SessionRecord& a, const SessionRecord& b) {
             return std::pair(a.start, a.id.value_or(0)) < std::pair(b.start, b.id.value_or(0));
@@ -33,9 +35,14 @@ public:
     }
     std::vector<PowerEventRecord> powerEvents(std::int64_t from, std::int64_t to) override
     {
+        ++loads;
         return inRange(events, from, to);
     }
-    std::vector<HealthCheck> healthChecks() override { return checks; }
+    std::vector<HealthCheck> healthChecks() override
+    {
+        ++loads;
+        return checks;
+    }
     std::vector<ReadingRecord> readings(std::int64_t from, std::int64_t to) override
     {
         ++queries;
