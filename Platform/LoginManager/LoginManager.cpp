@@ -34,6 +34,9 @@ std::optional<std::vector<LoginManager::Inhibitor>> LoginManager::listInhibitors
         list.endStructure();
         inhibitors.push_back(std::move(inhibitor));
     }
+    // Ends the array's reader, which beginArray() made, also when the list
+    // was cut short.
+    list.endArray();
     return inhibitors;
 }
 
