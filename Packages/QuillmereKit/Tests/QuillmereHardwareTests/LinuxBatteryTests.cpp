@@ -217,6 +217,20 @@ TEST(IOKitBatterySource, LinuxFiguresMapOneByOne)
          }},
         {"a pack whose count is unknown leaves the other's", "TwoBatteries", {{"BAT0/cycle_count", "-1"}},
          [](const BatteryReading& r) { EXPECT_EQ(r.cycleCount, 145); }},
+        {"a pack counting charge beside one counting energy", "TwoBatteries",
+         // The second pack's figures of the fixture, in µAh at its design voltage.
+         {{"BAT1/energy_now", std::nullopt},
+          {"BAT1/energy_full", std::nullopt},
+          {"BAT1/energy_full_design", std::nullopt},
+          {"BAT1/charge_now", "4640000"},
+          {"BAT1/charge_full", "5800000"},
+          {"BAT1/charge_full_design", "6314912"}},
+         [](const BatteryReading& r) {
+             EXPECT_EQ(r.chargePercent, 70);
+             EXPECT_EQ(r.remainingMAh, 5378);
+             EXPECT_EQ(r.fullChargeMAh, 7644);
+             EXPECT_EQ(r.designMAh, 8364);
+         }},
         {"a temperature at the edge of the range is kept", "ChargingOverUSBPD", {{"BAT1/temp", "-400"}},
          [](const BatteryReading& r) { EXPECT_EQ(r.temperature, -40.0); }},
         {"one pack charging makes the pair charge", "TwoBatteries",
