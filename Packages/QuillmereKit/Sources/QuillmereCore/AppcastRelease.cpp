@@ -2,6 +2,7 @@
 
 #include <QXmlStreamReader>
 
+#include <utility>
 #include <vector>
 
 namespace quillmere {
@@ -103,7 +104,10 @@ void FeedReader::start(const QXmlStreamReader& reader)
 
 void FeedReader::end(QStringView name)
 {
-    const QString value = m_text.trimmed();
+    // An end tag uses the text up. Kept, it would be trimmed again at every
+    // enclosing end tag: quadratic in a feed of nested elements around one
+    // long text.
+    const QString value = std::exchange(m_text, QString()).trimmed();
     if (name == buildName && !value.isEmpty()) {
         if (m_item)
             m_item->build = value;

@@ -159,3 +159,15 @@ TEST(AppcastRelease, RefusesWhatIsNoPlainWellFormedFeed)
     ASSERT_EQ(atLimit.size(), AppcastRelease::largestFeed);
     EXPECT_EQ(AppcastRelease::newest(atLimit), (AppcastRelease{"5", "5"}));
 }
+
+TEST(AppcastRelease, ReadsNestedElementsAroundALongTextInOnePass)
+{
+    // Nested elements around one long text, then an item: reading them took
+    // time growing with the square of their size (minutes for the larger).
+    for (const char* name : {"appcast/nested-375KB-7s.xml.gz", "appcast/nested-long-text.xml.gz"}) {
+        SCOPED_TRACE(name);
+        const QByteArray feed = test::readGzipFile(test::fixturePath(name));
+        ASSERT_LE(feed.size(), AppcastRelease::largestFeed);
+        EXPECT_EQ(AppcastRelease::newest(feed), (AppcastRelease {"2", "2"}));
+    }
+}
