@@ -1,6 +1,7 @@
 #include "Platform/PropertyList/XmlPropertyList.h"
 
 #include "Platform/PropertyList/PropertyList.h"
+#include "Platform/XmlParser/XmlLimits.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -260,6 +261,8 @@ std::optional<QVariant> XmlReader::scalar(Scalar kind)
 
 std::optional<QVariant> parseXml(const QByteArray& document)
 {
+    if (!XmlLimits::admits(document))
+        return std::nullopt;
     return XmlReader(document).read();
 }
 

@@ -9,8 +9,8 @@ namespace quillmere::PropertyList {
 
 // The value of an XML property list, read in one pass with nothing but a
 // stack of the open containers; none when it is not well-formed, holds an
-// unknown element, declares entities, nests too deeply or holds a text with a
-// zero character.
+// unknown element, is not admitted by XmlLimits, nests too deeply or holds a
+// text with a zero character.
 std::optional<QVariant> parseXml(const QByteArray& document);
 
 } // namespace quillmere::PropertyList

@@ -218,6 +218,13 @@ TEST(PropertyList, RefusesHostileDocumentsWithoutAbortingOrOverflowing)
          "<plist><dict><key>a&#0;</key><true/></dict></plist>"},
         {"binary ASCII key holding a zero byte",
          binaryDocument({char(0xD1) + references({1, 2}), binaryText(QByteArray("a\0b", 3)), QByteArray(1, 0x09)})},
+        {"an XML element with 100,000 attributes, which the XML reader compares pairwise",
+         [] {
+             QByteArray element = "<plist";
+             for (int i = 0; i < 100'000; ++i)
+                 element += " a" + QByteArray::number(i) + "=''";
+             return element + "><true/></plist>";
+         }()},
         {"XML entities, which could grow without bound",
          "<!DOCTYPE plist [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
          "<plist><string>&b;</string></plist>"},

@@ -1,5 +1,7 @@
 #include "QuillmereCore/AppcastRelease.h"
 
+#include "Platform/XmlParser/XmlLimits.h"
+
 #include <QXmlStreamReader>
 
 #include <utility>
@@ -155,7 +157,7 @@ bool AppcastRelease::isNewer(const QString& other) const
 
 std::optional<AppcastRelease> AppcastRelease::newest(const QByteArray& feed)
 {
-    if (feed.size() > largestFeed)
+    if (feed.size() > largestFeed || !XmlLimits::admits(feed))
         return std::nullopt;
     FeedReader reader;
     if (!reader.read(feed) || reader.releases().empty())

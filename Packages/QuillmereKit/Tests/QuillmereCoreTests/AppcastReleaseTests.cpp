@@ -149,6 +149,12 @@ TEST(AppcastRelease, RefusesWhatIsNoPlainWellFormedFeed)
          "<rss xmlns:update=\"x\"><channel><item><update:version>&b;</update:version></item></channel></rss>"},
         {"an undeclared entity", feedOf("<item><update:version>&build;</update:version></item>")},
         {"larger than the limit", feedOfSize(AppcastRelease::largestFeed + 1)},
+        {"an item with 100,000 attributes, which the XML reader compares pairwise", [&item] {
+             QByteArray attributes;
+             for (int i = 0; i < 100'000; ++i)
+                 attributes += " a" + QByteArray::number(i) + "=''";
+             return feedOf(QByteArray(item).insert(5, attributes));
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
