@@ -1,12 +1,11 @@
 #include "QuillmereStorage/BatteryStore.h"
 
+#include "QuillmereCore/AtomicFile.h"
 #include "QuillmereStorage/Schema.h"
 #include "QuillmereStorage/StoreStatements.h"
 #include "QuillmereStorage/StoredRecords.h"
 
-#include <QFile>
-
-#include <filesystem>
+#include <QFileInfo>
 
 namespace quillmere {
 namespace {
@@ -20,9 +19,7 @@ std::optional<std::int64_t> optionalTime(Database& database, const char* sql)
 
 std::shared_ptr<BatteryStore> BatteryStore::open(const QString& path)
 {
-    const std::filesystem::path file(QFile::encodeName(path).toStdString());
-    if (file.has_parent_path())
-        std::filesystem::create_directories(file.parent_path());
+    AtomicFile::makeFolder(QFileInfo(path).absolutePath());
     auto database = std::make_unique<Database>(path);
     database->execute("PRAGMA journal_mode = WAL");
     return std::make_shared<BatteryStore>(std::move(database));

@@ -32,10 +32,10 @@ class BatteryStore {
 public:
     using MetaKey = quillmere::MetaKey;
 
-    // Creates the file's folder and any missing parents, opens the file,
-    // switches it to write-ahead logging and migrates it. A folder that
-    // cannot be made throws std::filesystem::filesystem_error; everything
-    // after it throws DatabaseError. Every call opens a new connection.
+    // Creates the file's folder and any missing parents (readable only by
+    // us), opens the file, switches it to write-ahead logging and migrates
+    // it. A folder that cannot be made throws FileWriteError; everything after
+    // it throws DatabaseError. Every call opens a new connection.
     static std::shared_ptr<BatteryStore> open(const QString& path);
 
     // Takes an open connection and migrates it; throws DatabaseError.

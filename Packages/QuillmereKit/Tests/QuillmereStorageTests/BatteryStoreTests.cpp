@@ -3,9 +3,11 @@
 #include "QuillmereStorage/Schema.h"
 #include "QuillmereStorage/StoreStatements.h"
 
+#include "QuillmereCore/AtomicFile.h"
+
 #include <QFileInfo>
 
-#include <filesystem>
+#include <sys/stat.h>
 
 using namespace quillmere;
 using quillmere::test::databaseFailure;
@@ -65,6 +67,13 @@ TEST(BatteryStoreOpen, CreatesTheFoldersUsesWriteAheadLoggingAndMigrates)
         store->setMeta(MetaKey::upkeepDay, "2026-12-16");
     }
     EXPECT_TRUE(QFileInfo(path).isFile());
+    // The history is the user's own.
+    for (const char* made : {"a", "a/b", "a/b/c"}) {
+        SCOPED_TRACE(made);
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder.filePath(made)).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0700u);
+    }
 
     // A second open finds the file as the first left it.
     const auto reopened = BatteryStore::open(path);
@@ -76,8 +85,8 @@ TEST(BatteryStoreOpen, AFolderThatCannotBeMadeIsAFileSystemError)
 {
     QTemporaryDir folder;
     test::writeFile(folder.filePath("occupied"), "a file where a folder should be");
-    EXPECT_THROW(BatteryStore::open(folder.filePath("occupied/Quillmere.sqlite")),
-                 std::filesystem::filesystem_error);
+    EXPECT_THROW(BatteryStore::open(folder.filePath("occupied/Quillmere.sqlite")), FileWriteError);
+    EXPECT_THROW(BatteryStore::open(folder.filePath("occupied/deeper/Quillmere.sqlite")), FileWriteError);
 }
 
 TEST(BatteryStoreOpen, ANewerDatabaseIsRefused)
