@@ -1,5 +1,6 @@
 #include "QuillmereStorage/Database.h"
 
+#include "DatabaseFailure.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include <thread>
 
 using namespace quillmere;
+using test::failure;
 
 namespace {
 
@@ -33,18 +35,6 @@ Mapped bound(Database& db, const SQLValue& value)
 std::vector<std::int64_t> column(Database& db, const char* sql)
 {
     return db.query(sql, {}, [](const Row& row) { return row.integer(0); });
-}
-
-// The message of the DatabaseError that action throws, or "(none)".
-template <typename Action>
-QString failure(Action&& action)
-{
-    try {
-        action();
-    } catch (const DatabaseError& error) {
-        return error.message();
-    }
-    return QStringLiteral("(none)");
 }
 
 // Another thread begins a write transaction and drops the table the failed
