@@ -281,6 +281,24 @@ TEST(Transaction, BodyErrorRollsBackAndPassesOn)
     EXPECT_EQ(leftBehind(db), QString());
 }
 
+TEST(Transaction, BodyErrorWinsOverAFailedRollback)
+{
+    Database db = Database::inMemory();
+    db.execute("CREATE TABLE t (a INTEGER)");
+    try {
+        db.transaction([&] {
+            db.run("INSERT INTO t VALUES (1)");
+            // Ends the transaction, so the ROLLBACK that follows the error fails.
+            db.execute("COMMIT");
+            throw Refusal("body");
+        });
+        ADD_FAILURE() << "no error";
+    } catch (const Refusal& refusal) {
+        EXPECT_STREQ(refusal.what(), "body");
+    }
+    EXPECT_EQ(leftBehind(db), QString());
+}
+
 TEST(Transaction, NestedTransactionFailsAtItsBegin)
 {
     Database db = Database::inMemory();
