@@ -1,0 +1,210 @@
+#include "QuillmereStorage/Database.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace quillmere {
+
+namespace {
+
+// SQLite reads its texts as NUL-terminated UTF-8.
+QByteArray utf8(QAnyStringView text)
+{
+    return text.toString().toUtf8();
+}
+
+DatabaseError lastError(sqlite3* handle)
+{
+    return DatabaseError::sqlite(QString::fromUtf8(sqlite3_errmsg(handle)));
+}
+
+sqlite3_stmt* prepare(sqlite3* handle, QAnyStringView sql)
+{
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(handle, utf8(sql).constData(), -1, &prepared, nullptr) != SQLITE_OK)
+        throw lastError(handle);
+    return prepared;
+}
+
+// Bind results are not checked: a value past the last parameter has nowhere
+// to go, and a parameter without a value stays NULL, which NOT NULL columns
+// then refuse.
+void bind(sqlite3_stmt* prepared, const std::vector<SQLValue>& bindings)
+{
+    int parameter = 1;
+    for (const SQLValue& value : bindings) {
+        std::visit(
+            [&](const auto& payload) {
+                using Payload = std::decay_t<decltype(payload)>;
+                if constexpr (std::is_same_v<Payload, std::int64_t>) {
+                    sqlite3_bind_int64(prepared, parameter, payload);
+                } else if constexpr (std::is_same_v<Payload, double>) {
+                    sqlite3_bind_double(prepared, parameter, payload);
+                } else if constexpr (std::is_same_v<Payload, QString>) {
+                    // Up to the first NUL, as SQLite reads a C string; SQLite
+                    // keeps its own copy.
+                    sqlite3_bind_text(prepared, parameter, payload.toUtf8().constData(), -1,
+                                      SQLITE_TRANSIENT);
+                } else {
+                    sqlite3_bind_null(prepared, parameter);
+                }
+            },
+            value.payload());
+        ++parameter;
+    }
+}
+
+} // namespace
+
+void Database::Close::operator()(sqlite3* handle) const
+{
+    sqlite3_close_v2(handle);
+}
+
+void Database::Finalize::operator()(sqlite3_stmt* statement) const
+{
+    sqlite3_finalize(statement);
+}
+
+// One run of a statement with its parameters bound. A kept statement is reset
+// and its bindings cleared afterwards, ready for its next run; any other is
+// finalised.
+class Database::Use {
+public:
+    Use(sqlite3_stmt* statement, bool kept)
+        : m_statement(statement)
+        , m_kept(kept)
+    {
+    }
+    Use(Use&& other) noexcept
+        : m_statement(std::exchange(other.m_statement, nullptr))
+        , m_kept(other.m_kept)
+    {
+    }
+    Use& operator=(Use&&) = delete;
+    ~Use()
+    {
+        if (!m_statement)
+            return;
+        if (m_kept) {
+            sqlite3_reset(m_statement);
+            sqlite3_clear_bindings(m_statement);
+        } else {
+            sqlite3_finalize(m_statement);
+        }
+    }
+    sqlite3_stmt* get() const { return m_statement; }
+
+private:
+    sqlite3_stmt* m_statement;
+    bool m_kept;
+};
+
+Database::Use Database::use(QAnyStringView sql, const std::vector<SQLValue>& bindings)
+{
+    const auto kept = m_kept.find(sql.toString());
+    // A kept statement still stepping (a row mapping that runs the same
+    // query) cannot serve a second run at once: that one gets its own.
+    const bool reuse = kept != m_kept.end() && !sqlite3_stmt_busy(kept->second.get());
+    if (reuse && !kept->second)
+        kept->second.reset(prepare(m_handle.get(), sql));
+    Use statement(reuse ? kept->second.get() : prepare(m_handle.get(), sql), reuse);
+    bind(statement.get(), bindings);
+    return statement;
+}
+
+void Database::keepPrepared(QAnyStringView sql)
+{
+    std::lock_guard hold(m_lock);
+    m_kept.try_emplace(sql.toString());
+}
+
+Database::Database(const QString& path)
+{
+    sqlite3* opened = nullptr;
+    // NOMUTEX: the connection's own lock is the only guard, so SQLite's
+    // per-connection mutex would be paid for nothing.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int result = sqlite3_open_v2(path.toUtf8().constData(), &opened, flags, nullptr);
+    m_handle.reset(opened);
+    if (result != SQLITE_OK) {
+        if (!opened)
+            throw DatabaseError::sqlite(QStringLiteral("cannot open"));
+        throw lastError(opened);
+    }
+    // The application and the agent share the file: wait for the other's
+    // write to end rather than failing at once.
+    sqlite3_busy_timeout(opened, 5000);
+}
+
+Database Database::inMemory()
+{
+    return Database(QStringLiteral(":memory:"));
+}
+
+void Database::execute(QAnyStringView sql)
+{
+    std::lock_guard hold(m_lock);
+    if (sqlite3_exec(m_handle.get(), utf8(sql).constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw lastError(m_handle.get());
+}
+
+void Database::run(QAnyStringView sql, const std::vector<SQLValue>& bindings)
+{
+    std::lock_guard hold(m_lock);
+    const Use statement = use(sql, bindings);
+    const int result = sqlite3_step(statement.get());
+    if (result != SQLITE_ROW && result != SQLITE_DONE)
+        throw lastError(m_handle.get());
+}
+
+void Database::eachRow(QAnyStringView sql, const std::vector<SQLValue>& bindings,
+                       const std::function<void(const Row&)>& visit)
+{
+    std::lock_guard hold(m_lock);
+    const Use statement = use(sql, bindings);
+    const Row row(statement.get());
+    for (;;) {
+        const int result = sqlite3_step(statement.get());
+        if (result == SQLITE_DONE)
+            return;
+        if (result != SQLITE_ROW)
+            throw lastError(m_handle.get());
+        visit(row);
+    }
+}
+
+std::int64_t Database::userVersion()
+{
+    std::int64_t version = 0;
+    bool first = true;
+    eachRow("PRAGMA user_version", {}, [&](const Row& row) {
+        if (first)
+            version = row.integer(0);
+        first = false;
+    });
+    return version;
+}
+
+void Database::commit()
+{
+    try {
+        execute("COMMIT");
+    } catch (const DatabaseError&) {
+        rollbackQuietly();
+        throw;
+    }
+}
+
+// A failed statement may already have ended the transaction; the error that
+// matters is the one that led here.
+void Database::rollbackQuietly()
+{
+    try {
+        execute("ROLLBACK");
+    } catch (const DatabaseError&) {
+    }
+}
+
+} // namespace quillmere
