@@ -13,8 +13,24 @@
 #include "QuillmereHardware/Hardware.h"
 #include "QuillmereHardware/HardwareSnapshot.h"
 #include "QuillmereHardware/IOKitBatterySource.h"
+#include "QuillmereHardware/MinuteProcessSampler.h"
+#include "QuillmereCore/Signal.h"
+#include "QuillmereRecording/Recorder.h"
+#include "QuillmereStorage/BatteryStore.h"
 
+#include "Platform/PowerNotifications/LinuxPowerNotificationCenter.h"
+#include "ReadingScheduler.h"
+#include "SystemNotifications.h"
+#include "Watchdog.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <QTimeZone>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +66,20 @@ void sleepOnBootClock(double seconds)
     deadline.tv_sec += static_cast<time_t>(seconds);
     while (clock_nanosleep(CLOCK_BOOTTIME, TIMER_ABSTIME, &deadline, nullptr) != 0) {
     }
+}
+
+// The inode number of a file, none when it cannot be read.
+std::optional<ino_t> inodeOf(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return status.st_ino;
+}
+
+double wallClock()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000;
 }
 
 QString versionText()
@@ -98,7 +128,62 @@ int runAgent(const QStringList& arguments)
             sleepOnBootClock(86400);
     }
 
-    fail(QStringLiteral("Recording is not available in this build"));
+    std::shared_ptr<BatteryStore> store;
+    try {
+        store = BatteryStore::open(container->database());
+    } catch (const std::exception& error) {
+        fail(QStringLiteral("Cannot open the database: ") + QString::fromUtf8(error.what()));
+    }
+
+    Watchdog watchdog;
+
+    // Only the recorder samples processes once a minute; the command-line
+    // modes keep the plain facade.
+    Hardware recording = hardware;
+    recording.processes = std::make_shared<MinuteProcessSampler>(root);
+    Recorder recorder(recording, store, QTimeZone::systemTimeZone());
+    ReadingScheduler scheduler([&recorder](double at, const Recorder::Saved& saved) { return recorder.record(at, saved); },
+                               watchdog, [](const Recorder::Outcome&) {}, [](const Recorder::Outcome&) {}, wallClock);
+
+    // A Mac announces its power changes as notifications; a Linux machine
+    // through the kernel's device events and the login manager.
+    std::shared_ptr<NotificationCenter> powerCenter = notifications;
+    if (!root.isMac())
+        powerCenter = std::make_shared<LinuxPowerNotificationCenter>(notifications, QDBusConnection::systemBus());
+    QObject notificationQueue;
+    notificationQueue.setObjectName(Identity::agentBundleID + QStringLiteral(".notifications"));
+    QThread notificationThread;
+    notificationQueue.moveToThread(&notificationThread);
+    notificationThread.start();
+    const SystemNotifications powerChanges(powerCenter, SystemNotifications::power,
+                                           DispatchQueue::onThreadOf(&notificationQueue),
+                                           [&scheduler] { scheduler.request(); });
+    const auto refresh = observe(Signal::refresh, *notifications, DispatchQueue::global(),
+                                 [&scheduler] { scheduler.request(); });
+
+    qCInfo(log(), "Agent started, database %s", qUtf8Printable(container->database()));
+    scheduler.startTimer();
+
+    // An update installs a new file in place of the running one: end then, so
+    // the service manager starts the new agent.
+    const QString executable = QCoreApplication::applicationFilePath().isEmpty()
+                                   ? arguments.value(0)
+                                   : QCoreApplication::applicationFilePath();
+    const std::optional<ino_t> startedFrom = inodeOf(executable);
+    BootClockTimer mainLoop;
+    QObject::connect(&mainLoop, &BootClockTimer::fired, [&] {
+        if (inodeOf(executable) != startedFrom) {
+            qCInfo(log(), "Agent replaced on disk: quitting so launchd starts the new one");
+            QCoreApplication::exit(0);
+            return;
+        }
+        mainLoop.startAfter(60);
+    });
+    mainLoop.startAfter(60);
+    const int status = QCoreApplication::exec();
+    notificationThread.quit();
+    notificationThread.wait();
+    return status;
 }
 
 } // namespace quillmere
