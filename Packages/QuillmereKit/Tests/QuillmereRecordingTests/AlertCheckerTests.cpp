@@ -259,8 +259,9 @@ TEST_P(HighDrawWindowTest, NeedsFourMinutesOfDrawOnBattery)
         store->saveReading(record);
     const std::optional<AlertChecker::HighDraw> finding = checker.highDraw(now, outcome(50));
     ASSERT_EQ(finding.has_value(), GetParam().watts.has_value());
-    if (finding)
+    if (finding) {
         EXPECT_DOUBLE_EQ(finding->watts, *GetParam().watts);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -378,8 +379,9 @@ TEST_P(HighDrawHoursTest, TimeLeftFromTheStepsBattery)
     const auto finding = checker.highDraw(now, step);
     ASSERT_TRUE(finding);
     ASSERT_EQ(finding->hoursLeft.has_value(), GetParam().hoursLeft.has_value());
-    if (finding->hoursLeft)
+    if (finding->hoursLeft) {
         EXPECT_DOUBLE_EQ(*finding->hoursLeft, *GetParam().hoursLeft);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, HighDrawHoursTest,
