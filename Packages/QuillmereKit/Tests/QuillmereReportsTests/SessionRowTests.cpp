@@ -37,7 +37,7 @@ TEST(SessionRow, AnOpenSessionHasNoEndAndFallingChargeIsNegative)
     open.endCharge = 79;
     const Reports reports = test::reportsOf(std::make_shared<test::ListedHistory>());
     EXPECT_EQ(Reports::dashboardEncoder().encode(reports.sessionRow(open, std::nullopt)),
-              R"({"change":-1,"dark_wake":true,"duration":"2m 05s","end_charge":79,)"
+              R"({"change":-1,"dark_wake":true,"duration":"2m 05s","end_charge":79,"imported":false,)"
               R"("last_at":"2024-01-15T09:02:05+01:00","last_ts":1705305725,"mode":"On battery","start_charge":80,)"
               R"("start_ts":1705305600,"started_at":"2024-01-15T09:00:00+01:00"})");
 }

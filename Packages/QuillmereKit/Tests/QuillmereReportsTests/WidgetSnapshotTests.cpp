@@ -1,7 +1,7 @@
 #include "ListedHistory.h"
 
 #include "QuillmereCore/SharedContainer.h"
-#include "QuillmereReports/StoreHistory.h"
+#include "QuillmereStorage/BatteryStore.h"
 #include "QuillmereStorage/DatabaseError.h"
 
 #include "TestSupport/TestSupport.h"
@@ -315,14 +315,13 @@ TEST(WidgetSnapshot, BuiltFromAStoreMatchesThePublishedFile)
     current.remainingMAh = 3600;
     current.fullMAh = 5000;
     current.systemMW = 7950;
-    const Reports reports(std::make_shared<StoreHistory>(fixtureStore()), QTimeZone("Europe/Berlin"), true);
+    const Reports reports(fixtureStore(), QTimeZone("Europe/Berlin"), true);
 
     const WidgetSnapshot snapshot = reports.widgetSnapshot(current, Language::english);
 
     QTemporaryDir folder;
     const SharedContainer container(folder.path());
     WidgetSnapshotFile::save(container, snapshot);
-    test::writeFile("/tmp/snap-golden.json", test::readFile(container.widgetSnapshot())); // TEMP
     EXPECT_EQ(test::readFile(container.widgetSnapshot()).toStdString(),
               test::readFile(test::fixturePath("widget-snapshot.json")).toStdString());
 }
