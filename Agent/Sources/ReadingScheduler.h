@@ -13,6 +13,12 @@ namespace quillmere {
 class BootClockTimer;
 class Watchdog;
 
+// The pause in which requests merge, and the timer's interval.
+struct ReadingTiming {
+    double pauseSeconds = 0.4;
+    double intervalSeconds = 60;
+};
+
 // Decides when the agent takes a reading: every 60 seconds on the boot clock
 // and whenever something asks. A request only marks a reading as wanted; a
 // drain loop turns wanted readings into recorder steps, each after a short
@@ -30,10 +36,7 @@ public:
     using RecordStep = std::function<Recorder::Outcome(double at, const Saved& saved)>;
     using Clock = std::function<double()>;
 
-    struct Timing {
-        double pauseSeconds = 0.4;
-        double intervalSeconds = 60;
-    };
+    using Timing = ReadingTiming;
 
     // recorded is handed to every step; completed runs with the final outcome
     // of every step that succeeded; wallClock gives the time of each step.
