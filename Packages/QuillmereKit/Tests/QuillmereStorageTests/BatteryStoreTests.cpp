@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 using namespace quillmere;
-using quillmere::test::databaseFailure;
+using quillmere::test::failure;
 using quillmere::test::StoreTest;
 
 namespace {
@@ -94,7 +94,7 @@ TEST(BatteryStoreOpen, ANewerDatabaseIsRefused)
     QTemporaryDir folder;
     const QString path = folder.filePath("Quillmere.sqlite");
     Database(path).execute("PRAGMA user_version = 6");
-    EXPECT_EQ(databaseFailure([&] { BatteryStore::open(path); }), "Database version 6 is newer than this app (5)");
+    EXPECT_EQ(failure([&] { BatteryStore::open(path); }), "Database version 6 is newer than this app (5)");
 }
 
 class Meta : public StoreTest {};
@@ -292,7 +292,7 @@ TEST_P(UnknownWords, AnUnknownWordFailsTheWholeRead)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.read);
-        EXPECT_EQ(databaseFailure(c.action), c.message);
+        EXPECT_EQ(failure(c.action), c.message);
     }
 }
 

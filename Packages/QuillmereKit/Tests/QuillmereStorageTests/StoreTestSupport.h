@@ -2,6 +2,7 @@
 
 #include "QuillmereStorage/BatteryStore.h"
 
+#include "DatabaseFailure.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -51,18 +52,6 @@ protected:
     INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::Values(quillmere::test::StoreKind::inMemory,                    \
                                                         quillmere::test::StoreKind::onDisk),                     \
                              quillmere::test::storeKindName)
-
-// The message of the DatabaseError that action throws, or "(none)".
-template <typename Action>
-QString databaseFailure(Action&& action)
-{
-    try {
-        action();
-    } catch (const DatabaseError& error) {
-        return error.message();
-    }
-    return QStringLiteral("(none)");
-}
 
 } // namespace quillmere::test
 
