@@ -12,7 +12,7 @@
 namespace quillmere {
 namespace {
 
-using test::databaseFailure;
+using test::failure;
 
 // 2024-03-01 08:15:00 UTC.
 constexpr std::int64_t march1 = 1709280900;
@@ -210,7 +210,7 @@ TEST_P(LegacyImportTest, SecondRunImportsNothing)
     EXPECT_EQ(LegacyImport::runOnce(folder_, *store, 200), std::nullopt);
     // Even a file that would now fail is not looked at.
     writeLegacy("CREATE TABLE x (y)", "", 6);
-    EXPECT_EQ(databaseFailure([&] { EXPECT_EQ(LegacyImport::runOnce(folder_, *store, 300), std::nullopt); }),
+    EXPECT_EQ(failure([&] { EXPECT_EQ(LegacyImport::runOnce(folder_, *store, 300), std::nullopt); }),
               "(none)");
     EXPECT_EQ(everything, (QStringList {"6|3|1|100"}));
     EXPECT_EQ(everything,
@@ -317,7 +317,7 @@ TEST_P(LegacyImportTest, RefusesFilesItCannotTrust)
         writeLegacy(c.schema, "", c.version);
         const QByteArray before = test::readFile(legacyPath());
 
-        EXPECT_EQ(databaseFailure([&] { LegacyImport::runOnce(folder_, *store, 100); }), c.error);
+        EXPECT_EQ(failure([&] { LegacyImport::runOnce(folder_, *store, 100); }), c.error);
 
         EXPECT_EQ(test::readFile(legacyPath()), before);
         EXPECT_EQ(count("readings"), 0);
@@ -349,7 +349,7 @@ TEST_P(LegacyImportTest, FailedCopyLeavesNothingBehind)
         if (!c.csv.isEmpty())
             writeCSV(c.csv);
 
-        EXPECT_TRUE(databaseFailure([&] { LegacyImport::runOnce(folder_, *store, 100); }).contains(c.error));
+        EXPECT_TRUE(failure([&] { LegacyImport::runOnce(folder_, *store, 100); }).contains(c.error));
 
         EXPECT_EQ(count("readings") + count("sessions") + count("power_events") + count("meta"), 0);
         EXPECT_EQ(storeRows("SELECT name FROM pragma_database_list"), QStringList {"main"});
@@ -357,7 +357,7 @@ TEST_P(LegacyImportTest, FailedCopyLeavesNothingBehind)
     // Not a database at all.
     QFile::remove(legacyPath());
     test::writeFile(legacyPath(), QByteArray(4096, 'x'));
-    EXPECT_EQ(databaseFailure([&] { LegacyImport::runOnce(folder_, *store, 100); }), "file is not a database");
+    EXPECT_EQ(failure([&] { LegacyImport::runOnce(folder_, *store, 100); }), "file is not a database");
 }
 
 QUILLMERE_STORE_TEST_KINDS(LegacyImportTest);
