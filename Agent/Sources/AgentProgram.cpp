@@ -17,6 +17,7 @@
 #include "QuillmereCore/Signal.h"
 #include "QuillmereRecording/Recorder.h"
 #include "QuillmereStorage/BatteryStore.h"
+#include "QuillmereStorage/LegacyImport.h"
 
 #include "Platform/PowerNotifications/LinuxPowerNotificationCenter.h"
 #include "ReadingScheduler.h"
@@ -25,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -133,6 +135,19 @@ int runAgent(const QStringList& arguments)
         store = BatteryStore::open(container->database());
     } catch (const std::exception& error) {
         fail(QStringLiteral("Cannot open the database: ") + QString::fromUtf8(error.what()));
+    }
+
+    try {
+        if (const auto summary = LegacyImport::runOnce(LegacyImport::defaultFolder(QDir::homePath()), *store,
+                                                        wallClock()))
+            qCInfo(log(),
+                   "Imported the old tracker's history: readings %lld, sessions %lld, appSamples %lld, "
+                   "powerEvents %lld, healthChecks %lld",
+                   static_cast<long long>(summary->readings), static_cast<long long>(summary->sessions),
+                   static_cast<long long>(summary->appSamples), static_cast<long long>(summary->powerEvents),
+                   static_cast<long long>(summary->healthChecks));
+    } catch (const std::exception& error) {
+        qCCritical(log(), "Old tracker import failed: %s", error.what());
     }
 
     Watchdog watchdog;
