@@ -9,7 +9,7 @@
 #include "QuillmereHardware/NotifyThermalPressure.h"
 #include "QuillmereHardware/PmsetPowerLog.h"
 #include "QuillmereHardware/SystemProfilerBatteryReport.h"
-#include "QuillmereHardware/TopProcessSampler.h"
+#include "QuillmereHardware/ProcessSampler.h"
 
 namespace quillmere {
 
@@ -22,7 +22,7 @@ Hardware Hardware::live(const SystemRoot& root, std::shared_ptr<NotificationCent
         std::make_shared<HIDTemperatureSource>(root),
         std::make_shared<NotifyThermalPressure>(std::move(notifications)),
         std::make_shared<KernelSystemState>(root),
-        std::make_shared<TopProcessSampler>(root),
+        ProcessSampler::forSystem(root),
         std::make_shared<PmsetPowerLog>(command),
         std::make_shared<IOKitSleepBlockers>(root),
         std::make_shared<LiveMachineActivity>(root),

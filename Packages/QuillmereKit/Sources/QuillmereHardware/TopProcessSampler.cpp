@@ -7,8 +7,6 @@
 #include <QPromise>
 #include <QThreadPool>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 
@@ -89,14 +87,18 @@ ProcessActivity TopProcessSampler::sampleNow(const SystemRoot& root, const Activ
         if (auto rows = parser.feed(line))
             last = std::move(rows);
     }
-    // A second sample cut short still counts; the first one never does.
+    // A second sample cut short still counts; the first one never does. Output
+    // without a process in a second sample is no sample at all (a top that
+    // rejected its arguments yet exited 0), not a machine without processes.
     Rows rows = last ? std::move(*last) : parser.samplesStarted() >= 2 ? parser.rows() : Rows {};
+    if (rows.empty())
+        throw noSample();
     return activity(rows, percents, std::nullopt, ProcessTable(root), clock);
 }
 
-ProcessActivityStream TopProcessSampler::stream()
+HardwareError TopProcessSampler::noSample()
 {
-    return stream(streamInterval);
+    return HardwareError::commandFailed(topPath + QStringLiteral(" printed no sample"));
 }
 
 ProcessActivityStream TopProcessSampler::stream(int every)
@@ -113,15 +115,22 @@ ProcessActivityStream TopProcessSampler::stream(int every)
         TopOutputParser parser;
         GPUShare gpu(root);
         GPUTime::Percents percents;
+        bool yielded = false;
         while (const auto line = lines.nextLine()) {
             if (continuation.isTerminated())
                 return;
             // GPU times are read once a sample, as its header arrives.
             if (line->startsWith(QLatin1String("Processes:")))
                 percents = gpu.refresh();
-            if (const auto rows = parser.feed(*line))
+            if (const auto rows = parser.feed(*line)) {
                 continuation.yield(activity(*rows, percents, tool->pid(), table, clock));
+                yielded = true;
+            }
         }
+        // A top that ends before its second sample never sampled: its
+        // consumer hears of the failure rather than of an ordinary end.
+        if (!yielded && !continuation.isTerminated())
+            throw noSample();
     };
     return ProcessActivityStream(std::move(produce), [tool] { tool->stop(); });
 }
@@ -130,7 +139,7 @@ ProcessActivity TopProcessSampler::activity(const Rows& rows, const GPUTime::Per
                                             std::optional<pid_t> topPID, const ProcessTable& table,
                                             const ActivityClock& clock)
 {
-    const pid_t ownPID = getpid();
+    const pid_t ownPID = table.ownPid();
     std::vector<ProcessSample> processes;
     processes.reserve(rows.size());
     for (const TopOutputParser::Row& row : rows) {

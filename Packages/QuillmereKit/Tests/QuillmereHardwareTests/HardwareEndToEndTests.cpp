@@ -26,7 +26,12 @@ Hardware liveHardware(const SystemRoot& root)
 
 // A desktop Mac: no battery service, no system tools, nothing else to read.
 struct DesktopMac {
-    DesktopMac() { test::writeFile(folder.filePath("sysctl/names.txt"), "hw.model: Macmini9,1\n"); }
+    DesktopMac()
+    {
+        test::writeFile(folder.filePath("sysctl/names.txt"), "hw.model: Macmini9,1\n");
+        test::writeFile(folder.filePath("System/Library/CoreServices/SystemVersion.plist"),
+                        test::readFile(simulatedMac().path("/System/Library/CoreServices/SystemVersion.plist")));
+    }
     SystemRoot root() const { return SystemRoot(folder.path()); }
     QTemporaryDir folder;
 };
@@ -105,4 +110,19 @@ TEST(HardwareEndToEnd, AMacWithoutABatteryReportsExactlyWhatFailed)
     const auto document = nlohmann::json::parse(report.encoded().toStdString());
     EXPECT_FALSE(document.contains("battery"));
     EXPECT_FALSE(document.contains("report"));
+}
+
+TEST(HardwareEndToEnd, ALinuxMachineSamplesItsOwnProcesses)
+{
+    // An empty Linux root has no processes to read: an error, not an empty list.
+    const QTemporaryDir empty;
+    const auto nothing = HardwareSnapshot::capture(liveHardware(SystemRoot(empty.path())), 8, SystemRoot(empty.path()));
+    EXPECT_TRUE(nothing.processes.empty());
+    EXPECT_EQ(nothing.errors.at("processes"), "Command failed: /proc/stat holds no processor times");
+
+    const SystemRoot machine("/");
+    const auto snapshot = HardwareSnapshot::capture(liveHardware(machine), 8, machine);
+    EXPECT_FALSE(snapshot.errors.contains("processes"));
+    EXPECT_FALSE(snapshot.processes.empty());
+    EXPECT_LE(snapshot.processes.size(), 8u);
 }

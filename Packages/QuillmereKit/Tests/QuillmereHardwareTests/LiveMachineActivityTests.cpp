@@ -12,12 +12,14 @@ using namespace quillmere;
 
 namespace {
 
-// A machine with memory figures, an idle time and, when given, a
-// launch-services tool that answers from files and notes each call.
+// A Mac with memory figures, an idle time and, when given, a launch-services
+// tool that answers from files and notes each call.
 class Machine {
 public:
     Machine()
     {
+        test::writeFile(file("System/Library/CoreServices/SystemVersion.plist"),
+                        PropertyList::serialize(QVariantMap {{"ProductVersion", "26.4"}}, PropertyList::Format::Xml));
         test::writeFile(file("proc/meminfo"), "MemTotal: 8388608 kB\nMemFree: 1048576 kB\nActive(anon): 2097152 kB\n"
                                               "SwapTotal: 0 kB\nSwapFree: 0 kB\n");
         test::writeFile(file("proc/vmstat"), "pgpgin 0\n");

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Platform/SystemRoot/SystemRoot.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quillmere {
+
+// What the kernel has counted for one process since it started.
+struct ProcessCounts {
+    pid_t pid = 0;
+    // The process's short name, as "comm" holds it.
+    QByteArray name;
+    // A thread of the kernel's own, which runs no executable.
+    bool kernelThread = false;
+    // When the process started, in clock ticks after boot: a pid whose start
+    // time changed between two readings names another process.
+    std::uint64_t startTime = 0;
+    // Processor time of all its threads, user and system, in clock ticks.
+    std::uint64_t cpuTicks = 0;
+    // Times its threads gave up the processor to wait for something, summed
+    // over the threads there are now: each such wait ends in a wake-up.
+    std::uint64_t voluntarySwitches = 0;
+    // When the counts were read, in seconds on the counters' clock.
+    double readAt = 0;
+    friend bool operator==(const ProcessCounts&, const ProcessCounts&) = default;
+};
+
+// The kernel's per-process counters, read in-process from Linux's own files
+// under the system root:
+//   proc/<pid>/stat                 name, kind, start time, user and system
+//                                   ticks, threads
+//   proc/<pid>/status               "voluntary_ctxt_switches:" of the main thread
+//   proc/<pid>/task/<tid>/status    the same of each thread, when there are several
+// With the root "/" this reads the live machine. Each process's counts carry
+// the moment they were read: on a busy machine reading every process can take
+// long enough that one moment for all would misstate their rates. Holds only
+// its settings; any thread may read.
+class ProcessCounters {
+public:
+    // Seconds on a clock that stands still while the machine sleeps, as the
+    // processes' own processor time does.
+    using Clock = std::function<double()>;
+    static double monotonicSeconds();
+
+    explicit ProcessCounters(SystemRoot root, Clock clock = monotonicSeconds);
+
+    // Every process that could be read, lowest pid first. A process that ends
+    // while it is read is left out; empty when "proc" cannot be listed.
+    std::vector<ProcessCounts> readAll() const;
+
+    // The counters of one process; none when it has ended or its files do not
+    // read as the kernel writes them.
+    std::optional<ProcessCounts> read(pid_t pid) const;
+
+private:
+    // The counters of pid, its files opened below the open proc folder.
+    std::optional<ProcessCounts> read(int folder, pid_t pid) const;
+    // The thread ids of a process, as its "task" folder lists them.
+    static std::vector<QByteArray> threads(int folder, const QByteArray& process);
+
+    SystemRoot m_root;
+    Clock m_clock;
+    // The rooted "proc" folder, joined once: every file read lies below it.
+    QString m_proc;
+};
+
+} // namespace quillmere

@@ -1,0 +1,92 @@
+#include "Platform/ProcessCounters/ProcessCounters.h"
+
+#include "TestSupport/FakeProc.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+
+using namespace quillmere;
+
+namespace {
+
+constexpr double readAt = 4711.25;
+
+ProcessCounters counters(const QTemporaryDir& root)
+{
+    return ProcessCounters(SystemRoot(root.path()), [] { return readAt; });
+}
+
+} // namespace
+
+TEST(ProcessCounters, ReadsTicksStartAndSwitchesOfEveryThread)
+{
+    QTemporaryDir root;
+    const test::FakeProc proc(root.path());
+    proc.write({1, "systemd", 5, 300, 200, {40}, "/usr/lib/systemd/systemd"});
+    // A name with spaces and parentheses of its own.
+    proc.write({77, "Web (Content) x", 900, 1200, 34, {10, 20, 30}, "/usr/lib/firefox/firefox"});
+    proc.write({2, "kthreadd", 0, 0, 3, {120}, {}});
+
+    const std::vector<ProcessCounts> expected {
+        {1, "systemd", false, 5, 500, 40, readAt},
+        {2, "kthreadd", true, 0, 3, 120, readAt},
+        // Switches of all three threads, not the main thread's alone.
+        {77, "Web (Content) x", false, 900, 1234, 60, readAt},
+    };
+    EXPECT_EQ(counters(root).readAll(), expected);
+}
+
+TEST(ProcessCounters, LeavesOutWhatDoesNotReadAsTheKernelWritesIt)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        QByteArray contents;
+    };
+    const Case cases[] = {
+        {"stat of another pid", "stat", "99 (x) S 1 1 0 0 -1 0 0 0 0 0 5 5 0 0 20 0 1 0 7 0 0\n"},
+        {"stat cut short", "stat", "42 (x) S 1 1 0 0 -1 0 0 0 0 0 5 5 0 0 20 0 1 0\n"},
+        {"stat without a name", "stat", "42 x S 1 1 0 0 -1 0 0 0 0 0 5 5 0 0 20 0 1 0 7 0 0\n"},
+        {"ticks not a number", "stat", "42 (x) S 1 1 0 0 -1 0 0 0 0 0 5x 5 0 0 20 0 1 0 7 0 0\n"},
+        {"flags not a number", "stat", "42 (x) S 1 1 0 0 -1 x 0 0 0 0 5 5 0 0 20 0 1 0 7 0 0\n"},
+        {"status without switches", "status", "Name:\tx\nThreads:\t1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        const test::FakeProc proc(root.path());
+        proc.write({1, "init", 1, 1, 1, {1}, "/sbin/init"});
+        proc.write({42, "x", 7, 5, 5, {3}, "/usr/bin/x"});
+        test::writeFile(root.filePath("proc/42/") + c.file, c.contents);
+        EXPECT_EQ(counters(root).readAll(), std::vector<ProcessCounts> {(ProcessCounts {1, "init", false, 1, 2, 1, readAt})});
+    }
+}
+
+TEST(ProcessCounters, ThreadsThatCannotBeListedLeaveTheMainThreadsCount)
+{
+    QTemporaryDir root;
+    const test::FakeProc proc(root.path());
+    proc.write({50, "worker", 3, 10, 0, {4, 5}, "/usr/bin/worker"});
+    QDir(root.filePath("proc/50/task")).removeRecursively();
+    EXPECT_EQ(counters(root).read(50), (ProcessCounts {50, "worker", false, 3, 10, 4, readAt}));
+    EXPECT_EQ(counters(root).read(51), std::nullopt);
+}
+
+TEST(ProcessCounters, ReadsTheLiveMachineUnderTheSlashRoot)
+{
+    const double before = ProcessCounters::monotonicSeconds();
+    const auto all = ProcessCounters(SystemRoot("/")).readAll();
+    const auto own = std::find_if(all.begin(), all.end(), [](const ProcessCounts& c) { return c.pid == getpid(); });
+    ASSERT_NE(own, all.end());
+    EXPECT_GT(own->startTime, 0u);
+    EXPECT_GE(own->readAt, before);
+    EXPECT_LE(own->readAt, ProcessCounters::monotonicSeconds());
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; }));
+}
