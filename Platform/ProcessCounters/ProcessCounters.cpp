@@ -94,10 +94,14 @@ std::optional<std::uint64_t> switchesIn(int folder, const QByteArray& statusPath
     const auto status = readBelow(folder, statusPath, buffer);
     if (!status)
         return std::nullopt;
-    const auto fields = ProcText::fieldsAfter(*status, "voluntary_ctxt_switches:");
-    if (!fields || fields->empty())
+    // The line is near the end of some fifty: found directly, not line by line.
+    static constexpr QByteArrayView key = "\nvoluntary_ctxt_switches:";
+    const qsizetype at = status->indexOf(key);
+    if (at < 0)
         return std::nullopt;
-    return SystemFile::decimal<std::uint64_t>(fields->front());
+    QByteArrayView value = status->sliced(at + key.size());
+    const qsizetype end = value.indexOf('\n');
+    return SystemFile::decimal<std::uint64_t>((end < 0 ? value : value.first(end)).trimmed());
 }
 
 } // namespace

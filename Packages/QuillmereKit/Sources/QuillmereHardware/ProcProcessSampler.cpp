@@ -4,9 +4,6 @@
 #include "QuillmereHardware/DecimalRounding.h"
 #include "QuillmereHardware/ProcessPath.h"
 
-#include <QPromise>
-#include <QThreadPool>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,21 +60,11 @@ ProcProcessSampler::ProcProcessSampler(SystemRoot root, ActivityClock clock, Pro
 
 QFuture<ProcessActivity> ProcProcessSampler::sample()
 {
-    auto promise = std::make_shared<QPromise<ProcessActivity>>();
-    QFuture<ProcessActivity> future = promise->future();
-    promise->start();
-    // The two readings are a second apart: never on the caller's thread.
-    QThreadPool::globalInstance()->start([promise, sampler = *this] {
-        try {
-            const Reading before = sampler.read();
-            std::this_thread::sleep_for(oneShotSpan);
-            promise->addResult(sampler.activity(before, sampler.read()));
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
+    return onPool([sampler = *this] {
+        const Reading before = sampler.read();
+        std::this_thread::sleep_for(oneShotSpan);
+        return sampler.activity(before, sampler.read());
     });
-    return future;
 }
 
 ProcessActivityStream ProcProcessSampler::stream(int every)

@@ -4,6 +4,7 @@
 
 #include "Platform/SystemRoot/SystemRoot.h"
 
+#include <functional>
 #include <memory>
 
 namespace quillmere {
@@ -27,6 +28,11 @@ public:
     // stream ends with the error that stopped sampling; dropping or cancelling
     // it stops the sampling.
     virtual ProcessActivityStream stream(int every) = 0;
+
+protected:
+    // The activity that work returns, or the error it throws, worked out on a
+    // pool thread: a sample blocks for a second or two, never on its caller's.
+    static QFuture<ProcessActivity> onPool(std::function<ProcessActivity()> work);
 };
 
 } // namespace quillmere

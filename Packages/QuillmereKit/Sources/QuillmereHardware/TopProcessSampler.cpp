@@ -4,9 +4,6 @@
 #include "QuillmereHardware/ProcessPath.h"
 #include "QuillmereHardware/RunningProcess.h"
 
-#include <QPromise>
-#include <QThreadPool>
-
 #include <algorithm>
 #include <chrono>
 
@@ -59,19 +56,7 @@ TopProcessSampler::TopProcessSampler(SystemRoot root, ActivityClock clock)
 
 QFuture<ProcessActivity> TopProcessSampler::sample()
 {
-    auto promise = std::make_shared<QPromise<ProcessActivity>>();
-    QFuture<ProcessActivity> future = promise->future();
-    promise->start();
-    // The run blocks for a second or two: never on the caller's thread.
-    QThreadPool::globalInstance()->start([promise, root = m_root, clock = m_clock] {
-        try {
-            promise->addResult(sampleNow(root, clock));
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
+    return onPool([root = m_root, clock = m_clock] { return sampleNow(root, clock); });
 }
 
 ProcessActivity TopProcessSampler::sampleNow(const SystemRoot& root, const ActivityClock& clock)
