@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QTimeZone>
+
+#include <cstdint>
+#include <optional>
+
+namespace quillmere {
+
+// The local calendar of the reports: days named by their "yyyy-MM-dd" text
+// (which sorts chronologically as plain text) and times written with their
+// offset from UTC. Every time is whole seconds since 1970.
+class LocalTime {
+public:
+    struct Bounds {
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+        friend bool operator==(const Bounds&, const Bounds&) = default;
+    };
+
+    explicit LocalTime(QTimeZone timeZone);
+
+    // "yyyy-MM-ddTHH:mm:ss+hh:mm": local date and time and the offset from UTC
+    // in force then ("+00:00" in UTC, never "Z").
+    QString iso(std::int64_t ts) const;
+    // The local day of ts, "yyyy-MM-dd".
+    QString day(std::int64_t ts) const;
+
+    // The first second of the day and the first second of the next day. A day
+    // on which the clocks change lasts 23 or 25 hours; a day whose midnight the
+    // clocks skip starts at its first existing second. A text that is no day
+    // gives the one-day range from the first instant of the year 1 (UTC). Each
+    // day ends exactly where the next one starts; a day that the clocks skip
+    // altogether is an empty range.
+    Bounds bounds(const QString& dayText) const;
+    // The day `days` calendar days after (before, when negative) the given one.
+    QString day(const QString& dayText, int days) const;
+
+    // "yyyy-Www" of a "yyyy-MM-dd" text: the ISO-8601 week-based year and week,
+    // the same in every time zone. A text that is not three dash-separated
+    // numbers naming a date comes back unchanged.
+    static QString isoWeek(const QString& dayText);
+
+    const QTimeZone& timeZone() const { return m_timeZone; }
+
+private:
+    // The first second of the day, or of the next day that has one.
+    std::optional<std::int64_t> firstSecond(QDate date) const;
+
+    QTimeZone m_timeZone;
+};
+
+} // namespace quillmere

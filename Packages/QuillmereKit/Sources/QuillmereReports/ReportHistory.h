@@ -1,0 +1,33 @@
+#pragma once
+
+#include "QuillmereStorage/HealthCheck.h"
+#include "QuillmereStorage/PowerEventRecord.h"
+#include "QuillmereStorage/ReadingRecord.h"
+#include "QuillmereStorage/SessionRecord.h"
+#include "QuillmereStorage/SleepBlockerRecord.h"
+#include "QuillmereStorage/WakeRequestRecord.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace quillmere {
+
+// What the reports read of the history, with the history store's meaning:
+// ranges are half-open, [from, to), lists are oldest first, and a failure is
+// the store's error, passed on unchanged. The store is the one real history;
+// tests hand in lists.
+class ReportHistory {
+public:
+    virtual ~ReportHistory() = default;
+
+    // Every session, by start and then row id.
+    virtual std::vector<SessionRecord> allSessions() = 0;
+    virtual std::vector<PowerEventRecord> powerEvents(std::int64_t from, std::int64_t to) = 0;
+    virtual std::vector<HealthCheck> healthChecks() = 0;
+    virtual std::vector<ReadingRecord> readings(std::int64_t from, std::int64_t to) = 0;
+    virtual std::vector<WakeRequestRecord> wakeRequests(std::int64_t from, std::int64_t to) = 0;
+    // The blockers whose span overlaps the range: ended at or after from, started before to.
+    virtual std::vector<SleepBlockerRecord> sleepBlockers(std::int64_t from, std::int64_t to) = 0;
+};
+
+} // namespace quillmere

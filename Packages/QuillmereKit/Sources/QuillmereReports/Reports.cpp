@@ -1,0 +1,61 @@
+#include "QuillmereReports/Reports.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace quillmere {
+
+namespace {
+
+// The later session continues the kept one: the kept one keeps its identity
+// and start, and takes the later one's end.
+void merge(SessionRecord& kept, const SessionRecord& later)
+{
+    kept.last = std::max(kept.last, later.last);
+    kept.end = later.end;
+    kept.endCharge = later.endCharge;
+    kept.endMAh = later.endMAh;
+    kept.imported = kept.imported || later.imported;
+}
+
+} // namespace
+
+Reports::Reports(std::shared_ptr<ReportHistory> history, QTimeZone timeZone, bool mergeBlips)
+    : m_history(std::move(history)), m_time(std::move(timeZone)), m_sessions(m_history->allSessions())
+{
+    std::copy_if(m_sessions.begin(), m_sessions.end(), std::back_inserter(m_awakeSessions),
+                 [](const SessionRecord& session) { return !session.darkWake; });
+    if (mergeBlips)
+        m_awakeSessions = mergingBlips(std::move(m_awakeSessions));
+    m_powerEvents = m_history->powerEvents(0, std::numeric_limits<std::int64_t>::max());
+    m_healthChecks = m_history->healthChecks();
+}
+
+std::vector<SessionRecord> Reports::mergingBlips(std::vector<SessionRecord> sessions)
+{
+    std::stable_sort(sessions.begin(), sessions.end(), [](const SessionRecord& a, const SessionRecord& b) {
+        return std::pair(a.start, a.id.value_or(0)) < std::pair(b.start, b.id.value_or(0));
+    });
+    std::vector<SessionRecord> result;
+    for (const SessionRecord& session : sessions) {
+        if (!result.empty() && result.back().mode == session.mode
+            && session.start - sessionEnd(result.back()) < 60) {
+            merge(result.back(), session);
+            continue;
+        }
+        if (result.size() >= 2) {
+            const SessionRecord& blip = result.back();
+            const SessionRecord& before = result[result.size() - 2];
+            if (sessionEnd(blip) - blip.start < 60 && before.mode == session.mode
+                && session.start - sessionEnd(before) < 120) {
+                result.pop_back();
+                merge(result.back(), session);
+                continue;
+            }
+        }
+        result.push_back(session);
+    }
+    return result;
+}
+
+} // namespace quillmere

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "QuillmereReports/AwayPeriod.h"
+#include "QuillmereReports/DarkStretch.h"
+#include "QuillmereReports/LocalTime.h"
+#include "QuillmereReports/NightCause.h"
+#include "QuillmereReports/NightReport.h"
+#include "QuillmereReports/ReportEncoder.h"
+#include "QuillmereReports/ReportHistory.h"
+
+#include <QString>
+#include <QTimeZone>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace quillmere {
+
+// Every report, built for one request: the history that almost every report
+// needs is loaded once, at construction, and the reports read those lists and
+// ask the history for the rest. Nothing in it changes afterwards and no report
+// writes to the history. Its errors pass through unchanged.
+class Reports {
+public:
+    // Loads every session, power event and health check; throws the history's
+    // error, and then no value exists. With mergeBlips, the awake sessions that
+    // the recorder split around short interruptions are joined again. Copies
+    // share the history.
+    Reports(std::shared_ptr<ReportHistory> history, QTimeZone timeZone, bool mergeBlips);
+
+    const LocalTime& time() const { return m_time; }
+    const std::vector<SessionRecord>& sessions() const { return m_sessions; }
+    // The sessions whose dark-wake flag is false, of any mode, ordered by start.
+    const std::vector<SessionRecord>& awakeSessions() const { return m_awakeSessions; }
+    const std::vector<PowerEventRecord>& powerEvents() const { return m_powerEvents; }
+    const std::vector<HealthCheck>& healthChecks() const { return m_healthChecks; }
+
+    // Sessions of one mode less than a minute apart become one; a session of
+    // under a minute between two of one mode less than two minutes apart is
+    // dropped and its neighbours joined. Ordered by start, then id.
+    static std::vector<SessionRecord> mergingBlips(std::vector<SessionRecord> sessions);
+
+    // The one encoder of every report record.
+    static ReportEncoder dashboardEncoder() { return {}; }
+
+    // --- Away periods
+
+    // The gaps between awake sessions that overlap [from, to), oldest first,
+    // each whole: a gap that straddles either edge, or holds the whole window,
+    // is returned with both its ends.
+    std::vector<AwayPeriod> awayPeriods(std::int64_t from, std::int64_t to) const;
+    // Dark wakes strictly between after and before, by cause ("other" for none
+    // given); without logged dark wakes, the dark-wake sessions that started then.
+    WakeCount backgroundWakes(std::int64_t after, std::int64_t before) const;
+    // The most frequent cause; of equal ones the first in text order.
+    static std::optional<QString> topCause(const std::map<QString, std::int64_t>& causes);
+
+    // --- Night causes
+
+    // Wake sources the user can act on, and what to do about each.
+    static const std::map<QString, QString>& actionableWakes();
+    // System processes whose wake requests never count as a cause (exact names).
+    static const std::set<QString>& macOSWakeRequesters();
+
+    // The likely cause of the period's dark wakes: one actionable wake source
+    // behind most of them (and, given a usual rate, clearly more than usual),
+    // else one process that asked for three wakes or more, else unclear.
+    NightCause cause(const AwayPeriod& period, std::optional<double> usualWakesPerHour) const;
+    // Half an hour or more with the display off while an on-battery session
+    // kept the Mac awake, in [from, to), in time order.
+    std::vector<DarkStretch> darkStretches(std::int64_t from, std::int64_t to) const;
+    // Who held sleep blockers for a minute or more of [from, to), longest first.
+    std::vector<DarkStretch::Holder> holders(std::int64_t from, std::int64_t to) const;
+    // The length of the union of the ranges [start, end).
+    static std::int64_t unionLength(std::vector<std::pair<std::int64_t, std::int64_t>> ranges);
+
+    // --- Night report
+
+    // The last sleep of three hours or more that ended in the 36 hours up to
+    // now, judged against up to 14 long sleeps of the 21 days before it; none
+    // when there is no such sleep.
+    std::optional<NightReport> lastNight(std::int64_t now) const;
+    // The middle value, the mean of the middle two for an even count; 0 for none.
+    static double median(std::vector<double> values);
+    // Whether [from, to] holds an hour of the six hours after some local midnight.
+    static bool coversNight(std::int64_t from, std::int64_t to, const LocalTime& time);
+
+private:
+    // When a session ended: its end, or its latest reading while it is open.
+    static std::int64_t sessionEnd(const SessionRecord& session) { return session.end.value_or(session.last); }
+
+    std::optional<AwayPeriod> period(const SessionRecord& earlier, const SessionRecord& later,
+                                     std::int64_t windowStart, std::int64_t windowEnd) const;
+
+    std::shared_ptr<ReportHistory> m_history;
+    LocalTime m_time;
+    std::vector<SessionRecord> m_sessions;
+    std::vector<SessionRecord> m_awakeSessions;
+    std::vector<PowerEventRecord> m_powerEvents;
+    std::vector<HealthCheck> m_healthChecks;
+};
+
+} // namespace quillmere

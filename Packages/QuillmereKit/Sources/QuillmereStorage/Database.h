@@ -1,0 +1,127 @@
+#pragma once
+
+#include "QuillmereStorage/DatabaseError.h"
+#include "QuillmereStorage/Row.h"
+#include "QuillmereStorage/SQLValue.h"
+
+#include <QAnyStringView>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+struct sqlite3;
+
+namespace quillmere {
+
+// One SQLite connection to one file, shared by reference among threads.
+// Every operation holds the connection's recursive lock from preparing its
+// statement to finalising it; a transaction holds it from BEGIN to COMMIT or
+// ROLLBACK, so other threads' statements never land inside it. Every failure
+// is a DatabaseError with SQLite's message. No statement outlives the
+// operation that prepared it.
+class Database {
+public:
+    // Opens or creates the file. Busy waits up to 5 s before reporting the
+    // database as locked. Throws DatabaseError.
+    explicit Database(const QString& path);
+    // A private in-memory database.
+    static Database inMemory();
+
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Runs one or more statements separated by semicolons, without bindings;
+    // rows they produce are dropped.
+    void execute(QAnyStringView sql);
+    // Runs one statement to its first step; rows it returns (RETURNING) are
+    // dropped. Bindings fill parameters 1, 2, …: missing ones stay NULL,
+    // extra ones are ignored.
+    void run(QAnyStringView sql, const std::vector<SQLValue>& bindings = {});
+
+    // Maps every result row, in SQLite's order. An exception of the mapping
+    // function ends the query and passes through unchanged.
+    template <typename Map>
+    auto query(QAnyStringView sql, const std::vector<SQLValue>& bindings, Map&& map)
+        -> std::vector<std::invoke_result_t<Map&, const Row&>>;
+    // The first mapped row of the whole query (no LIMIT is added), or nothing.
+    template <typename Map>
+    auto queryFirst(QAnyStringView sql, const std::vector<SQLValue>& bindings, Map&& map)
+        -> std::optional<std::invoke_result_t<Map&, const Row&>>;
+
+    // Runs body inside one write transaction ("BEGIN IMMEDIATE") and returns
+    // its value. When body throws, the transaction is rolled back and body's
+    // exception passes on; when COMMIT fails, it is rolled back and the
+    // commit's error thrown. A transaction inside another fails at its BEGIN.
+    template <typename Body>
+    auto transaction(Body&& body) -> std::invoke_result_t<Body&>;
+
+    // "PRAGMA user_version"; 0 for a new file.
+    std::int64_t userVersion();
+
+private:
+    struct Close {
+        void operator()(sqlite3* handle) const;
+    };
+
+    void eachRow(QAnyStringView sql, const std::vector<SQLValue>& bindings,
+                 const std::function<void(const Row&)>& visit);
+    void commit();
+    void rollbackQuietly();
+
+    std::unique_ptr<sqlite3, Close> m_handle;
+    std::recursive_mutex m_lock;
+};
+
+template <typename Map>
+auto Database::query(QAnyStringView sql, const std::vector<SQLValue>& bindings, Map&& map)
+    -> std::vector<std::invoke_result_t<Map&, const Row&>>
+{
+    std::vector<std::invoke_result_t<Map&, const Row&>> values;
+    eachRow(sql, bindings, [&](const Row& row) { values.push_back(map(row)); });
+    return values;
+}
+
+template <typename Map>
+auto Database::queryFirst(QAnyStringView sql, const std::vector<SQLValue>& bindings, Map&& map)
+    -> std::optional<std::invoke_result_t<Map&, const Row&>>
+{
+    auto values = query(sql, bindings, std::forward<Map>(map));
+    if (values.empty())
+        return std::nullopt;
+    return std::move(values.front());
+}
+
+template <typename Body>
+auto Database::transaction(Body&& body) -> std::invoke_result_t<Body&>
+{
+    std::lock_guard hold(m_lock);
+    execute("BEGIN IMMEDIATE");
+    if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
+        try {
+            body();
+        } catch (...) {
+            rollbackQuietly();
+            throw;
+        }
+        commit();
+    } else {
+        auto value = [&] {
+            try {
+                return body();
+            } catch (...) {
+                rollbackQuietly();
+                throw;
+            }
+        }();
+        commit();
+        return value;
+    }
+}
+
+} // namespace quillmere

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace quillmere {
+
+// The battery's health at one moment.
+struct HealthCheck {
+    std::int64_t ts = 0;
+    std::int64_t health = 0; // percent
+    std::int64_t cycles = 0;
+    QString condition; // as the system's battery report words it
+    std::optional<std::int64_t> fullChargeMAh;
+    std::optional<std::int64_t> nominalMAh;
+    std::optional<std::int64_t> designMAh;
+
+    friend bool operator==(const HealthCheck&, const HealthCheck&) = default;
+};
+
+} // namespace quillmere

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+namespace quillmere {
+
+// The keys of the store's bookkeeping table, each stored as its fixed word.
+// Values are always text: times as decimal seconds, the upkeep day as
+// "yyyy-MM-dd", the low-battery flag as "1" or "0", the announced update as is.
+enum class MetaKey {
+    powerLogReadAt, // "power_log": the power log read up to here
+    backfillCutoff, // "backfill": history before this time was rebuilt once
+    upkeepDay, // "upkeep": the local day of the last daily clean-up
+    lowBatteryAlert, // "low_alert": whether the low-battery alert is raised
+    highDrawAlertAt, // "high_draw_alert": when the high-draw alert was last raised
+    legacyImport, // "legacy_import": when the predecessor's history was taken over
+    updateCheckedAt, // "update_check": when the update feed was last fetched
+    updateAnnounced, // "update_announced": the version last announced
+    nightReported, // "night_reported": the end of the last night reported
+};
+
+inline constexpr std::array allMetaKeys = {
+    MetaKey::powerLogReadAt, MetaKey::backfillCutoff,  MetaKey::upkeepDay,
+    MetaKey::lowBatteryAlert, MetaKey::highDrawAlertAt, MetaKey::legacyImport,
+    MetaKey::updateCheckedAt, MetaKey::updateAnnounced, MetaKey::nightReported,
+};
+
+QString rawWord(MetaKey key);
+
+} // namespace quillmere

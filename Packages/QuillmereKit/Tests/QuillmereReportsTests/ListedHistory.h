@@ -1,0 +1,115 @@
+#pragma once
+
+#include "QuillmereReports/ReportHistory.h"
+#include "QuillmereReports/Reports.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
+#include <memory>
+
+namespace quillmere::test {
+
+// A history held in lists, answering as the store does: half-open ranges,
+// oldest first, blockers by overlap. Lists are given in time order.
+class ListedHistory : public ReportHistory {
+public:
+    std::vector<SessionRecord> sessions;
+    std::vector<PowerEventRecord> events;
+    std::vector<HealthCheck> checks;
+    std::vector<ReadingRecord> readingList;
+    std::vector<WakeRequestRecord> requests;
+    std::vector<SleepBlockerRecord> blockers;
+    // Counts the loads of whole lists and the range queries, so a test sees what was asked.
+    int loads = 0;
+    int queries = 0;
+
+    std::vector<SessionRecord> allSessions() override
+    {
+        ++loads;
+        auto sorted = sessions;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const SessionRecord& a, const SessionRecord& b) {
+            return std::pair(a.start, a.id.value_or(0)) < std::pair(b.start, b.id.value_or(0));
+        });
+        return sorted;
+    }
+    std::vector<PowerEventRecord> powerEvents(std::int64_t from, std::int64_t to) override
+    {
+        ++loads;
+        return inRange(events, from, to);
+    }
+    std::vector<HealthCheck> healthChecks() override
+    {
+        ++loads;
+        return checks;
+    }
+    std::vector<ReadingRecord> readings(std::int64_t from, std::int64_t to) override
+    {
+        ++queries;
+        return inRange(readingList, from, to);
+    }
+    std::vector<WakeRequestRecord> wakeRequests(std::int64_t from, std::int64_t to) override
+    {
+        ++queries;
+        return inRange(requests, from, to);
+    }
+    std::vector<SleepBlockerRecord> sleepBlockers(std::int64_t from, std::int64_t to) override
+    {
+        ++queries;
+        std::vector<SleepBlockerRecord> found;
+        std::copy_if(blockers.begin(), blockers.end(), std::back_inserter(found),
+                     [&](const SleepBlockerRecord& b) { return b.end >= from && b.start < to; });
+        std::stable_sort(found.begin(), found.end(),
+                         [](const auto& a, const auto& b) { return a.start < b.start; });
+        return found;
+    }
+
+private:
+    template <typename Record>
+    static std::vector<Record> inRange(const std::vector<Record>& records, std::int64_t from, std::int64_t to)
+    {
+        std::vector<Record> found;
+        std::copy_if(records.begin(), records.end(), std::back_inserter(found),
+                     [&](const Record& r) { return r.ts >= from && r.ts < to; });
+        return found;
+    }
+};
+
+// A closed session.
+inline SessionRecord session(std::int64_t start, std::int64_t last, PowerMode mode, std::int64_t startCharge,
+                             std::int64_t endCharge)
+{
+    SessionRecord record;
+    record.start = start;
+    record.last = last;
+    record.end = last;
+    record.mode = mode;
+    record.startCharge = startCharge;
+    record.endCharge = endCharge;
+    return record;
+}
+
+inline ReadingRecord reading(std::int64_t ts, std::int64_t charge, PowerMode mode = PowerMode::onBattery)
+{
+    ReadingRecord record;
+    record.ts = ts;
+    record.charge = charge;
+    record.mode = mode;
+    return record;
+}
+
+inline PowerEventRecord event(std::int64_t ts, PowerEventKind kind, std::optional<QString> cause = std::nullopt)
+{
+    PowerEventRecord record;
+    record.ts = ts;
+    record.kind = kind;
+    record.cause = std::move(cause);
+    return record;
+}
+
+inline Reports reportsOf(const std::shared_ptr<ListedHistory>& history, const char* zone = "Europe/Berlin")
+{
+    return Reports(history, QTimeZone(zone), true);
+}
+
+} // namespace quillmere::test

@@ -1,0 +1,14 @@
+CREATE TABLE readings (ts INTEGER PRIMARY KEY, charge INTEGER NOT NULL, mode TEXT NOT NULL, dark_wake INTEGER NOT NULL DEFAULT 0, remaining_mah INTEGER, full_mah INTEGER, voltage_mv INTEGER, amperage_ma INTEGER, battery_mw INTEGER, system_mw INTEGER, not_charging_reason INTEGER, thermal INTEGER, thermal_limited_s INTEGER, battery_temp REAL, chip_temp REAL, imported INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE sessions (id INTEGER PRIMARY KEY, start_ts INTEGER NOT NULL, last_ts INTEGER NOT NULL, end_ts INTEGER, mode TEXT NOT NULL, dark_wake INTEGER NOT NULL DEFAULT 0, start_charge INTEGER NOT NULL, end_charge INTEGER NOT NULL, start_mah INTEGER, end_mah INTEGER, imported INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX sessions_start ON sessions(start_ts);
+CREATE TABLE app_sweeps (ts INTEGER PRIMARY KEY, mode TEXT NOT NULL, total_cpu REAL NOT NULL, total_power REAL, chip_temp REAL, mem_pressure INTEGER, mem_used REAL, mem_compressed REAL, swap_mb INTEGER, apps_open INTEGER, front_app TEXT, idle_s INTEGER);
+CREATE TABLE app_samples (ts INTEGER NOT NULL, app TEXT NOT NULL, cpu REAL NOT NULL, power REAL, gpu REAL, mode TEXT NOT NULL, PRIMARY KEY (ts, app));
+CREATE TABLE app_paths (app TEXT PRIMARY KEY, path TEXT NOT NULL);
+CREATE TABLE power_events (ts INTEGER NOT NULL, kind TEXT NOT NULL, cause TEXT, detail TEXT, charge INTEGER, on_battery INTEGER, PRIMARY KEY (ts, kind));
+CREATE TABLE health_checks (ts INTEGER PRIMARY KEY, health INTEGER NOT NULL, cycles INTEGER NOT NULL, condition TEXT NOT NULL, full_mah INTEGER, nominal_mah INTEGER, design_mah INTEGER);
+CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE wake_requests (ts INTEGER NOT NULL, process TEXT NOT NULL, request TEXT NOT NULL, info TEXT, wake_at INTEGER NOT NULL, PRIMARY KEY (ts, process, request));
+CREATE TABLE sleep_blockers (id INTEGER PRIMARY KEY, source TEXT NOT NULL, key TEXT NOT NULL, holder TEXT NOT NULL, on_behalf_of TEXT, type TEXT NOT NULL, name TEXT NOT NULL, start_ts INTEGER NOT NULL, end_ts INTEGER NOT NULL, UNIQUE (source, key));
+CREATE INDEX sleep_blockers_end ON sleep_blockers(end_ts);
+CREATE TABLE energy_intervals (ts INTEGER PRIMARY KEY, seconds INTEGER NOT NULL, mode TEXT NOT NULL, dark_wake INTEGER NOT NULL, battery_j REAL, points REAL);
+CREATE TABLE app_energy (ts INTEGER NOT NULL, app TEXT NOT NULL, joules REAL NOT NULL, PRIMARY KEY (ts, app));

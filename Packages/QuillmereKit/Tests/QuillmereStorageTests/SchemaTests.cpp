@@ -1,0 +1,256 @@
+#include "QuillmereStorage/Database.h"
+#include "QuillmereStorage/Schema.h"
+
+#include "DatabaseFailure.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+using namespace quillmere;
+using test::failure;
+
+namespace {
+
+QByteArray fixture(const char* name)
+{
+    return test::readFile(test::fixturePath(QString::fromLatin1(name)));
+}
+
+// A history file as a program of the given version left it, made from that
+// version's own schema text; with rows, the history in history-rows.sql.
+void writeOldFile(const QString& path, int version, bool withRows)
+{
+    Database db(path);
+    db.execute("PRAGMA journal_mode = WAL");
+    if (version >= 1)
+        db.execute(fixture("schema-v1.sql"));
+    if (version >= 2)
+        db.execute(fixture("schema-v2-added.sql"));
+    if (version >= 3)
+        db.execute(fixture("schema-v3-added.sql"));
+    if (withRows)
+        db.execute(fixture("history-rows.sql"));
+    db.execute("PRAGMA user_version = " + QString::number(version));
+}
+
+// Every table's columns and every index, in a form to compare: what a reader
+// of the file depends on, whatever text created it.
+std::vector<QString> shape(Database& db)
+{
+    std::vector<QString> lines = db.query(
+        "SELECT m.name, c.cid, c.name, c.type, c.\"notnull\", c.dflt_value, c.pk "
+        "FROM sqlite_master m JOIN pragma_table_info(m.name) c "
+        "WHERE m.type = 'table' ORDER BY m.name, c.cid",
+        {}, [](const Row& row) {
+            QStringList fields;
+            for (int i = 0; i < 7; ++i)
+                fields << (row.isNull(i) ? QStringLiteral("NULL") : row.string(i));
+            return fields.join(QLatin1Char(' '));
+        });
+    const std::vector<QString> indexes = db.query(
+        "SELECT m.name, i.name, i.\"unique\", group_concat(c.name) "
+        "FROM sqlite_master m JOIN pragma_index_list(m.name) i JOIN pragma_index_info(i.name) c "
+        "WHERE m.type = 'table' GROUP BY m.name, i.name ORDER BY m.name, i.name",
+        {}, [](const Row& row) {
+            return QStringLiteral("index %1 %2 unique=%3 on %4")
+                .arg(row.string(0), row.string(1), row.string(2), row.string(3));
+        });
+    lines.insert(lines.end(), indexes.begin(), indexes.end());
+    return lines;
+}
+
+std::vector<QString> currentShape()
+{
+    Database db = Database::inMemory();
+    db.execute(fixture("schema-current.sql"));
+    return shape(db);
+}
+
+struct Sweep {
+    std::int64_t ts;
+    double totalCPU;
+    std::optional<double> totalPower;
+    friend bool operator==(const Sweep&, const Sweep&) = default;
+};
+
+struct Sample {
+    std::int64_t ts;
+    QString app;
+    double cpu;
+    std::optional<double> power;
+    friend bool operator==(const Sample&, const Sample&) = default;
+};
+
+std::vector<Sweep> sweeps(Database& db)
+{
+    return db.query("SELECT ts, total_cpu, total_power FROM app_sweeps ORDER BY ts", {},
+                    [](const Row& row) { return Sweep{row.integer(0), row.real(1), row.optionalDouble(2)}; });
+}
+
+std::vector<Sample> samples(Database& db)
+{
+    return db.query("SELECT ts, app, cpu, power FROM app_samples ORDER BY ts, app", {}, [](const Row& row) {
+        return Sample{row.integer(0), row.string(1), row.real(2), row.optionalDouble(3)};
+    });
+}
+
+} // namespace
+
+TEST(Schema, EveryOlderFileReachesTheCurrentFormat)
+{
+    const std::vector<Sweep> asStored = {
+        {100, 6010, 12.5}, {200, 30, 7020}, {300, 5500, std::nullopt}, {400, 4000, 4000}};
+    const std::vector<Sample> storedSamples = {
+        {100, "Mail", 10, 10.5},  {100, "Runaway", 6000, 2.0},     {200, "Editor", 10, 20},
+        {200, "Spike", 20, 7000}, {300, "Busy", 5500, std::nullopt}, {400, "Heavy", 4000, 4000}};
+    // The impossible samples left their sweeps' totals and read 0; a NULL
+    // total stays NULL; the heavy but real sweep 400 is as it was.
+    const std::vector<Sweep> repaired = {{100, 10, 10.5}, {200, 10, 20}, {300, 0, std::nullopt}, {400, 4000, 4000}};
+    const std::vector<Sample> repairedSamples = {
+        {100, "Mail", 10, 10.5}, {100, "Runaway", 0, 0}, {200, "Editor", 10, 20},
+        {200, "Spike", 0, 0},    {300, "Busy", 0, 0},    {400, "Heavy", 4000, 4000}};
+    struct Case {
+        int version;
+        bool withRows;
+        std::vector<Sweep> sweeps;
+        std::vector<Sample> samples;
+    };
+    const Case cases[] = {
+        {0, false, {}, {}},
+        {1, true, repaired, repairedSamples},
+        {2, true, repaired, repairedSamples},
+        {3, true, repaired, repairedSamples},
+        // Version 4 files were repaired when they reached 4: the repair does
+        // not run again.
+        {4, true, asStored, storedSamples},
+    };
+    const std::vector<QString> current = currentShape();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath("Quillmere.sqlite");
+        writeOldFile(path, c.version, c.withRows);
+
+        Database db(path);
+        Schema::migrate(db);
+        EXPECT_EQ(db.userVersion(), 5);
+        EXPECT_EQ(shape(db), current);
+        EXPECT_EQ(sweeps(db), c.sweeps);
+        EXPECT_EQ(samples(db), c.samples);
+        if (c.withRows) {
+            EXPECT_EQ(db.queryFirst("SELECT charge FROM readings WHERE ts = 50", {},
+                                    [](const Row& row) { return row.integer(0); }),
+                      80);
+            EXPECT_EQ(db.queryFirst("SELECT value FROM meta WHERE key = 'last_cleanup'", {},
+                                    [](const Row& row) { return row.string(0); }),
+                      "2026-03-01");
+        }
+    }
+}
+
+TEST(Schema, FilesItCannotMigrateAreLeftUntouched)
+{
+    struct Case {
+        int version;
+        QString message;
+    };
+    const Case cases[] = {
+        {5, "(none)"},
+        {6, "Database version 6 is newer than this app (5)"},
+        {2147483647, "Database version 2147483647 is newer than this app (5)"},
+        {-1, "Database version -1 is not valid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath("Quillmere.sqlite");
+        {
+            Database db(path);
+            db.execute("PRAGMA journal_mode = WAL");
+            db.execute(fixture("schema-current.sql"));
+            db.execute(fixture("history-rows.sql"));
+            db.execute("PRAGMA user_version = " + QString::number(c.version));
+        }
+        const QByteArray before = test::readFile(path);
+        {
+            Database db(path);
+            db.execute("PRAGMA journal_mode = WAL");
+            EXPECT_EQ(failure([&] { Schema::migrate(db); }), c.message);
+            EXPECT_EQ(db.userVersion(), c.version);
+        }
+        EXPECT_EQ(test::readFile(path), before);
+    }
+}
+
+TEST(Schema, FailedStepIsRolledBackAndLaterStepsStayDone)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("Quillmere.sqlite");
+    writeOldFile(path, 3, true);
+    {
+        // One column of script 5 already there: script 5 fails at its last line.
+        Database db(path);
+        db.execute("ALTER TABLE app_sweeps ADD COLUMN idle_s INTEGER");
+    }
+    Database db(path);
+    EXPECT_EQ(failure([&] { Schema::migrate(db); }), "duplicate column name: idle_s");
+    // Script 4 committed; script 5 left nothing behind.
+    EXPECT_EQ(db.userVersion(), 4);
+    EXPECT_EQ(sweeps(db).front(), (Sweep{100, 10, 10.5}));
+    EXPECT_EQ(db.query("SELECT name FROM pragma_table_info('app_sweeps') WHERE cid >= 5", {},
+                       [](const Row& row) { return row.string(0); }),
+              (std::vector<QString>{"idle_s"}));
+}
+
+TEST(Schema, TwoProgramsOpeningOneNewFileBothSucceed)
+{
+    // Both probes wait at a line, so their opens start together. Left alone,
+    // one usually finishes before the other starts; so in every other round a
+    // third connection holds the write lock for a moment, and both probes
+    // find version 0 and queue for the lock behind it.
+    for (int round = 0; round < 30; ++round) {
+        const bool held = round % 2 == 0;
+        SCOPED_TRACE(QStringLiteral("round %1%2").arg(round).arg(held ? ", lock held" : "").toStdString());
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath("Quillmere.sqlite");
+        std::array<std::unique_ptr<QProcess>, 2> probes;
+        for (auto& probe : probes) {
+            probe = std::make_unique<QProcess>();
+            probe->start(QStringLiteral(OPEN_PROBE), {path});
+            ASSERT_TRUE(probe->waitForReadyRead(30000));
+            ASSERT_EQ(probe->readLine(), "ready\n");
+        }
+        std::optional<Database> holder;
+        if (held) {
+            holder.emplace(path);
+            holder->execute("PRAGMA journal_mode = WAL; BEGIN IMMEDIATE");
+        }
+        for (auto& probe : probes)
+            probe->write("go\n");
+        if (held) {
+            // Well inside the probes' busy timeout.
+            test::processEventsFor(std::chrono::milliseconds(300));
+            holder->execute("ROLLBACK");
+        }
+        for (auto& probe : probes) {
+            ASSERT_TRUE(probe->waitForFinished(60000));
+            EXPECT_EQ(QString::fromUtf8(probe->readAllStandardOutput()), "5\n");
+            EXPECT_EQ(probe->exitCode(), 0);
+        }
+        holder.reset();
+        Database db(path);
+        EXPECT_EQ(db.userVersion(), 5);
+        EXPECT_EQ(shape(db), currentShape());
+    }
+}
