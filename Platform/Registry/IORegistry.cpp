@@ -1,5 +1,6 @@
 #include "Platform/Registry/IORegistry.h"
 
+#include "Platform/PowerSupply/PowerSupplyBattery.h"
 #include "Platform/PropertyList/PropertyList.h"
 
 #include <QRegularExpression>
@@ -8,6 +9,7 @@ namespace quillmere {
 namespace {
 
 const QString childrenKey = QStringLiteral("IORegistryEntryChildren");
+const QString batteryClass = QStringLiteral("AppleSmartBattery");
 
 IORegistryEntry entryFrom(const QVariant& dumped)
 {
@@ -51,6 +53,13 @@ std::vector<IORegistryEntry> IORegistry::matchingServices(const QString& classNa
     // A class name names a file; it must not reach into other folders.
     if (className.isEmpty() || className.contains(u'/') || className.startsWith(u'.'))
         return {};
+    // A Linux machine has no registry: its battery service is made from the
+    // kernel's power supplies instead.
+    if (className == batteryClass && !m_root.isMac()) {
+        if (auto battery = PowerSupplyBattery::service(PowerSupplyClass(m_root)))
+            return {IORegistryEntry {std::move(*battery), {}}};
+        return {};
+    }
     const auto dump = PropertyList::readFile(m_root.path(QStringLiteral("/ioreg/") + className + QStringLiteral(".plist")));
     if (!dump || dump->metaType().id() != QMetaType::QVariantList)
         return {};

@@ -27,6 +27,10 @@ struct IORegistryEntry {
 // service's children sit in its "IORegistryEntryChildren" array (and so on
 // down); that key is not one of the service's own properties.
 //
+// On a Linux machine (a system root that is no Mac) the battery's service,
+// class "AppleSmartBattery", is made from "sys/class/power_supply/" instead
+// (see PowerSupplyBattery).
+//
 // Entries looked up by path, "<Plane>:/<path>", come from
 // "ioreg/<Plane>/<path>.plist": the entry's property dictionary (or an array
 // holding it, as `ioreg -a` prints one entry).

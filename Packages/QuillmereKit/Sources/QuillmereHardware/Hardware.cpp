@@ -4,12 +4,14 @@
 #include "QuillmereHardware/HIDTemperatureSource.h"
 #include "QuillmereHardware/IOKitBatterySource.h"
 #include "QuillmereHardware/IOKitSleepBlockers.h"
+#include "QuillmereHardware/JournalPowerLog.h"
 #include "QuillmereHardware/KernelSystemState.h"
 #include "QuillmereHardware/LiveMachineActivity.h"
+#include "QuillmereHardware/LogindSleepBlockers.h"
 #include "QuillmereHardware/NotifyThermalPressure.h"
 #include "QuillmereHardware/PmsetPowerLog.h"
-#include "QuillmereHardware/SystemProfilerBatteryReport.h"
 #include "QuillmereHardware/ProcessSampler.h"
+#include "QuillmereHardware/SystemProfilerBatteryReport.h"
 
 namespace quillmere {
 
@@ -23,8 +25,10 @@ Hardware Hardware::live(const SystemRoot& root, std::shared_ptr<NotificationCent
         std::make_shared<NotifyThermalPressure>(std::move(notifications)),
         std::make_shared<KernelSystemState>(root),
         ProcessSampler::forSystem(root),
-        std::make_shared<PmsetPowerLog>(command),
-        std::make_shared<IOKitSleepBlockers>(root),
+        root.isMac() ? std::shared_ptr<PowerLogSource>(std::make_shared<PmsetPowerLog>(command))
+                     : std::make_shared<JournalPowerLog>(command),
+        root.isMac() ? std::shared_ptr<SleepBlockerSource>(std::make_shared<IOKitSleepBlockers>(root))
+                     : std::make_shared<LogindSleepBlockers>(root),
         std::make_shared<LiveMachineActivity>(root),
     };
 }

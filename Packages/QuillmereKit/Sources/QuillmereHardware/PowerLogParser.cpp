@@ -233,10 +233,15 @@ std::vector<PowerLogEntry> PowerLogParser::parse(const QString& log)
         if (auto found = entry(*ts, columns->kind, columns->text))
             entries.push_back(std::move(*found));
     }
+    sort(entries);
+    return entries;
+}
+
+void PowerLogParser::sort(std::vector<PowerLogEntry>& entries)
+{
     std::stable_sort(entries.begin(), entries.end(), [](const PowerLogEntry& a, const PowerLogEntry& b) {
         return a.ts != b.ts ? a.ts < b.ts : rank(a.kind) < rank(b.kind);
     });
-    return entries;
 }
 
 std::optional<PowerLogParser::Fields> PowerLogParser::fields(QStringView line)

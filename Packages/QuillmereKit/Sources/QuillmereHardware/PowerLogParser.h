@@ -30,6 +30,10 @@ struct Fields {
 // order in the log.
 std::vector<PowerLogEntry> parse(const QString& log);
 
+// Puts entries in that order, stably: every reader of a power log, of any
+// platform, hands its entries over so ordered.
+void sort(std::vector<PowerLogEntry>& entries);
+
 // The columns of one line: a time stamp and a space, one of the kinds the log
 // reader knows, one or more spaces, a tab, then the text. None for any other line.
 std::optional<Fields> fields(QStringView line);

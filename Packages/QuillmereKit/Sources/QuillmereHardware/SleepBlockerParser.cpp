@@ -80,10 +80,15 @@ std::vector<SleepBlocker> SleepBlockerParser::parse(const std::map<std::int32_t,
                 blockers.push_back(std::move(*blocker));
         }
     }
+    sort(blockers);
+    return blockers;
+}
+
+void SleepBlockerParser::sort(std::vector<SleepBlocker>& blockers)
+{
     std::stable_sort(blockers.begin(), blockers.end(), [](const SleepBlocker& a, const SleepBlocker& b) {
         return a.since != b.since ? a.since < b.since : a.id < b.id;
     });
-    return blockers;
 }
 
 } // namespace quillmere

@@ -33,5 +33,9 @@ const QSet<QString>& types();
 std::vector<SleepBlocker> parse(const std::map<std::int32_t, std::vector<QVariantMap>>& assertions,
                                 const ProcessNameLookup& processName);
 
+// Puts blockers in the order every source lists them, stably: by start, then
+// by identifier.
+void sort(std::vector<SleepBlocker>& blockers);
+
 } // namespace SleepBlockerParser
 } // namespace quillmere

@@ -16,9 +16,11 @@ using namespace quillmere;
 
 namespace {
 
-// A system root in a temporary folder, with registry dumps written into it.
+// A Mac's system root in a temporary folder, with registry dumps written into it.
 class RegistryRoot {
 public:
+    RegistryRoot() { test::writeFile(m_folder.filePath("System/Library/CoreServices/SystemVersion.plist"), {}); }
+
     SystemRoot root() const { return SystemRoot(m_folder.path()); }
 
     void dump(const QString& className, const QVariantList& services)

@@ -13,7 +13,7 @@ using namespace quillmere;
 
 namespace {
 
-// The fixture folder is a system root of its own: ioreg/ and sysctl/ in it.
+// The fixture folder is a Mac's system root of its own: ioreg/ and sysctl/ in it.
 const SystemRoot fixtureRoot {test::fixturePath("")};
 
 QStringList creators(const std::vector<PropertyDictionary>& entries)
@@ -89,6 +89,7 @@ TEST(Registry, MissingOrUnreadableDumpsHaveNoServices)
 TEST(Registry, BinaryAndXmlDumpsReadTheSame)
 {
     QTemporaryDir root;
+    test::writeFile(root.filePath("System/Library/CoreServices/SystemVersion.plist"), {});
     for (const char* name : {"IOAccelerator", "AppleSmartBattery"}) {
         const auto dump = PropertyList::readFile(test::fixturePath(QString("ioreg/%1.plist").arg(name)));
         ASSERT_TRUE(dump.has_value());

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quillmere {
+
+// The login manager of a Linux machine ("org.freedesktop.login1" on the
+// system bus): the one call the readers make of it. The bus is a parameter,
+// so a test can put a login manager of its own on a bus of its own.
+class LoginManager {
+public:
+    static constexpr const char* service = "org.freedesktop.login1";
+    static constexpr const char* objectPath = "/org/freedesktop/login1";
+    static constexpr const char* interfaceName = "org.freedesktop.login1.Manager";
+    // The manager answers at once; a hung one must not hold a reader for the
+    // bus's own default of 25 seconds.
+    static constexpr std::chrono::milliseconds callTimeout {5000};
+    // The manager itself takes no more than 8192 inhibitors by default.
+    static constexpr std::size_t inhibitorLimit = 8192;
+
+    // One inhibitor as the manager lists it.
+    struct Inhibitor {
+        QString what; // what it holds off, ":"-separated: "sleep", "idle", "shutdown", …
+        QString who;  // who holds it, as the holder says
+        QString why;  // why, as the holder says
+        QString mode; // "block" or "delay"
+        std::uint32_t uid = 0;
+        std::uint32_t pid = 0;
+        friend bool operator==(const Inhibitor&, const Inhibitor&) = default;
+    };
+
+    explicit LoginManager(QDBusConnection bus = QDBusConnection::systemBus());
+
+    // The manager's ListInhibitors, the first inhibitorLimit of them. None when
+    // there is no bus or manager, the call fails or times out, or the answer
+    // is not the list of (what, who, why, mode, uid, pid) the call returns.
+    std::optional<std::vector<Inhibitor>> listInhibitors() const;
+
+private:
+    QDBusConnection m_bus;
+};
+
+} // namespace quillmere

@@ -1,0 +1,73 @@
+#include "Platform/PowerSupply/PowerSupplyClass.h"
+
+#include "Platform/SystemRoot/SystemFile.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace quillmere {
+namespace {
+
+const QString classFolder = QStringLiteral("/sys/class/power_supply");
+
+// The kernel writes an attribute into one page at most.
+constexpr qint64 maximumAttributeSize = 4096;
+
+// Kernel names are short; a longer one is not a supply's.
+constexpr qsizetype maximumNameLength = 255;
+
+} // namespace
+
+PowerSupplyClass::PowerSupplyClass(SystemRoot root)
+    : m_root(std::move(root))
+{
+}
+
+bool PowerSupplyClass::isSupplyName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > maximumNameLength || name.startsWith(u'.'))
+        return false;
+    return std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+            || QStringView(u"._:+-@").contains(c);
+    });
+}
+
+QStringList PowerSupplyClass::names() const
+{
+    // The class folder holds links to the supplies' device folders; Dirs
+    // follows them, and a dangling link is no supply.
+    QStringList names = QDir(m_root.path(classFolder)).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                                                                  QDir::NoSort);
+    names.removeIf([](const QString& name) { return !isSupplyName(name); });
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<QByteArray> PowerSupplyClass::line(const QString& supply, const QString& attribute) const
+{
+    if (!isSupplyName(supply))
+        return std::nullopt;
+    auto contents =
+        SystemFile::read(m_root.path(classFolder + u'/' + supply + u'/' + attribute), maximumAttributeSize);
+    // The kernel ends every value with one line feed.
+    if (contents && contents->endsWith('\n'))
+        contents->chop(1);
+    return contents;
+}
+
+std::optional<QString> PowerSupplyClass::text(const QString& supply, const QString& attribute) const
+{
+    const auto contents = line(supply, attribute);
+    return contents ? std::optional<QString>(QString::fromUtf8(*contents)) : std::nullopt;
+}
+
+std::optional<std::int64_t> PowerSupplyClass::number(const QString& supply, const QString& attribute) const
+{
+    const auto contents = line(supply, attribute);
+    return contents ? SystemFile::decimal<std::int64_t>(*contents) : std::nullopt;
+}
+
+} // namespace quillmere
