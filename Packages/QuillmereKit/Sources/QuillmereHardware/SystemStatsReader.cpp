@@ -18,6 +18,15 @@ double rate(std::uint64_t previous, std::uint64_t current, double seconds)
     return std::round(static_cast<double>(current - previous) / seconds);
 }
 
+// No rate unless both samples have the counter.
+std::optional<double> rate(std::optional<std::uint64_t> previous, std::optional<std::uint64_t> current,
+                           double seconds)
+{
+    if (!previous || !current)
+        return std::nullopt;
+    return rate(*previous, *current, seconds);
+}
+
 bool isNumber(const QVariant& value)
 {
     switch (value.metaType().id()) {
@@ -64,6 +73,7 @@ SystemStatsReader::SystemStatsReader(Sources sources)
     , m_registry(m_sources.root)
     , m_sysctl(m_sources.root)
     , m_times(m_sources.root)
+    , m_disks(m_sources.root)
     , m_temperatures(m_sources.root)
     , m_thermalPressure(m_sources.notifications)
     , m_fans(m_sources.root)
@@ -77,7 +87,8 @@ SystemStats SystemStatsReader::read()
     const std::vector<CPUTicks> current = cpuTicks();
     stats.cpu = SystemStats::CPU::from(m_previousTicks, current, m_coreGroups, loadAverage());
 
-    const TransferTotals totals = TransferTotals::read(m_registry, *m_sources.network);
+    const TransferTotals totals = m_sources.root.isMac() ? TransferTotals::read(m_registry, *m_sources.network)
+                                                         : TransferTotals::read(m_disks, *m_sources.network);
     const double now = m_sources.clock();
     if (m_previousTransfer && now - m_previousTransfer->at > minimumRateInterval) {
         const double seconds = now - m_previousTransfer->at;

@@ -31,7 +31,7 @@ public:
 
     // What the reader reads through.
     struct Sources {
-        SystemRoot root; // registry, kernel names, HID sensors, SMC, kernel times
+        SystemRoot root; // registry, kernel names, HID sensors, SMC, kernel times, disks
         std::shared_ptr<const HostStatistics> host;
         std::shared_ptr<const NetworkInterfaces> network;
         std::shared_ptr<NotificationCenter> notifications;
@@ -80,6 +80,7 @@ private:
     Registry m_registry;
     Sysctl m_sysctl;
     KernelTimes m_times;
+    ProcDiskStatistics m_disks; // a Linux machine's; a Mac's are in its registry
 
     HIDTemperatureSource m_temperatures;
     NotifyThermalPressure m_thermalPressure;

@@ -4,6 +4,7 @@
 
 #include "Platform/Notify/DBusNotificationCenter.h"
 
+#include "MacRoot.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -28,9 +29,8 @@ Hardware liveHardware(const SystemRoot& root)
 struct DesktopMac {
     DesktopMac()
     {
+        test::makeMacRoot(folder.path());
         test::writeFile(folder.filePath("sysctl/names.txt"), "hw.model: Macmini9,1\n");
-        test::writeFile(folder.filePath("System/Library/CoreServices/SystemVersion.plist"),
-                        test::readFile(simulatedMac().path("/System/Library/CoreServices/SystemVersion.plist")));
     }
     SystemRoot root() const { return SystemRoot(folder.path()); }
     QTemporaryDir folder;

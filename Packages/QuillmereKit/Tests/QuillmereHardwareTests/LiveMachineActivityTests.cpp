@@ -2,6 +2,7 @@
 
 #include "Platform/PropertyList/PropertyList.h"
 
+#include "MacRoot.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -18,8 +19,7 @@ class Machine {
 public:
     Machine()
     {
-        test::writeFile(file("System/Library/CoreServices/SystemVersion.plist"),
-                        PropertyList::serialize(QVariantMap {{"ProductVersion", "26.4"}}, PropertyList::Format::Xml));
+        test::makeMacRoot(m_folder.path());
         test::writeFile(file("proc/meminfo"), "MemTotal: 8388608 kB\nMemFree: 1048576 kB\nActive(anon): 2097152 kB\n"
                                               "SwapTotal: 0 kB\nSwapFree: 0 kB\n");
         test::writeFile(file("proc/vmstat"), "pgpgin 0\n");

@@ -1,6 +1,7 @@
 #include "QuillmereHardware/HardwareError.h"
 #include "QuillmereHardware/MinuteProcessSampler.h"
 
+#include "MacRoot.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QFile>
@@ -256,8 +257,7 @@ TEST(MinuteProcessSampler, StreamIsTopsTwoSecondStream)
 TEST(MinuteProcessSampler, DroppingTheSamplerEndsItsTop)
 {
     QTemporaryDir root;
-    test::writeFile(root.filePath("System/Library/CoreServices/SystemVersion.plist"), test::readFile(
-        test::sourcePath("Platform/SimulatedMac/System/Library/CoreServices/SystemVersion.plist")));
+    test::makeMacRoot(root.path());
     // The minute top runs until it is ended; a one-shot run prints nothing.
     test::writeScript(root.filePath("usr/bin/top"), R"(#!/bin/sh
 case "$*" in

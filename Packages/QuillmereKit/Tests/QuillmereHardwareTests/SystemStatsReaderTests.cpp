@@ -2,6 +2,7 @@
 
 #include "Platform/PropertyList/PropertyList.h"
 
+#include "MacRoot.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@ public:
 
     Machine()
     {
+        test::makeMacRoot(m_folder.path());
         setTicks(1000);
         setCounters(0, 0, 0, 0);
     }
