@@ -2,9 +2,6 @@
 
 #include "Platform/Registry/IORegistry.h"
 
-#include <QDBusMessage>
-#include <QDBusVariant>
-
 #include <time.h>
 
 #include <limits>
@@ -14,31 +11,15 @@ namespace {
 
 constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
 
-// A property of the login manager, or an invalid value when it does not answer.
-QVariant managerProperty(const QDBusConnection& bus, const QString& name)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    call << QStringLiteral("org.freedesktop.login1.Manager") << name;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, EventSource::busTimeout);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
-        return {};
-    return reply.arguments().front().value<QDBusVariant>().variant();
-}
+// The HID system's count of nanoseconds is 64 bits wide.
+constexpr double largestNanoseconds = 0x1p63;
 
 } // namespace
 
-EventSource::EventSource(SystemRoot root)
+EventSource::EventSource(SystemRoot root, std::optional<LoginManager> manager)
     : m_root(std::move(root))
     , m_isMac(m_root.isMac())
-{
-}
-
-EventSource::EventSource(SystemRoot root, QDBusConnection bus)
-    : m_root(std::move(root))
-    , m_isMac(m_root.isMac())
-    , m_bus(std::move(bus))
+    , m_manager(std::move(manager))
 {
 }
 
@@ -57,29 +38,30 @@ double EventSource::registryIdleSeconds() const
     case QMetaType::LongLong:
     case QMetaType::Int:
     case QMetaType::Double:
-        return idle.toDouble() / 1e9;
+        break;
     default:
         return unknown;
     }
+    // The HID system counts nanoseconds in 64 bits. A figure outside that
+    // count (negative, beyond it, or no number at all) is no idle time, and
+    // would overflow whoever turns the seconds into an integer.
+    const double nanoseconds = idle.toDouble();
+    if (!(nanoseconds >= 0 && nanoseconds < largestNanoseconds))
+        return unknown;
+    return nanoseconds / 1e9;
 }
 
 double EventSource::loginManagerIdleSeconds() const
 {
-    const QDBusConnection bus = m_bus.value_or(QDBusConnection::systemBus());
-    if (!bus.isConnected())
-        return unknown;
-    const QVariant idle = managerProperty(bus, QStringLiteral("IdleHint"));
-    if (idle.metaType().id() != QMetaType::Bool || !idle.toBool())
-        return unknown;
+    const auto hint = m_manager ? m_manager->idleHint() : LoginManager().idleHint();
     // Since when, on the monotonic clock, so that a wall clock set meanwhile
     // does not change the figure.
-    const QVariant since = managerProperty(bus, QStringLiteral("IdleSinceHintMonotonic"));
-    if (since.metaType().id() != QMetaType::ULongLong || since.toULongLong() == 0)
+    if (!hint || !hint->idle || hint->sinceMonotonic == 0)
         return unknown;
     timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const double nowMicroseconds = static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
-    return (nowMicroseconds - static_cast<double>(since.toULongLong())) / 1e6;
+    return (nowMicroseconds - static_cast<double>(hint->sinceMonotonic)) / 1e6;
 }
 
 } // namespace quillmere

@@ -198,12 +198,17 @@ std::vector<double> SystemStatsReader::loadAverage() const
 std::vector<SystemStats::CoreGroup> SystemStatsReader::coreGroups(const Sysctl& sysctl)
 {
     std::vector<SystemStats::CoreGroup> groups;
-    const std::int64_t levels = sysctl.integer(QStringLiteral("hw.nperflevels")).value_or(0);
+    const Sysctl names = sysctl.snapshot();
+    const std::int64_t levels = names.integer(QStringLiteral("hw.nperflevels")).value_or(0);
+    // Processors have one or two kinds of core; a count far beyond that is
+    // no processor's, and reading it would only spin through absent names.
+    if (levels > maximumPerformanceLevels)
+        return groups;
     // The highest level first: efficiency cores before performance cores.
     for (std::int64_t level = levels - 1; level >= 0; --level) {
         const QString prefix = QStringLiteral("hw.perflevel") + QString::number(level);
-        const auto name = sysctl.string(prefix + QStringLiteral(".name"));
-        const auto count = sysctl.integer(prefix + QStringLiteral(".logicalcpu"));
+        const auto name = names.string(prefix + QStringLiteral(".name"));
+        const auto count = names.integer(prefix + QStringLiteral(".logicalcpu"));
         if (name && count && *count >= 1)
             groups.push_back({*name, *count});
     }

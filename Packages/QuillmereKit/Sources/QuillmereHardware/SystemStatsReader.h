@@ -61,6 +61,8 @@ public:
     static constexpr double minimumRateInterval = 0.2;
     // How long a capacity reading is kept.
     static constexpr double storageLifetime = 30;
+    // More kinds of core than a processor can have: such a count gives no core groups.
+    static constexpr std::int64_t maximumPerformanceLevels = 8;
 
 private:
     template<typename Value>

@@ -1,10 +1,10 @@
 #include "QuillmereHardware/LiveMachineActivity.h"
 
+#include "PrivateBus.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDBusConnection>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,34 +17,8 @@ using namespace quillmere;
 
 namespace {
 
-// A message bus of the test's own, so that its fake services meet no others.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!m_daemon.waitForStarted() || !m_daemon.waitForReadyRead(10'000)) {
-            ADD_FAILURE() << "no bus";
-            return;
-        }
-        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
-    }
-    ~PrivateBus()
-    {
-        m_daemon.terminate();
-        m_daemon.waitForFinished();
-    }
-
-    // A new connection to the bus under a name of its own.
-    QDBusConnection connect(const QString& name) const { return QDBusConnection::connectToBus(m_address, name); }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-};
-
 // The login manager's idle properties, as it publishes them.
-class FakeLoginManager : public QObject {
+class FakeIdleHints : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
     Q_PROPERTY(bool IdleHint READ idleHint)
@@ -68,10 +42,11 @@ qulonglong monotonicMicroseconds()
 
 TEST(LiveMachineActivity, OnLinuxIdleTimeComesFromTheLoginManagerAndAppFiguresStayAbsent)
 {
-    const PrivateBus bus;
-    QDBusConnection service = bus.connect("login-manager");
+    test::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    QDBusConnection service = bus.connect();
     ASSERT_TRUE(service.isConnected());
-    FakeLoginManager manager;
+    FakeIdleHints manager;
     ASSERT_TRUE(service.registerObject("/org/freedesktop/login1", &manager, QDBusConnection::ExportAllProperties));
 
     // A Linux machine, which happens to hold a launch-services tool: the root,
@@ -97,9 +72,8 @@ TEST(LiveMachineActivity, OnLinuxIdleTimeComesFromTheLoginManagerAndAppFiguresSt
         {"idle since a time to come", true, true, -30, std::nullopt},
         {"no login manager", false, true, 125, std::nullopt},
     };
-    const QDBusConnection client = bus.connect("reader");
     const LiveMachineActivity reader(SystemRoot(root.path()), std::make_shared<ProcHostStatistics>(SystemRoot(root.path())),
-                                     EventSource(SystemRoot(root.path()), client));
+                                     EventSource(SystemRoot(root.path()), LoginManager(bus.connect())));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.running)

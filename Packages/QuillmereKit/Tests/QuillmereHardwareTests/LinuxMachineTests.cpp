@@ -181,6 +181,9 @@ TEST(LinuxMachine, TheReadersFindEveryFigureOfTheLaptop)
     EXPECT_TRUE(profile.hasChipTemperature);
     EXPECT_TRUE(profile.hasBatteryTemperature);
     EXPECT_EQ(MacName::current(laptop.root()), "ThinkPad X1 Carbon Gen 9");
+    // Linux keeps no power-management root domain to tell a dark wake by: a
+    // machine that cannot tell counts as fully awake.
+    EXPECT_TRUE(hardware.system->read().hasGraphics);
 
     const DiagnosticsReport report = DiagnosticsReport::capture(hardware, "1.0 (1)", laptop.root());
     EXPECT_EQ(report.profile, profile);
