@@ -88,13 +88,18 @@ int main(int argc, char** argv)
     std::vector<double> cpu;
     std::vector<double> wall;
     std::size_t listed = 0;
-    ProcProcessSampler::Reading before = sampler.read();
+    // A stream's first reading opens every process's files and reads every
+    // path; the readings after it take over what has not changed.
+    ProcProcessSampler::Reader reader(sampler);
+    const double firstCpu = threadMilliseconds();
+    ProcProcessSampler::Reading before = reader.read();
+    const double firstReading = threadMilliseconds() - firstCpu;
     for (int i = 0; i < rounds; ++i) {
         // Enough time for the processors' ticks to move.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const double startCpu = threadMilliseconds();
         const auto startWall = std::chrono::steady_clock::now();
-        ProcProcessSampler::Reading after = sampler.read();
+        ProcProcessSampler::Reading after = reader.read();
         listed = sampler.activity(before, after).processes.size();
         cpu.push_back(threadMilliseconds() - startCpu);
         wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startWall).count());
@@ -103,6 +108,7 @@ int main(int argc, char** argv)
 
     QTextStream(stdout) << "one process sample: " << before.processes.size() << " processes read, " << listed
                         << " listed; processor time " << QString::number(median(cpu), 'f', 2) << " ms, wall time "
-                        << QString::number(median(wall), 'f', 2) << " ms (median of " << rounds << ")\n";
+                        << QString::number(median(wall), 'f', 2) << " ms (median of " << rounds
+                        << "); a stream's first reading " << QString::number(firstReading, 'f', 2) << " ms\n";
     return 0;
 }

@@ -8,17 +8,22 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
+#include <string_view>
 
 namespace quillmere {
 namespace {
 
 // A "stat" line is a few hundred bytes and "status" a kilobyte or two.
 constexpr std::size_t bufferSize = 16 * 1024;
+using Buffer = std::array<char, bufferSize>;
 
 // The fields of "stat" after the name, counted from the state (field 3 of the
 // kernel's list) as 0.
@@ -27,6 +32,13 @@ constexpr std::size_t userTicksField = 11;
 constexpr std::size_t systemTicksField = 12;
 constexpr std::size_t threadsField = 17;
 constexpr std::size_t startTimeField = 19;
+constexpr std::size_t codeStartField = 23;
+constexpr std::size_t stackStartField = 25;
+
+// Kept open per process: "stat" and "status".
+constexpr std::size_t filesPerProcess = 2;
+// However high the open-file limit, no more than this many are kept.
+constexpr std::size_t mostKeptFiles = 8192;
 
 struct Stat {
     ProcessCounts counts;
@@ -36,8 +48,14 @@ struct Stat {
 // The flag the kernel sets on its own threads.
 constexpr std::uint64_t kernelThreadFlag = 0x00200000;
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
 // "<pid> (<name>) <state> …": the name may hold spaces and parentheses of its
-// own, so the fields start after the last closing parenthesis.
+// own, so the fields start after the last closing parenthesis. Read field by
+// field in place: a sample parses hundreds of these.
 std::optional<Stat> parseStat(QByteArrayView text)
 {
     const qsizetype open = text.indexOf(" (");
@@ -45,36 +63,100 @@ std::optional<Stat> parseStat(QByteArrayView text)
     if (open < 1 || close < open)
         return std::nullopt;
     const auto pid = SystemFile::decimal<pid_t>(text.first(open));
-    const auto fields = ProcText::fields(text.sliced(close + 1).trimmed());
-    if (!pid || *pid < 0 || fields.size() <= startTimeField)
+    if (!pid || *pid < 0)
         return std::nullopt;
-    const auto number = [&](std::size_t field) { return SystemFile::decimal<std::uint64_t>(fields[field]); };
-    const auto flags = number(flagsField);
-    const auto user = number(userTicksField);
-    const auto system = number(systemTicksField);
-    const auto threads = number(threadsField);
-    const auto start = number(startTimeField);
-    if (!flags || !user || !system || !threads || !start)
-        return std::nullopt;
-    const QByteArray name = text.sliced(open + 2, close - open - 2).toByteArray();
-    return Stat {{*pid, name, (*flags & kernelThreadFlag) != 0, *start, *user + *system, 0, 0}, *threads};
+
+    // The figures this reader uses, by field; the code and stack starts,
+    // later in the line, are 0 where the line stops before them.
+    std::array<std::uint64_t, stackStartField + 1> numbers {};
+    const char* at = text.data() + close + 1;
+    const char* const end = text.data() + text.size();
+    for (std::size_t field = 0; field <= stackStartField; ++field) {
+        while (at < end && isBlank(*at))
+            ++at;
+        const char* fieldEnd = at;
+        while (fieldEnd < end && !isBlank(*fieldEnd))
+            ++fieldEnd;
+        if (fieldEnd == at) {
+            if (field <= startTimeField)
+                return std::nullopt;
+            break;
+        }
+        if (field == flagsField || field == userTicksField || field == systemTicksField || field == threadsField
+            || field == startTimeField || field == codeStartField || field == stackStartField) {
+            const auto [stop, error] = std::from_chars(at, fieldEnd, numbers[field]);
+            if (error != std::errc() || stop != fieldEnd)
+                return std::nullopt;
+        }
+        at = fieldEnd;
+    }
+    Stat stat;
+    stat.counts.pid = *pid;
+    stat.counts.name = text.sliced(open + 2, close - open - 2).toByteArray();
+    stat.counts.kernelThread = (numbers[flagsField] & kernelThreadFlag) != 0;
+    stat.counts.startTime = numbers[startTimeField];
+    stat.counts.cpuTicks = numbers[userTicksField] + numbers[systemTicksField];
+    stat.counts.codeStart = numbers[codeStartField];
+    stat.counts.stackStart = numbers[stackStartField];
+    stat.threads = numbers[threadsField];
+    return stat;
 }
 
-// A kernel file below the proc folder, read into buffer. A sample reads a few
-// hundred of these, and on a virtual machine each system call is dear: the
-// file is opened relative to the folder already open, and a short read is
-// taken as its end (the kernel hands these files over whole in one read).
-// Without waiting, so that a pipe in a file's place cannot block; none when it
-// cannot be read or does not fit.
-std::optional<QByteArrayView> readBelow(int folder, const QByteArray& relative, std::array<char, bufferSize>& buffer)
+// A path below the proc folder ("<pid>/stat", "<pid>/task/<tid>/status"),
+// built on the stack: a sample builds hundreds of them.
+class BelowProc {
+public:
+    BelowProc(pid_t pid, std::string_view file)
+    {
+        append(pid);
+        append(file);
+    }
+    BelowProc(pid_t pid, pid_t thread, std::string_view file)
+    {
+        append(pid);
+        append("task/");
+        append(thread);
+        append(file);
+    }
+    const char* path() const { return m_text.data(); }
+
+private:
+    void append(pid_t number)
+    {
+        const auto result = std::to_chars(m_text.data() + m_length, m_text.data() + m_text.size() - 1, number);
+        m_length = static_cast<std::size_t>(result.ptr - m_text.data());
+        append("/");
+    }
+    void append(std::string_view text)
+    {
+        const std::size_t count = std::min(text.size(), m_text.size() - 1 - m_length);
+        std::copy_n(text.data(), count, m_text.data() + m_length);
+        m_length += count;
+        m_text[m_length] = '\0';
+    }
+
+    std::array<char, 64> m_text {};
+    std::size_t m_length = 0;
+};
+
+// Without waiting, so that a pipe in a file's place cannot block.
+FileDescriptor openBelow(int folder, const BelowProc& relative)
 {
-    const FileDescriptor file(::openat(folder, relative.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.get() < 0)
+    return FileDescriptor(::openat(folder, relative.path(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+}
+
+// A kernel file's whole text, read from its start, into buffer: the kernel
+// writes a fresh text for every read from the start, so a file kept open reads
+// anew each time. A short read is the end. None when it cannot be read (its
+// process has ended) or does not fit.
+std::optional<QByteArrayView> readWhole(int file, Buffer& buffer)
+{
+    if (file < 0)
         return std::nullopt;
     std::size_t length = 0;
     while (length < buffer.size()) {
         const std::size_t room = buffer.size() - length;
-        const ssize_t count = ::read(file.get(), buffer.data() + length, room);
+        const ssize_t count = ::pread(file, buffer.data() + length, room, static_cast<off_t>(length));
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
@@ -83,28 +165,72 @@ std::optional<QByteArrayView> readBelow(int folder, const QByteArray& relative, 
         if (static_cast<std::size_t>(count) < room)
             break;
     }
-    // A full buffer may hold only the start of something larger.
-    if (length == buffer.size())
+    // Empty: a process that has ended. Full: perhaps only the start of
+    // something larger.
+    if (length == 0 || length == buffer.size())
         return std::nullopt;
     return QByteArrayView(buffer.data(), static_cast<qsizetype>(length));
 }
 
-std::optional<std::uint64_t> switchesIn(int folder, const QByteArray& statusPath, std::array<char, bufferSize>& buffer)
+std::optional<std::uint64_t> switchesIn(int status, Buffer& buffer)
 {
-    const auto status = readBelow(folder, statusPath, buffer);
-    if (!status)
+    const auto text = readWhole(status, buffer);
+    if (!text)
         return std::nullopt;
     // The line is near the end of some fifty: found directly, not line by line.
     static constexpr QByteArrayView key = "\nvoluntary_ctxt_switches:";
-    const qsizetype at = status->indexOf(key);
+    const qsizetype at = text->indexOf(key);
     if (at < 0)
         return std::nullopt;
-    QByteArrayView value = status->sliced(at + key.size());
+    QByteArrayView value = text->sliced(at + key.size());
     const qsizetype end = value.indexOf('\n');
     return SystemFile::decimal<std::uint64_t>((end < 0 ? value : value.first(end)).trimmed());
 }
 
+// The thread ids of a process, as its "task" folder lists them.
+std::vector<pid_t> threadsOf(int folder, pid_t pid)
+{
+    std::vector<pid_t> result;
+    const int tasks = ::openat(folder, BelowProc(pid, "task").path(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tasks < 0)
+        return result;
+    // The stream owns the descriptor from here on.
+    DIR* listing = ::fdopendir(tasks);
+    if (listing == nullptr) {
+        ::close(tasks);
+        return result;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        pid_t thread = 0;
+        const auto [stop, error] = std::from_chars(name.data(), name.data() + name.size(), thread);
+        if (error == std::errc() && stop == name.data() + name.size() && thread > 0)
+            result.push_back(thread);
+    }
+    ::closedir(listing);
+    return result;
+}
+
+std::size_t openFilesLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return mostKeptFiles;
+    return std::min<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / 4, mostKeptFiles);
+}
+
 } // namespace
+
+struct ProcessCounters::Files {
+    FileDescriptor stat;
+    FileDescriptor status;
+};
+
+struct ProcessCounters::Kept {
+    pid_t pid = 0;
+    std::uint64_t startTime = 0;
+    Files files;
+};
 
 double ProcessCounters::monotonicSeconds()
 {
@@ -117,41 +243,80 @@ ProcessCounters::ProcessCounters(SystemRoot root, Clock clock)
     : m_root(std::move(root))
     , m_clock(std::move(clock))
     , m_proc(m_root.path(QStringLiteral("/proc")))
+    , m_keptFilesLimit(openFilesLimit())
 {
 }
 
-std::vector<ProcessCounts> ProcessCounters::readAll() const
+ProcessCounters::~ProcessCounters() = default;
+ProcessCounters::ProcessCounters(ProcessCounters&&) noexcept = default;
+ProcessCounters& ProcessCounters::operator=(ProcessCounters&&) noexcept = default;
+
+std::size_t ProcessCounters::keptFilesLimit() const
+{
+    return m_keptFilesLimit;
+}
+
+ProcessCounters::Files ProcessCounters::open(int folder, pid_t pid)
+{
+    return {openBelow(folder, BelowProc(pid, "stat")), openBelow(folder, BelowProc(pid, "status"))};
+}
+
+std::vector<ProcessCounts> ProcessCounters::readAll()
 {
     std::vector<ProcessCounts> result;
     const FileDescriptor folder(::open(QFile::encodeName(m_proc).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0)
+    if (folder.get() < 0) {
+        m_kept.clear();
         return result;
+    }
     const std::vector<int> pids = ProcText::processIDs(m_root);
     result.reserve(pids.size());
-    for (const int pid : pids) {
-        if (auto counts = read(folder.get(), pid))
-            result.push_back(*counts);
+    std::vector<Kept> kept;
+    kept.reserve(std::min(pids.size(), m_keptFilesLimit / filesPerProcess));
+    auto earlier = m_kept.begin();
+    for (const pid_t pid : pids) {
+        // Both lists are in pid order: one walk finds each kept process.
+        while (earlier != m_kept.end() && earlier->pid < pid)
+            ++earlier;
+        if (earlier != m_kept.end() && earlier->pid == pid) {
+            // The start time tells a newcomer even where an ended process's
+            // file still reads (a file standing in for the kernel's).
+            auto counts = read(folder.get(), pid, earlier->files);
+            if (counts && counts->startTime == earlier->startTime) {
+                kept.push_back(std::move(*earlier));
+                result.push_back(std::move(*counts));
+                continue;
+            }
+        }
+        // A process not seen before, or a newcomer under a pid seen before.
+        Files files = open(folder.get(), pid);
+        auto counts = read(folder.get(), pid, files);
+        if (!counts)
+            continue;
+        if ((kept.size() + 1) * filesPerProcess <= m_keptFilesLimit)
+            kept.push_back({pid, counts->startTime, std::move(files)});
+        result.push_back(std::move(*counts));
     }
+    m_kept = std::move(kept);
     return result;
 }
 
 std::optional<ProcessCounts> ProcessCounters::read(pid_t pid) const
 {
     const FileDescriptor folder(::open(QFile::encodeName(m_proc).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0)
+    if (folder.get() < 0 || pid < 0)
         return std::nullopt;
-    return read(folder.get(), pid);
+    return read(folder.get(), pid, open(folder.get(), pid));
 }
 
-std::optional<ProcessCounts> ProcessCounters::read(int folder, pid_t pid) const
+std::optional<ProcessCounts> ProcessCounters::read(int folder, pid_t pid, const Files& files) const
 {
-    std::array<char, bufferSize> buffer;
-    const QByteArray process = QByteArray::number(pid);
-    const auto text = readBelow(folder, process + "/stat", buffer);
+    Buffer buffer;
+    const auto text = readWhole(files.stat.get(), buffer);
     if (!text)
         return std::nullopt;
     const double readAt = m_clock();
-    auto stat = parseStat(text->trimmed());
+    auto stat = parseStat(*text);
     // A stat file under another pid's folder is no reading of this process.
     if (!stat || stat->counts.pid != pid)
         return std::nullopt;
@@ -160,40 +325,22 @@ std::optional<ProcessCounts> ProcessCounters::read(int folder, pid_t pid) const
     // where one thread runs keeps the common case cheap.
     std::optional<std::uint64_t> switches;
     if (stat->threads > 1) {
-        for (const QByteArray& thread : threads(folder, process)) {
+        for (const pid_t thread : threadsOf(folder, pid)) {
+            // The main thread's file is the process's, already open.
+            const FileDescriptor opened = thread == pid ? FileDescriptor() : openBelow(folder, BelowProc(pid, thread, "status"));
             // A thread that ended meanwhile takes its switches with it.
-            if (const auto count = switchesIn(folder, process + "/task/" + thread + "/status", buffer))
+            if (const auto count = switchesIn(thread == pid ? files.status.get() : opened.get(), buffer))
                 switches = switches.value_or(0) + *count;
         }
     }
     // Threads that cannot be listed leave the main thread's count.
     if (!switches)
-        switches = switchesIn(folder, process + "/status", buffer);
+        switches = switchesIn(files.status.get(), buffer);
     if (!switches)
         return std::nullopt;
     stat->counts.voluntarySwitches = *switches;
     stat->counts.readAt = readAt;
-    return stat->counts;
-}
-
-std::vector<QByteArray> ProcessCounters::threads(int folder, const QByteArray& process)
-{
-    std::vector<QByteArray> result;
-    const int tasks = ::openat(folder, (process + "/task").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (tasks < 0)
-        return result;
-    // The stream owns the descriptor from here on.
-    DIR* listing = ::fdopendir(tasks);
-    if (listing == nullptr) {
-        ::close(tasks);
-        return result;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9')
-            result.emplace_back(entry->d_name);
-    }
-    ::closedir(listing);
-    return result;
+    return std::move(stat->counts);
 }
 
 } // namespace quillmere

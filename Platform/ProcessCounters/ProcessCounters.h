@@ -31,19 +31,31 @@ struct ProcessCounts {
     std::uint64_t voluntarySwitches = 0;
     // When the counts were read, in seconds on the counters' clock.
     double readAt = 0;
+    // Where the program's code and stack begin in its memory (0 when not ours
+    // to see). A process that runs another program keeps its pid and start
+    // time, but with address-space randomisation not these.
+    std::uint64_t codeStart = 0;
+    std::uint64_t stackStart = 0;
     friend bool operator==(const ProcessCounts&, const ProcessCounts&) = default;
 };
 
 // The kernel's per-process counters, read in-process from Linux's own files
 // under the system root:
 //   proc/<pid>/stat                 name, kind, start time, user and system
-//                                   ticks, threads
+//                                   ticks, threads, code and stack start
 //   proc/<pid>/status               "voluntary_ctxt_switches:" of the main thread
 //   proc/<pid>/task/<tid>/status    the same of each thread, when there are several
 // With the root "/" this reads the live machine. Each process's counts carry
 // the moment they were read: on a busy machine reading every process can take
-// long enough that one moment for all would misstate their rates. Holds only
-// its settings; any thread may read.
+// long enough that one moment for all would misstate their rates.
+//
+// Reading these files costs mostly system calls, each dear on a virtual
+// machine. readAll() keeps each process's "stat" and "status" open for the
+// next call and reads them again in place: an open file of the kernel's stays
+// bound to its process, reads nothing once that process has ended, and so
+// never reads a newcomer that took over its pid. At most a quarter of the
+// open-file limit is kept, so that other users of files never run short.
+// Owns those files: one per thread at a time, moved but not copied.
 class ProcessCounters {
 public:
     // Seconds on a clock that stands still while the machine sleeps, as the
@@ -52,25 +64,36 @@ public:
     static double monotonicSeconds();
 
     explicit ProcessCounters(SystemRoot root, Clock clock = monotonicSeconds);
+    ~ProcessCounters();
+    ProcessCounters(ProcessCounters&&) noexcept;
+    ProcessCounters& operator=(ProcessCounters&&) noexcept;
 
     // Every process that could be read, lowest pid first. A process that ends
     // while it is read is left out; empty when "proc" cannot be listed.
-    std::vector<ProcessCounts> readAll() const;
+    std::vector<ProcessCounts> readAll();
 
     // The counters of one process; none when it has ended or its files do not
     // read as the kernel writes them.
     std::optional<ProcessCounts> read(pid_t pid) const;
 
+    // How many files readAll() keeps open at most.
+    std::size_t keptFilesLimit() const;
+
 private:
-    // The counters of pid, its files opened below the open proc folder.
-    std::optional<ProcessCounts> read(int folder, pid_t pid) const;
-    // The thread ids of a process, as its "task" folder lists them.
-    static std::vector<QByteArray> threads(int folder, const QByteArray& process);
+    struct Kept;
+    struct Files;
+    // The counters of pid from its open files, its threads' found below the
+    // open proc folder.
+    std::optional<ProcessCounts> read(int folder, pid_t pid, const Files& files) const;
+    static Files open(int folder, pid_t pid);
 
     SystemRoot m_root;
     Clock m_clock;
     // The rooted "proc" folder, joined once: every file read lies below it.
     QString m_proc;
+    // The files of the processes the last readAll() read, lowest pid first.
+    std::vector<Kept> m_kept;
+    std::size_t m_keptFilesLimit = 0;
 };
 
 } // namespace quillmere

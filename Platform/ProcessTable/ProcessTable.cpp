@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -17,22 +18,21 @@ namespace {
 // A pid's files are a line or a path long; anything larger is not such a file.
 constexpr qint64 maximumEntrySize = 4096;
 
-// Copies bytes and a zero byte into a caller's buffer when both fit; returns
-// the length written, or 0 (buffer untouched) when they do not.
 // The raw target of a symbolic link; none when path is no link or the target
 // does not fit a path's size.
 std::optional<QByteArray> linkTarget(const QString& path)
 {
     const QByteArray link = QFile::encodeName(path);
     // One byte more than a path may hold tells a target that was cut off.
-    QByteArray target(static_cast<qsizetype>(maximumEntrySize) + 1, '\0');
-    const ssize_t length = readlink(link.constData(), target.data(), static_cast<std::size_t>(target.size()));
+    std::array<char, maximumEntrySize + 1> target;
+    const ssize_t length = readlink(link.constData(), target.data(), target.size());
     if (length <= 0 || length > maximumEntrySize)
         return std::nullopt;
-    target.truncate(length);
-    return target;
+    return QByteArray(target.data(), static_cast<qsizetype>(length));
 }
 
+// Copies bytes and a zero byte into a caller's buffer when both fit; returns
+// the length written, or 0 (buffer untouched) when they do not.
 int copyOut(const QByteArray& bytes, char* buffer, std::uint32_t size)
 {
     if (bytes.isEmpty() || buffer == nullptr || static_cast<std::uint64_t>(bytes.size()) >= size)

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 namespace quillmere {
 
 // An open file descriptor, closed on every path out of its scope.
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd)
+    explicit FileDescriptor(int fd = -1)
         : m_fd(fd)
     {
     }
@@ -18,6 +20,15 @@ public:
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
+        FileDescriptor old(std::exchange(m_fd, std::exchange(other.m_fd, -1)));
+        return *this;
+    }
 
     // The descriptor; negative when opening failed.
     int get() const { return m_fd; }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,4 +90,71 @@ TEST(ProcessCounters, ReadsTheLiveMachineUnderTheSlashRoot)
     EXPECT_GE(own->readAt, before);
     EXPECT_LE(own->readAt, ProcessCounters::monotonicSeconds());
     EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; }));
+}
+
+namespace {
+
+// The files this test process has open.
+int openFiles()
+{
+    return int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
+}
+
+} // namespace
+
+TEST(ProcessCounters, ReadsKeptFilesAgainInPlaceAndANewcomerAfresh)
+{
+    QTemporaryDir root;
+    const test::FakeProc proc(root.path());
+    proc.write({10, "stays", 5, 100, 0, {7}, "/usr/bin/stays"});
+    proc.write({20, "ends", 6, 100, 0, {7}, "/usr/bin/ends"});
+    proc.write({30, "reused", 7, 100, 0, {7}, "/usr/bin/reused"});
+    ProcessCounters reader = counters(root);
+    ASSERT_EQ(reader.readAll().size(), 3u);
+
+    proc.write({10, "stays", 5, 150, 0, {9, 4}, "/usr/bin/stays"});
+    proc.remove(20);
+    // The pid names another process now: a later start, counting from its own.
+    proc.write({30, "newcomer", 900, 3, 0, {1}, "/usr/bin/newcomer"});
+    proc.write({40, "arrives", 950, 2, 0, {0}, "/usr/bin/arrives"});
+    const std::vector<ProcessCounts> expected {
+        {10, "stays", false, 5, 150, 13, readAt},
+        {30, "newcomer", false, 900, 3, 1, readAt},
+        {40, "arrives", false, 950, 2, 0, readAt},
+    };
+    EXPECT_EQ(reader.readAll(), expected);
+}
+
+TEST(ProcessCounters, KeepsTwoFilesAProcessWithinItsLimitAndClosesThemWhenDropped)
+{
+    QTemporaryDir root;
+    const test::FakeProc proc(root.path());
+    for (pid_t pid = 100; pid < 120; ++pid)
+        proc.write({pid, "p", 1, 1, 1, {1}, "/usr/bin/p"});
+
+    const int before = openFiles();
+    {
+        ProcessCounters reader = counters(root);
+        ASSERT_EQ(reader.readAll().size(), 20u);
+        EXPECT_EQ(openFiles(), before + 40);
+        // Read again, the same files serve.
+        ASSERT_EQ(reader.readAll().size(), 20u);
+        EXPECT_EQ(openFiles(), before + 40);
+    }
+    EXPECT_EQ(openFiles(), before);
+
+    // A low open-file limit keeps files for fewer processes; all are still read.
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_max, 40 + rlim_t(before));
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    {
+        ProcessCounters reader = counters(root);
+        const std::size_t limit = reader.keptFilesLimit();
+        EXPECT_EQ(limit, std::size_t(low.rlim_cur / 4));
+        EXPECT_EQ(reader.readAll().size(), 20u);
+        EXPECT_EQ(openFiles(), before + int(limit / 2 * 2));
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 }

@@ -32,25 +32,38 @@ std::uint64_t advance(std::uint64_t later, std::uint64_t earlier)
     return later > earlier ? later - earlier : 0;
 }
 
-// The executable's path or, for a kernel thread and a process whose executable
-// cannot be read (one that is ending, or not ours to see), its name. The name
-// came with the counters: a kernel thread costs no further reading.
-std::optional<QString> pathOf(const ProcessTable& table, const ProcessCounts& process)
+// Whether two readings of a pid are of one process running one program: a
+// process keeps its pid and start time when it runs another program, but its
+// name and where its code and stack lie change with it.
+bool sameProgram(const ProcessCounts& a, const ProcessCounts& b)
 {
-    if (!process.kernelThread) {
-        std::array<char, ProcessPath::bufferSize> buffer {};
-        if (table.pidPath(process.pid, buffer.data(), ProcessPath::bufferSize) > 0)
-            return stringFromCBuffer(buffer);
-    }
-    if (process.name.isEmpty())
+    return a.pid == b.pid && a.startTime == b.startTime && a.codeStart == b.codeStart
+        && a.stackStart == b.stackStart && a.name == b.name;
+}
+
+std::optional<QString> executableOf(const ProcessTable& table, pid_t pid)
+{
+    std::array<char, ProcessPath::bufferSize> buffer {};
+    if (table.pidPath(pid, buffer.data(), ProcessPath::bufferSize) > 0)
+        return stringFromCBuffer(buffer);
+    return std::nullopt;
+}
+
+// The executable's path or, for a kernel thread and a process whose executable
+// cannot be read, its name.
+std::optional<QString> pathOf(const ProcProcessSampler::Reading::Process& process)
+{
+    if (process.executable)
+        return process.executable;
+    if (process.counts.name.isEmpty())
         return std::nullopt;
-    return QString::fromUtf8(process.name);
+    return QString::fromUtf8(process.counts.name);
 }
 
 } // namespace
 
 ProcProcessSampler::ProcProcessSampler(SystemRoot root, ActivityClock clock, ProcessCounters::Clock uptime)
-    : m_counters(root, uptime)
+    : m_root(root)
     , m_host(root)
     , m_table(root)
     , m_clock(std::move(clock))
@@ -61,9 +74,10 @@ ProcProcessSampler::ProcProcessSampler(SystemRoot root, ActivityClock clock, Pro
 QFuture<ProcessActivity> ProcProcessSampler::sample()
 {
     return onPool([sampler = *this] {
-        const Reading before = sampler.read();
+        Reader reader(sampler);
+        const Reading before = reader.read();
         std::this_thread::sleep_for(oneShotSpan);
-        return sampler.activity(before, sampler.read());
+        return sampler.activity(before, reader.read());
     });
 }
 
@@ -71,10 +85,11 @@ ProcessActivityStream ProcProcessSampler::stream(int every)
 {
     const auto interval = std::chrono::seconds(std::max(every, 1));
     return ProcessActivityStream([sampler = *this, interval](ProcessActivityStream::Continuation continuation) {
-        Reading before = sampler.read();
+        Reader reader(sampler);
+        Reading before = reader.read();
         auto next = std::chrono::steady_clock::now() + interval;
         while (continuation.sleepUntil(next)) {
-            Reading after = sampler.read();
+            Reading after = reader.read();
             continuation.yield(sampler.activity(before, after));
             before = std::move(after);
             // Keep to the interval's beat, but after a stall (a suspended
@@ -84,18 +99,43 @@ ProcessActivityStream ProcProcessSampler::stream(int every)
     });
 }
 
-ProcProcessSampler::Reading ProcProcessSampler::read() const
+ProcProcessSampler::Reader::Reader(const ProcProcessSampler& sampler)
+    : m_sampler(sampler)
+    , m_counters(sampler.m_root, sampler.m_uptime)
+{
+}
+
+ProcProcessSampler::Reading ProcProcessSampler::Reader::read()
 {
     Reading reading;
-    reading.startedAt = m_uptime();
-    const auto processors = m_host.processorLoad();
+    reading.startedAt = m_sampler.m_uptime();
+    const auto processors = m_sampler.m_host.processorLoad();
     if (!processors)
         throw HardwareError::commandFailed(QStringLiteral("/proc/stat holds no processor times"));
     reading.processors = processors->size();
-    reading.processes = m_counters.readAll();
-    if (reading.processes.empty())
+    std::vector<ProcessCounts> all = m_counters.readAll();
+    if (all.empty())
         throw HardwareError::commandFailed(QStringLiteral("/proc lists no process"));
+    reading.processes.reserve(all.size());
+    auto earlier = m_last.cbegin();
+    for (ProcessCounts& counts : all) {
+        // Both lists are in pid order: one walk finds each earlier reading.
+        while (earlier != m_last.cend() && earlier->counts.pid < counts.pid)
+            ++earlier;
+        std::optional<QString> executable;
+        if (earlier != m_last.cend() && sameProgram(earlier->counts, counts))
+            executable = earlier->executable;
+        else if (!counts.kernelThread)
+            executable = executableOf(m_sampler.m_table, counts.pid);
+        reading.processes.push_back({std::move(counts), std::move(executable)});
+    }
+    m_last = reading.processes;
     return reading;
+}
+
+ProcProcessSampler::Reading ProcProcessSampler::read() const
+{
+    return Reader(*this).read();
 }
 
 // CPU is each process's ticks between its two readings over the ticks of one
@@ -124,22 +164,25 @@ ProcessActivity ProcProcessSampler::activity(const Reading& before, const Readin
     std::vector<ProcessSample> processes;
     processes.reserve(after.processes.size());
     auto earlier = before.processes.begin();
-    for (const ProcessCounts& now : after.processes) {
+    for (const Reading::Process& process : after.processes) {
+        const ProcessCounts& now = process.counts;
         if (now.pid == own)
             continue;
         // Both lists are in pid order: one walk finds each earlier reading.
         earlier = std::lower_bound(earlier, before.processes.end(), now.pid,
-                                   [](const ProcessCounts& counts, pid_t pid) { return counts.pid < pid; });
-        const bool same = earlier != before.processes.end() && earlier->pid == now.pid
-            && earlier->startTime == now.startTime;
-        const std::uint64_t ticks = advance(now.cpuTicks, same ? earlier->cpuTicks : 0);
-        const std::uint64_t wakeups = advance(now.voluntarySwitches, same ? earlier->voluntarySwitches : 0);
+                                   [](const Reading::Process& p, pid_t pid) { return p.counts.pid < pid; });
+        const ProcessCounts* then = earlier != before.processes.end() && earlier->counts.pid == now.pid
+                && earlier->counts.startTime == now.startTime
+            ? &earlier->counts
+            : nullptr;
+        const std::uint64_t ticks = advance(now.cpuTicks, then ? then->cpuTicks : 0);
+        const std::uint64_t wakeups = advance(now.voluntarySwitches, then ? then->voluntarySwitches : 0);
         // A process that came since the earlier reading began did all it did after that.
-        const double seconds = now.readAt - (same ? earlier->readAt : before.startedAt);
+        const double seconds = now.readAt - (then ? then->readAt : before.startedAt);
         if (!(seconds > 0))
             continue;
 
-        auto path = pathOf(m_table, now);
+        auto path = pathOf(process);
         if (!path)
             continue;
         const double cpu = std::min(static_cast<double>(ticks) / (seconds * ticksPerSecond()) * 100.0, mostPercent);

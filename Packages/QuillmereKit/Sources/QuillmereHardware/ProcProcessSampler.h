@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace quillmere {
@@ -44,16 +45,40 @@ public:
 
     // The machine's counters, read one process after the other.
     struct Reading {
+        struct Process {
+            ProcessCounts counts;
+            // Its executable's path; none for a kernel thread and a process
+            // whose executable cannot be read (one that is ending, or not ours
+            // to see).
+            std::optional<QString> executable;
+        };
         // When the reading began, by the uptime clock.
         double startedAt = 0;
         // The machine's logical processors.
         std::size_t processors = 0;
         // Lowest pid first, each with the moment it was read.
-        std::vector<ProcessCounts> processes;
+        std::vector<Process> processes;
     };
 
-    // The counters now. Throws HardwareError when the processors or the
-    // processes cannot be read.
+    // The readings of one sample or stream, one after the other. Each takes
+    // over from the reading before it what cannot have changed: the open files
+    // of the processes still there, and the executable's path of each process
+    // still running the same program. Used by one thread at a time; the
+    // sampler must outlive it.
+    class Reader {
+    public:
+        explicit Reader(const ProcProcessSampler& sampler);
+        // The counters now. Throws HardwareError when the processors or the
+        // processes cannot be read.
+        Reading read();
+
+    private:
+        const ProcProcessSampler& m_sampler;
+        ProcessCounters m_counters;
+        std::vector<Reading::Process> m_last;
+    };
+
+    // The counters now, read afresh. Throws as Reader::read().
     Reading read() const;
 
     // The activity between two readings, the earlier first: processes there
@@ -63,7 +88,7 @@ public:
     ProcessActivity activity(const Reading& before, const Reading& after) const;
 
 private:
-    ProcessCounters m_counters;
+    SystemRoot m_root;
     ProcHostStatistics m_host;
     ProcessTable m_table;
     ActivityClock m_clock;

@@ -118,6 +118,39 @@ TEST(ProcProcessSampler, TwoReadingsGiveEachProcesssShareOfTheTimeBetweenThem)
     EXPECT_EQ(activity.date, sampleDate);
 }
 
+TEST(ProcProcessSampler, AProcessKeepsItsPathUntilItRunsAnotherProgram)
+{
+    struct Case {
+        const char* name;
+        FakeProc::Process later;
+        const char* path;
+    };
+    // Each case's link names a program it does not run, "/usr/bin/moved": only
+    // a path read afresh shows it.
+    const Case cases[] = {
+        {"the same program: its path read once", {100, "editor", 500, 20, 0, {1}, "/usr/bin/moved"}, "/usr/bin/editor"},
+        {"a newcomer under its pid", {100, "editor", 900, 20, 0, {1}, "/usr/bin/moved"}, "/usr/bin/moved"},
+        {"another program, another name", {100, "viewer", 500, 20, 0, {1}, "/usr/bin/moved"}, "/usr/bin/moved"},
+        {"another program of the same name", {100, "editor", 500, 20, 0, {1}, "/usr/bin/moved", 0x5000}, "/usr/bin/moved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLinux machine;
+        machine.proc.setProcessorTicks(2, 1000);
+        machine.proc.write({100, "editor", 500, 10, 0, {1}, "/usr/bin/editor"});
+        const ProcProcessSampler sampler = machine.sampler();
+        ProcProcessSampler::Reader reader(sampler);
+        const ProcProcessSampler::Reading before = reader.read();
+
+        machine.uptime += 2;
+        machine.proc.write(c.later);
+        const ProcessActivity activity = sampler.activity(before, reader.read());
+        const ProcessSample* process = find(activity, 100);
+        ASSERT_NE(process, nullptr);
+        EXPECT_EQ(process->path, c.path);
+    }
+}
+
 TEST(ProcProcessSampler, AReadingThatCannotBeTakenIsAnError)
 {
     struct Case {

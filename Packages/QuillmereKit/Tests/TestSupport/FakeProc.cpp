@@ -46,15 +46,16 @@ void FakeProc::setProcessorTicks(int processors, std::uint64_t ticksEach) const
 
 void FakeProc::write(const Process& process) const
 {
-    remove(process.pid);
     const QString folder = m_proc + u'/' + QString::number(process.pid);
+    QDir(folder + QStringLiteral("/task")).removeRecursively();
+    QFile::remove(folder + QStringLiteral("/exe"));
     const qsizetype threads = qsizetype(process.threadSwitches.size());
     writeFile(folder + QStringLiteral("/stat"),
               QByteArray::number(process.pid) + " (" + process.name + ") S 1 " + QByteArray::number(process.pid)
                   + " 0 0 -1 " + (process.executable.isEmpty() ? "2129984" : "4194560") + " 120 0 0 0 "
                   + number(process.userTicks) + " " + number(process.systemTicks)
                   + " 0 0 20 0 " + QByteArray::number(threads) + " 0 " + number(process.startTime)
-                  + " 8192000 300 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n");
+                  + " 8192000 300 18446744073709551615 " + number(process.codeStart) + " 1 0 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n");
     writeFile(folder + QStringLiteral("/comm"), process.name + "\n");
     writeFile(folder + QStringLiteral("/status"), status(process, 0));
     if (threads > 1) {

@@ -25,6 +25,8 @@ public:
         std::vector<std::uint64_t> threadSwitches {0};
         // The "exe" link's target; empty: none, and a kernel thread.
         QByteArray executable;
+        // Where its program's code begins, which moves when it runs another.
+        std::uint64_t codeStart = 0;
     };
 
     // The table under the system root folder.
@@ -33,7 +35,8 @@ public:
     // "proc/stat" for processors that have each ticked ticksEach times since
     // boot, a quarter of them busy.
     void setProcessorTicks(int processors, std::uint64_t ticksEach) const;
-    // Writes a process's files, replacing what was there.
+    // Writes a process's files, replacing what was there; the files of a
+    // process written before change in place, as the kernel's do.
     void write(const Process& process) const;
     // Removes a process, as when it ends.
     void remove(pid_t pid) const;
