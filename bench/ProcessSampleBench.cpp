@@ -1,8 +1,11 @@
 // What one Linux process sample costs this program: the processor time of
 // reading every process's counters and turning two readings into an activity.
 //
-//   process-sample-bench [processes]
+//   process-sample-bench [processes [milliseconds]]
 //
+// Readings are taken the given time apart (default 2000, a live stream's
+// beat): the longer the time, the more processes have run meanwhile and must
+// be read in full.
 // Idle child processes are started first until the machine has at least the
 // given number of processes (default 300), so that the figure is for a
 // desktop's worth of them whatever machine it runs on.
@@ -78,13 +81,16 @@ int main(int argc, char** argv)
     std::size_t wanted = 300;
     if (argc > 1)
         std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), wanted);
+    int gap = 2000;
+    if (argc > 2)
+        std::from_chars(argv[2], argv[2] + std::strlen(argv[2]), gap);
 
     const SystemRoot root("/");
     const std::size_t present = ProcessCounters(root).readAll().size();
     const Sleepers sleepers(wanted > present ? wanted - present : 0);
 
     const ProcProcessSampler sampler(root);
-    constexpr int rounds = 50;
+    constexpr int rounds = 20;
     std::vector<double> cpu;
     std::vector<double> wall;
     std::size_t listed = 0;
@@ -95,8 +101,7 @@ int main(int argc, char** argv)
     ProcProcessSampler::Reading before = reader.read();
     const double firstReading = threadMilliseconds() - firstCpu;
     for (int i = 0; i < rounds; ++i) {
-        // Enough time for the processors' ticks to move.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(gap, 10)));
         const double startCpu = threadMilliseconds();
         const auto startWall = std::chrono::steady_clock::now();
         ProcProcessSampler::Reading after = reader.read();

@@ -35,8 +35,8 @@ constexpr std::size_t startTimeField = 19;
 constexpr std::size_t codeStartField = 23;
 constexpr std::size_t stackStartField = 25;
 
-// Kept open per process: "stat" and "status".
-constexpr std::size_t filesPerProcess = 2;
+// Kept open per process: "stat", "status" and "schedstat".
+constexpr std::size_t filesPerProcess = 3;
 // However high the open-file limit, no more than this many are kept.
 constexpr std::size_t mostKeptFiles = 8192;
 
@@ -172,6 +172,20 @@ std::optional<QByteArrayView> readWhole(int file, Buffer& buffer)
     return QByteArrayView(buffer.data(), static_cast<qsizetype>(length));
 }
 
+// The nanoseconds a thread has run, the first figure of "schedstat"; none
+// where the kernel keeps no such figures (it then writes 0).
+std::optional<std::uint64_t> runtimeIn(int schedule, Buffer& buffer)
+{
+    const auto text = readWhole(schedule, buffer);
+    if (!text)
+        return std::nullopt;
+    std::uint64_t runtime = 0;
+    const auto [stop, error] = std::from_chars(text->data(), text->data() + text->size(), runtime);
+    if (error != std::errc() || stop == text->data() || runtime == 0)
+        return std::nullopt;
+    return runtime;
+}
+
 std::optional<std::uint64_t> switchesIn(int status, Buffer& buffer)
 {
     const auto text = readWhole(status, buffer);
@@ -224,11 +238,18 @@ std::size_t openFilesLimit()
 struct ProcessCounters::Files {
     FileDescriptor stat;
     FileDescriptor status;
+    FileDescriptor schedule;
+};
+
+struct ProcessCounters::Read {
+    ProcessCounts counts;
+    std::uint64_t threads = 0;
+    // What the main thread had run before the counts were read; none when unknown.
+    std::optional<std::uint64_t> runtime;
 };
 
 struct ProcessCounters::Kept {
-    pid_t pid = 0;
-    std::uint64_t startTime = 0;
+    Read last;
     Files files;
 };
 
@@ -258,7 +279,8 @@ std::size_t ProcessCounters::keptFilesLimit() const
 
 ProcessCounters::Files ProcessCounters::open(int folder, pid_t pid)
 {
-    return {openBelow(folder, BelowProc(pid, "stat")), openBelow(folder, BelowProc(pid, "status"))};
+    return {openBelow(folder, BelowProc(pid, "stat")), openBelow(folder, BelowProc(pid, "status")),
+            openBelow(folder, BelowProc(pid, "schedstat"))};
 }
 
 std::vector<ProcessCounts> ProcessCounters::readAll()
@@ -273,29 +295,42 @@ std::vector<ProcessCounts> ProcessCounters::readAll()
     result.reserve(pids.size());
     std::vector<Kept> kept;
     kept.reserve(std::min(pids.size(), m_keptFilesLimit / filesPerProcess));
+    Buffer buffer;
     auto earlier = m_kept.begin();
     for (const pid_t pid : pids) {
         // Both lists are in pid order: one walk finds each kept process.
-        while (earlier != m_kept.end() && earlier->pid < pid)
+        while (earlier != m_kept.end() && earlier->last.counts.pid < pid)
             ++earlier;
-        if (earlier != m_kept.end() && earlier->pid == pid) {
+        if (earlier != m_kept.end() && earlier->last.counts.pid == pid) {
+            // A process of one thread that has not run since it was last read
+            // has counted nothing since: its small "schedstat" tells, and its
+            // larger files need not be read.
+            const auto runtime = earlier->last.threads == 1 && earlier->last.runtime
+                ? runtimeIn(earlier->files.schedule.get(), buffer)
+                : std::nullopt;
+            if (runtime && runtime == earlier->last.runtime) {
+                earlier->last.counts.readAt = m_clock();
+                result.push_back(earlier->last.counts);
+                kept.push_back(std::move(*earlier));
+                continue;
+            }
             // The start time tells a newcomer even where an ended process's
             // file still reads (a file standing in for the kernel's).
-            auto counts = read(folder.get(), pid, earlier->files);
-            if (counts && counts->startTime == earlier->startTime) {
-                kept.push_back(std::move(*earlier));
-                result.push_back(std::move(*counts));
+            auto read = this->read(folder.get(), pid, earlier->files);
+            if (read && read->counts.startTime == earlier->last.counts.startTime) {
+                result.push_back(read->counts);
+                kept.push_back({std::move(*read), std::move(earlier->files)});
                 continue;
             }
         }
         // A process not seen before, or a newcomer under a pid seen before.
         Files files = open(folder.get(), pid);
-        auto counts = read(folder.get(), pid, files);
-        if (!counts)
+        auto read = this->read(folder.get(), pid, files);
+        if (!read)
             continue;
+        result.push_back(read->counts);
         if ((kept.size() + 1) * filesPerProcess <= m_keptFilesLimit)
-            kept.push_back({pid, counts->startTime, std::move(files)});
-        result.push_back(std::move(*counts));
+            kept.push_back({std::move(*read), std::move(files)});
     }
     m_kept = std::move(kept);
     return result;
@@ -306,12 +341,17 @@ std::optional<ProcessCounts> ProcessCounters::read(pid_t pid) const
     const FileDescriptor folder(::open(QFile::encodeName(m_proc).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0 || pid < 0)
         return std::nullopt;
-    return read(folder.get(), pid, open(folder.get(), pid));
+    auto read = this->read(folder.get(), pid, open(folder.get(), pid));
+    if (!read)
+        return std::nullopt;
+    return std::move(read->counts);
 }
 
-std::optional<ProcessCounts> ProcessCounters::read(int folder, pid_t pid, const Files& files) const
+std::optional<ProcessCounters::Read> ProcessCounters::read(int folder, pid_t pid, const Files& files) const
 {
     Buffer buffer;
+    // Before the counts: a thread that runs meanwhile has its counts read anew next time.
+    const auto runtime = runtimeIn(files.schedule.get(), buffer);
     const auto text = readWhole(files.stat.get(), buffer);
     if (!text)
         return std::nullopt;
@@ -340,7 +380,7 @@ std::optional<ProcessCounts> ProcessCounters::read(int folder, pid_t pid, const 
         return std::nullopt;
     stat->counts.voluntarySwitches = *switches;
     stat->counts.readAt = readAt;
-    return std::move(stat->counts);
+    return Read {std::move(stat->counts), stat->threads, runtime};
 }
 
 } // namespace quillmere

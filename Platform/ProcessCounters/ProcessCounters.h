@@ -45,16 +45,19 @@ struct ProcessCounts {
 //                                   ticks, threads, code and stack start
 //   proc/<pid>/status               "voluntary_ctxt_switches:" of the main thread
 //   proc/<pid>/task/<tid>/status    the same of each thread, when there are several
+//   proc/<pid>/schedstat            how long the main thread has run
 // With the root "/" this reads the live machine. Each process's counts carry
 // the moment they were read: on a busy machine reading every process can take
 // long enough that one moment for all would misstate their rates.
 //
 // Reading these files costs mostly system calls, each dear on a virtual
-// machine. readAll() keeps each process's "stat" and "status" open for the
-// next call and reads them again in place: an open file of the kernel's stays
-// bound to its process, reads nothing once that process has ended, and so
-// never reads a newcomer that took over its pid. At most a quarter of the
-// open-file limit is kept, so that other users of files never run short.
+// machine. readAll() keeps each process's files open for the next call and
+// reads them again in place: an open file of the kernel's stays bound to its
+// process, reads nothing once that process has ended, and so never reads a
+// newcomer that took over its pid. Of a process of one thread that has not
+// run since (most of them, most of the time), only the small "schedstat" is
+// read. At most a quarter of the open-file limit is kept, so that other users
+// of files never run short.
 // Owns those files: one per thread at a time, moved but not copied.
 class ProcessCounters {
 public:
@@ -80,11 +83,12 @@ public:
     std::size_t keptFilesLimit() const;
 
 private:
-    struct Kept;
     struct Files;
+    struct Read;
+    struct Kept;
     // The counters of pid from its open files, its threads' found below the
     // open proc folder.
-    std::optional<ProcessCounts> read(int folder, pid_t pid, const Files& files) const;
+    std::optional<Read> read(int folder, pid_t pid, const Files& files) const;
     static Files open(int folder, pid_t pid);
 
     SystemRoot m_root;

@@ -125,7 +125,32 @@ TEST(ProcessCounters, ReadsKeptFilesAgainInPlaceAndANewcomerAfresh)
     EXPECT_EQ(reader.readAll(), expected);
 }
 
-TEST(ProcessCounters, KeepsTwoFilesAProcessWithinItsLimitAndClosesThemWhenDropped)
+TEST(ProcessCounters, AProcessOfOneThreadThatHasNotRunIsNotReadAgain)
+{
+    QTemporaryDir root;
+    const test::FakeProc proc(root.path());
+    proc.write({10, "idle", 5, 100, 0, {7}, "/usr/bin/idle", 0, 4000});
+    proc.write({20, "pool", 6, 100, 0, {7, 1}, "/usr/bin/pool", 0, 4000});
+    proc.write({30, "busy", 7, 100, 0, {7}, "/usr/bin/busy", 0, 4000});
+    double now = 100;
+    ProcessCounters reader(SystemRoot(root.path()), [&now] { return now; });
+    ASSERT_EQ(reader.readAll().size(), 3u);
+
+    // Files that would tell otherwise show which were read: the idle
+    // process's main thread has not run, the pool's other thread may have.
+    now = 102;
+    proc.write({10, "idle", 5, 150, 0, {9}, "/usr/bin/idle", 0, 4000});
+    proc.write({20, "pool", 6, 150, 0, {9, 2}, "/usr/bin/pool", 0, 4000});
+    proc.write({30, "busy", 7, 150, 0, {9}, "/usr/bin/busy", 0, 5000});
+    const std::vector<ProcessCounts> expected {
+        {10, "idle", false, 5, 100, 7, 102},
+        {20, "pool", false, 6, 150, 11, 102},
+        {30, "busy", false, 7, 150, 9, 102},
+    };
+    EXPECT_EQ(reader.readAll(), expected);
+}
+
+TEST(ProcessCounters, KeepsItsFilesWithinItsLimitAndClosesThemWhenDropped)
 {
     QTemporaryDir root;
     const test::FakeProc proc(root.path());
@@ -136,6 +161,7 @@ TEST(ProcessCounters, KeepsTwoFilesAProcessWithinItsLimitAndClosesThemWhenDroppe
     {
         ProcessCounters reader = counters(root);
         ASSERT_EQ(reader.readAll().size(), 20u);
+        // "stat" and "status"; these processes have no "schedstat".
         EXPECT_EQ(openFiles(), before + 40);
         // Read again, the same files serve.
         ASSERT_EQ(reader.readAll().size(), 20u);
@@ -154,7 +180,8 @@ TEST(ProcessCounters, KeepsTwoFilesAProcessWithinItsLimitAndClosesThemWhenDroppe
         const std::size_t limit = reader.keptFilesLimit();
         EXPECT_EQ(limit, std::size_t(low.rlim_cur / 4));
         EXPECT_EQ(reader.readAll().size(), 20u);
-        EXPECT_EQ(openFiles(), before + int(limit / 2 * 2));
+        // Room is made for three files a process.
+        EXPECT_EQ(openFiles(), before + int(limit / 3 * 2));
     }
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 }

@@ -57,6 +57,10 @@ void FakeProc::write(const Process& process) const
                   + " 0 0 20 0 " + QByteArray::number(threads) + " 0 " + number(process.startTime)
                   + " 8192000 300 18446744073709551615 " + number(process.codeStart) + " 1 0 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n");
     writeFile(folder + QStringLiteral("/comm"), process.name + "\n");
+    if (process.runtime > 0)
+        writeFile(folder + QStringLiteral("/schedstat"), number(process.runtime) + " 2000 17\n");
+    else
+        QFile::remove(folder + QStringLiteral("/schedstat"));
     writeFile(folder + QStringLiteral("/status"), status(process, 0));
     if (threads > 1) {
         for (qsizetype i = 0; i < threads; ++i)

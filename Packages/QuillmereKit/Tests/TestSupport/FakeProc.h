@@ -27,6 +27,8 @@ public:
         QByteArray executable;
         // Where its program's code begins, which moves when it runs another.
         std::uint64_t codeStart = 0;
+        // Nanoseconds the main thread has run, for "schedstat"; 0: no such file.
+        std::uint64_t runtime = 0;
     };
 
     // The table under the system root folder.
