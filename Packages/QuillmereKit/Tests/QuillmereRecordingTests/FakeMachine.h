@@ -20,7 +20,9 @@ struct FakeMachine {
     Temperatures temperatures;
     std::optional<ThermalPressure> thermal;
     std::vector<SleepBlocker> blockers;
+    std::optional<std::vector<PowerLogEntry>> powerLog = std::vector<PowerLogEntry>{}; // none: the log read fails
     int reportReads = 0;
+    int powerLogReads = 0;
 
     // A laptop on battery at 80 %, mid-discharge, with a report of 92 %.
     static std::shared_ptr<FakeMachine> onBattery()
@@ -97,6 +99,17 @@ struct Blockers final : Reads<SleepBlockerSource> {
     std::vector<SleepBlocker> read() override { return machine->blockers; }
 };
 
+struct PowerLog final : Reads<PowerLogSource> {
+    using Reads::Reads;
+    std::vector<PowerLogEntry> read() override
+    {
+        ++machine->powerLogReads;
+        if (!machine->powerLog)
+            throw std::runtime_error("pmset exited with status 1");
+        return *machine->powerLog;
+    }
+};
+
 } // namespace fake
 
 inline Hardware FakeMachine::hardware(const std::shared_ptr<FakeMachine>& machine)
@@ -108,6 +121,7 @@ inline Hardware FakeMachine::hardware(const std::shared_ptr<FakeMachine>& machin
     hardware.thermalPressure = std::make_shared<fake::Thermal>(machine);
     hardware.system = std::make_shared<fake::System>(machine);
     hardware.sleepBlockers = std::make_shared<fake::Blockers>(machine);
+    hardware.powerLog = std::make_shared<fake::PowerLog>(machine);
     hardware.machine = std::make_shared<NoMachineActivity>();
     return hardware;
 }
