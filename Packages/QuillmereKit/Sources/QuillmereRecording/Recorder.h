@@ -108,6 +108,15 @@ private:
     void dailyUpkeep(double at);
     QDate localDay(std::int64_t ts) const;
 
+    // The power-log import's body, inside one transaction, and the rebuilds it runs.
+    void importPowerLog(std::int64_t ts, const std::vector<PowerLogEntry>& entries,
+                        const std::optional<MissedStretch>& missed);
+    // The one-time rebuild of the history before the first measured session.
+    void backfillIfNeeded(const std::vector<PowerLogEntry>& entries);
+    // The rebuild of a stretch the agent missed, unless a session reaches into it.
+    void fill(const MissedStretch& missed, const std::vector<PowerLogEntry>& entries);
+    void save(const std::vector<HistoryBackfill::Rebuilt>& rebuilt);
+
     // The power-log import with the rebuild of unmeasured history, when due:
     // every half hour, or at once when forced (after a wake) or when a missed
     // stretch waits to be filled. openAtStart is the session an earlier run of
@@ -116,14 +125,6 @@ private:
     // read is logged and counts as an attempt; a store error rolls the whole
     // import back and is thrown.
     void readPowerLogIfDue(std::int64_t ts, bool force, const std::optional<SessionRecord>& openAtStart);
-    // The import body, inside one transaction.
-    void importPowerLog(std::int64_t ts, const std::vector<PowerLogEntry>& entries,
-                        const std::optional<MissedStretch>& missed);
-    // The one-time rebuild of the history before the first measured session.
-    void backfillIfNeeded(const std::vector<PowerLogEntry>& entries);
-    // The rebuild of a stretch the agent missed, unless a session reaches into it.
-    void fill(const MissedStretch& missed, const std::vector<PowerLogEntry>& entries);
-    void save(const std::vector<HistoryBackfill::Rebuilt>& rebuilt);
     // The app sweep: true when a sweep was stored. Not built yet.
     bool sampleAppsIfDue(std::int64_t ts, PowerMode mode);
 
