@@ -3,6 +3,9 @@
 #include "QuillmereHardware/Hardware.h"
 #include "QuillmereHardware/HardwareError.h"
 
+#include <QPromise>
+
+#include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -21,6 +24,8 @@ struct FakeMachine {
     std::optional<ThermalPressure> thermal;
     std::vector<SleepBlocker> blockers;
     std::optional<std::vector<PowerLogEntry>> powerLog = std::vector<PowerLogEntry>{}; // none: the log read fails
+    std::optional<ProcessActivity> activity; // none: the process sample fails
+    MachineActivity machineActivity;
     int reportReads = 0;
     int powerLogReads = 0;
 
@@ -110,6 +115,28 @@ struct PowerLog final : Reads<PowerLogSource> {
     }
 };
 
+struct Processes final : ProcessActivitySource {
+    explicit Processes(std::shared_ptr<FakeMachine> scripted) : machine(std::move(scripted)) {}
+    QFuture<ProcessActivity> sample() override
+    {
+        QPromise<ProcessActivity> promise;
+        promise.start();
+        if (machine->activity)
+            promise.addResult(*machine->activity);
+        else
+            promise.setException(std::make_exception_ptr(HardwareError::commandFailed("/usr/bin/top printed no sample")));
+        promise.finish();
+        return promise.future();
+    }
+    ProcessActivityStream stream() override { return ProcessActivityStream::make().first; }
+    std::shared_ptr<FakeMachine> machine;
+};
+
+struct Machine final : Reads<MachineActivitySource> {
+    using Reads::Reads;
+    MachineActivity read() const override { return machine->machineActivity; }
+};
+
 } // namespace fake
 
 inline Hardware FakeMachine::hardware(const std::shared_ptr<FakeMachine>& machine)
@@ -122,7 +149,8 @@ inline Hardware FakeMachine::hardware(const std::shared_ptr<FakeMachine>& machin
     hardware.system = std::make_shared<fake::System>(machine);
     hardware.sleepBlockers = std::make_shared<fake::Blockers>(machine);
     hardware.powerLog = std::make_shared<fake::PowerLog>(machine);
-    hardware.machine = std::make_shared<NoMachineActivity>();
+    hardware.processes = std::make_shared<fake::Processes>(machine);
+    hardware.machine = std::make_shared<fake::Machine>(machine);
     return hardware;
 }
 
