@@ -5,15 +5,19 @@
 #include "QuillmereCore/Signal.h"
 
 #include "FakeNotificationCenter.h"
-#include "LogCapture.h"
+#include "TestSupport/LogCapture.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 using namespace quillmere;
 
@@ -408,13 +412,42 @@ TEST_F(SettingsStoreTest, FallsBackOnADamagedFileWithoutRepairingIt)
 
 TEST_F(SettingsStoreTest, FallsBackOnAnUnreadableFile)
 {
-    AtomicFile::makeFolder(container.settings());
-    test::LogCapture log;
-    EXPECT_EQ(store.load(), Settings(Language::arabic));
-    ASSERT_EQ(log.messages().size(), 1);
-    EXPECT_TRUE(
-        log.messages().front().startsWith("app.quillmere.Quillmere.settings: Settings unreadable, using defaults: "))
-        << log.messages().front().toStdString();
+    const QString path = container.settings();
+    const QByteArray good = R"({"welcomed":true})";
+    struct Case {
+        const char* name;
+        std::function<void()> place;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { AtomicFile::makeFolder(path); }},
+        // A pipe with no writer would block a plain open, hanging every
+        // program that loads the settings.
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+        {"a link to valid settings",
+         [&] {
+             test::writeFile(folder.filePath("elsewhere.json"), good);
+             ASSERT_TRUE(QFile::link(folder.filePath("elsewhere.json"), path));
+         }},
+        {"valid settings padded past the size limit",
+         [&] {
+             QByteArray huge = good;
+             huge.insert(1, QByteArray(SettingsStore::largestFile, ' '));
+             test::writeFile(path, huge);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        AtomicFile::makeFolder(container.root());
+        c.place();
+        test::LogCapture log;
+        EXPECT_EQ(store.load(), Settings(Language::arabic));
+        ASSERT_EQ(log.messages().size(), 1);
+        EXPECT_TRUE(log.messages().front().startsWith(
+            "app.quillmere.Quillmere.settings: Settings unreadable, using defaults: "))
+            << log.messages().front().toStdString();
+    }
 }
 
 TEST_F(SettingsStoreTest, AFileWithoutALanguageTakesTheLocaleOne)
