@@ -1,12 +1,21 @@
 # A module is one library made of every source in its folder, and one test
 # executable made of every source in its tests folder.
 
+# Headers nearly every source includes, parsed once per target instead of once
+# per source: on a two-core machine that halves the build.
+set(QUILLMERE_COMMON_HEADERS
+    <QByteArray> <QDateTime> <QDir> <QFile> <QString> <QStringList> <QVariant>
+    <nlohmann/json.hpp>
+    <algorithm> <cstdint> <functional> <memory> <optional> <string> <vector>)
+set(QUILLMERE_TEST_HEADERS ${QUILLMERE_COMMON_HEADERS} <QTemporaryDir> <gtest/gtest.h> <gmock/gmock.h>)
+
 function(quillmere_module name)
     cmake_parse_arguments(ARG "" "DIR" "DEPENDS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.h")
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${ARG_DIR}/..")
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+    target_precompile_headers(${name} PRIVATE ${QUILLMERE_COMMON_HEADERS})
 endfunction()
 
 function(quillmere_tests name)
@@ -14,6 +23,7 @@ function(quillmere_tests name)
     file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.h")
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE QuillmereTestSupport ${ARG_DEPENDS})
+    target_precompile_headers(${name} PRIVATE ${QUILLMERE_TEST_HEADERS})
     target_compile_definitions(${name} PRIVATE
         QUILLMERE_TEST_FIXTURES="${ARG_DIR}/Fixtures"
         QUILLMERE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

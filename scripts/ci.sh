@@ -14,7 +14,7 @@ run_tests() {
     dbus-run-session -- ctest --test-dir "$1" --output-on-failure --parallel "$jobs" --timeout 300
 }
 
-cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/ci --parallel "$jobs"
 run_tests build/ci
 

@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6dbus6
   libplist-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev
+  # The tests unpack their larger fixtures, kept gzipped.
+  zlib1g-dev
   dbus dbus-bin xvfb xauth tzdata
   # localedef's character maps: a test builds a locale with a decimal comma.
   locales

@@ -5,6 +5,11 @@
 #include <limits>
 
 namespace quillmere {
+namespace {
+
+constexpr double largestNanoseconds = 0x1p63;
+
+} // namespace
 
 EventSource::EventSource(SystemRoot root)
     : m_root(std::move(root))
@@ -21,10 +26,17 @@ double EventSource::secondsSinceLastEventType(int, std::uint32_t) const
     case QMetaType::LongLong:
     case QMetaType::Int:
     case QMetaType::Double:
-        return idle.toDouble() / 1e9;
+        break;
     default:
         return std::numeric_limits<double>::quiet_NaN();
     }
+    // The HID system counts nanoseconds in 64 bits. A figure outside that
+    // count (negative, beyond it, or no number at all) is no idle time, and
+    // would overflow whoever turns the seconds into an integer.
+    const double nanoseconds = idle.toDouble();
+    if (!(nanoseconds >= 0 && nanoseconds < largestNanoseconds))
+        return std::numeric_limits<double>::quiet_NaN();
+    return nanoseconds / 1e9;
 }
 
 } // namespace quillmere

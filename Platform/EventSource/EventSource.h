@@ -18,7 +18,8 @@ public:
 
     explicit EventSource(SystemRoot root);
 
-    // Seconds since the last input event; NaN when the machine does not say.
+    // Seconds since the last input event, below 2^63 nanoseconds; NaN when the
+    // machine does not say or gives a figure outside that range.
     double secondsSinceLastEventType(int stateID, std::uint32_t eventType) const;
 
 private:

@@ -42,24 +42,14 @@ public:
                 continue;
             QVariantMap properties = entry.toMap();
             const QVariant temperature = properties.take(temperatureKey);
-            if (!matches(properties))
-                continue;
-            services.push_back({properties, isNumber(temperature) ? std::optional(temperature.toDouble()) : std::nullopt});
+            HIDService service {properties, isNumber(temperature) ? std::optional(temperature.toDouble()) : std::nullopt};
+            if (service.matches(m_matching))
+                services.push_back(std::move(service));
         }
         return services;
     }
 
 private:
-    bool matches(const QVariantMap& properties) const
-    {
-        for (auto it = m_matching.cbegin(); it != m_matching.cend(); ++it) {
-            const QVariant value = properties.value(it.key());
-            if (!value.isValid() || value.toString() != it.value().toString())
-                return false;
-        }
-        return true;
-    }
-
     QString m_path;
     QVariantMap m_matching;
 };
@@ -78,6 +68,16 @@ private:
 };
 
 } // namespace
+
+bool HIDService::matches(const QVariantMap& matching) const
+{
+    for (auto it = matching.cbegin(); it != matching.cend(); ++it) {
+        const QVariant value = properties.value(it.key());
+        if (!value.isValid() || value.toString() != it.value().toString())
+            return false;
+    }
+    return true;
+}
 
 HIDEventSystemLibrary HIDEventSystemLibrary::load(const SystemRoot& root)
 {

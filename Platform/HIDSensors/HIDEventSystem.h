@@ -16,6 +16,11 @@ namespace quillmere {
 struct HIDService {
     QVariantMap properties;
     std::optional<double> temperature;
+
+    // Whether the service's properties hold every entry of a client's
+    // matching dictionary (compared as text).
+    bool matches(const QVariantMap& matching) const;
+
     friend bool operator==(const HIDService&, const HIDService&) = default;
 };
 

@@ -6,6 +6,19 @@
 namespace quillmere {
 namespace {
 
+// The seconds of 0001-01-01 and of 9999-12-31T23:59:59 (UTC): the instants a
+// date written as ISO-8601 text can name. No kernel hands out a time beyond
+// them, and turning one into a date would overflow.
+constexpr std::int64_t earliestSeconds = -62135596800;
+constexpr std::int64_t latestSeconds = 253402300799;
+
+std::optional<KernelTimeValue> timeValue(std::optional<std::int64_t> seconds, std::int32_t microseconds)
+{
+    if (!seconds || *seconds < earliestSeconds || *seconds > latestSeconds)
+        return std::nullopt;
+    return KernelTimeValue {*seconds, microseconds};
+}
+
 // The number after "<name> = " inside "{ sec = 1797316241, usec = 412803 }".
 template<typename Number>
 std::optional<Number> member(QByteArrayView text, QByteArrayView name)
@@ -43,9 +56,9 @@ std::optional<KernelTimeValue> KernelTimes::read(const QString& name) const
     value = value.first(value.indexOf('}'));
     const auto seconds = member<std::int64_t>(value, "sec");
     const auto microseconds = member<std::int32_t>(value, "usec");
-    if (!seconds || !microseconds)
+    if (!microseconds)
         return std::nullopt;
-    return KernelTimeValue {*seconds, *microseconds};
+    return timeValue(seconds, *microseconds);
 }
 
 std::optional<KernelTimeValue> KernelTimes::bootTime() const
@@ -56,10 +69,7 @@ std::optional<KernelTimeValue> KernelTimes::bootTime() const
     const auto btime = ProcText::fieldsAfter(*stat, "btime");
     if (!btime || btime->size() != 1)
         return std::nullopt;
-    const auto seconds = SystemFile::decimal<std::int64_t>(btime->front());
-    if (!seconds)
-        return std::nullopt;
-    return KernelTimeValue {*seconds, 0};
+    return timeValue(SystemFile::decimal<std::int64_t>(btime->front()), 0);
 }
 
 } // namespace quillmere

@@ -29,7 +29,8 @@ class KernelTimes {
 public:
     explicit KernelTimes(SystemRoot root);
 
-    // None when the name is unknown or its value is not a time value.
+    // None when the name is unknown, its value is not a time value or its
+    // seconds lie outside the years 1 to 9999.
     std::optional<KernelTimeValue> read(const QString& name) const;
 
 private:

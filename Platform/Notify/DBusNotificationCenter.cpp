@@ -177,12 +177,13 @@ NotifyStatus DBusNotificationCenter::getState(int token, std::uint64_t& state)
         name = registration->name;
     }
     state = 0;
-    // A name nobody has set has the state 0. A state is one short line; a
-    // longer file is no state.
+    // A state is one short line; a longer file, or one that holds no number,
+    // is no state either.
     const auto file = SystemFile::read(m_root.path(QStringLiteral("/notify/") + name), 64);
-    if (!file)
-        return NotifyStatus::ok;
-    state = SystemFile::decimal<std::uint64_t>(file->trimmed()).value_or(0);
+    const auto number = file ? SystemFile::decimal<std::uint64_t>(file->trimmed()) : std::nullopt;
+    if (!number)
+        return NotifyStatus::notSet;
+    state = *number;
     return NotifyStatus::ok;
 }
 

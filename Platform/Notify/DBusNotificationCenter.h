@@ -17,7 +17,8 @@ namespace quillmere {
 // Notifications carried as one signal on the D-Bus session bus, whose argument
 // is the notification's name. Only signals sent by a process of our own user
 // are delivered. A name's state is the decimal number in "notify/<name>" under
-// the system root, where the system (or a simulated Mac) keeps it.
+// the system root, where the system (or a simulated Mac) keeps it; without
+// such a number the state was never set.
 class DBusNotificationCenter final : public NotificationCenter {
 public:
     static constexpr const char* objectPath = "/app/quillmere/Notify";

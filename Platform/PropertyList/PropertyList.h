@@ -26,7 +26,17 @@ namespace PropertyList {
 
 enum class Format { Xml, Binary };
 
-// The value of a property list document; none when it is no property list.
+// Documents nesting more arrays and dictionaries than this are refused, so
+// that neither reading nor anything walking the value can exhaust the stack.
+constexpr int maximumDepth = 512;
+
+// Property lists count dates from the first instant of 2001 (UTC).
+constexpr qint64 referenceDateSeconds = 978307200;
+
+// The value of a property list document, XML or binary; none when it is no
+// property list or one that is refused (see maximumDepth; a text or a key
+// holding a zero character is refused too). Reading takes time and memory in
+// proportion to the document, whatever it holds.
 std::optional<QVariant> parse(const QByteArray& document);
 
 // The value of the property list file at path; none when the file is missing,

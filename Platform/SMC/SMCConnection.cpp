@@ -23,11 +23,6 @@ constexpr std::size_t valueCapacity = 32;
 constexpr std::uint8_t readKeyInfo = 9;
 constexpr std::uint8_t readKey = 5;
 
-struct Key {
-    std::uint32_t type = 0;
-    QByteArray bytes;
-};
-
 std::uint32_t loadWord(const unsigned char* block, std::size_t offset)
 {
     std::uint32_t word = 0;
@@ -40,9 +35,9 @@ void storeWord(unsigned char* block, std::size_t offset, std::uint32_t word)
     std::memcpy(block + offset, &word, sizeof word);
 }
 
-class FileConnection final : public SMCConnection {
+class KeyConnection final : public SMCConnection {
 public:
-    explicit FileConnection(QHash<std::uint32_t, Key> keys)
+    explicit KeyConnection(std::function<std::optional<SMCKey>(std::uint32_t)> keys)
         : m_keys(std::move(keys))
     {
     }
@@ -55,9 +50,9 @@ public:
             return badArgument;
         unsigned char answer[blockSize];
         std::memcpy(answer, input, blockSize);
-        const auto key = m_keys.constFind(loadWord(answer, keyOffset));
+        const auto key = m_keys(loadWord(answer, keyOffset));
         answer[resultOffset] = 0;
-        if (key == m_keys.cend()) {
+        if (!key) {
             answer[resultOffset] = keyNotFound;
         } else if (answer[commandOffset] == readKeyInfo) {
             storeWord(answer, dataSizeOffset, static_cast<std::uint32_t>(key->bytes.size()));
@@ -75,7 +70,7 @@ public:
     }
 
 private:
-    QHash<std::uint32_t, Key> m_keys;
+    std::function<std::optional<SMCKey>(std::uint32_t)> m_keys;
 };
 
 } // namespace
@@ -96,7 +91,7 @@ std::unique_ptr<SMCConnection> SMCDriver::open(const SystemRoot& root)
     const auto dump = PropertyList::readFile(root.path(QStringLiteral("/smc/keys.plist")));
     if (!dump || dump->metaType().id() != QMetaType::QVariantMap)
         return nullptr;
-    QHash<std::uint32_t, Key> keys;
+    QHash<std::uint32_t, SMCKey> keys;
     const QVariantMap entries = dump->toMap();
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         const QVariantMap entry = it.value().toMap();
@@ -107,7 +102,17 @@ std::unique_ptr<SMCConnection> SMCDriver::open(const SystemRoot& root)
         if (code && type && bytes.metaType().id() == QMetaType::QByteArray)
             keys.insert(*code, {*type, bytes.toByteArray()});
     }
-    return std::make_unique<FileConnection>(std::move(keys));
+    return answering([keys = std::move(keys)](std::uint32_t code) -> std::optional<SMCKey> {
+        const auto key = keys.constFind(code);
+        if (key == keys.cend())
+            return std::nullopt;
+        return *key;
+    });
+}
+
+std::unique_ptr<SMCConnection> SMCDriver::answering(std::function<std::optional<SMCKey>(std::uint32_t code)> keys)
+{
+    return std::make_unique<KeyConnection>(std::move(keys));
 }
 
 } // namespace quillmere

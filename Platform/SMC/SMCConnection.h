@@ -2,10 +2,12 @@
 
 #include "Platform/SystemRoot/SystemRoot.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,6 +37,13 @@ public:
                                  std::size_t* outputSize) = 0;
 };
 
+// One key's value as the controller keeps it: its four-character data type
+// code and its raw bytes, first byte first.
+struct SMCKey {
+    std::uint32_t type = 0;
+    QByteArray bytes;
+};
+
 // The SMC driver of the machine being read. Its keys are the property list
 // "smc/keys.plist" under the system root: a dictionary from each
 // four-character key ("FNum", "F0Ac" …) to a dictionary holding the key's
@@ -51,6 +60,10 @@ std::optional<std::uint32_t> fourCharacterCode(const QString& text);
 // Opens a connection (type 0) to the driver; null when the machine has no
 // "AppleSMC" service (no key file) or the key file cannot be read.
 std::unique_ptr<SMCConnection> open(const SystemRoot& root);
+
+// A connection whose controller answers each request from keys: given a key's
+// code, the key's value as it is now, or none for a key it does not have.
+std::unique_ptr<SMCConnection> answering(std::function<std::optional<SMCKey>(std::uint32_t code)> keys);
 
 } // namespace SMCDriver
 } // namespace quillmere

@@ -15,11 +15,25 @@ KernelNames::KernelNames(SystemRoot root)
 {
 }
 
+KernelNames KernelNames::snapshot() const
+{
+    KernelNames names(m_root);
+    names.m_listing = listing().value_or(QByteArray());
+    return names;
+}
+
+std::optional<QByteArray> KernelNames::listing() const
+{
+    if (m_listing)
+        return m_listing;
+    return SystemFile::read(m_root.path(QStringLiteral("/sysctl/names.txt")), maximumFileSize);
+}
+
 std::optional<QByteArray> KernelNames::value(const QString& name) const
 {
     if (name.isEmpty())
         return std::nullopt;
-    const auto file = SystemFile::read(m_root.path(QStringLiteral("/sysctl/names.txt")), maximumFileSize);
+    const auto file = listing();
     if (!file)
         return std::nullopt;
     const QByteArray prefix = name.toUtf8() + ": ";

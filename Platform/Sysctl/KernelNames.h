@@ -21,6 +21,11 @@ class KernelNames {
 public:
     explicit KernelNames(SystemRoot root);
 
+    // The names as they are now, from one read of the file: looking up many
+    // names in a snapshot reads the file once, and its values never change.
+    // A missing file gives a snapshot without names.
+    KernelNames snapshot() const;
+
     // As reading the name into a 4-byte integer: the value when it is a decimal
     // integer that fits 32 signed bits; none for an unknown name or any other value.
     std::optional<std::int32_t> int32(const QString& name) const;
@@ -31,9 +36,11 @@ public:
     std::optional<QByteArray> bytes(const QString& name) const;
 
 private:
+    std::optional<QByteArray> listing() const;
     std::optional<QByteArray> value(const QString& name) const;
 
     SystemRoot m_root;
+    std::optional<QByteArray> m_listing; // a snapshot's file contents
 };
 
 } // namespace quillmere

@@ -89,17 +89,25 @@ TEST(DBusNotificationCenter, ReadsStateKeptUnderTheSystemRoot)
     test::writeFile(root.filePath("notify/test.thermal"), "3\n");
     test::writeFile(root.filePath("notify/test.garbage"), "three");
     DBusNotificationCenter center{SystemRoot(root.path())};
+    test::writeFile(root.filePath("notify/test.zero"), "0\n");
     struct Case {
         const char* name;
+        NotifyStatus status;
         std::uint64_t state;
     };
-    const Case cases[] = {{"test.thermal", 3}, {"test.garbage", 0}, {"test.unset", 0}};
+    const Case cases[] = {
+        {"test.thermal", NotifyStatus::ok, 3},
+        {"test.zero", NotifyStatus::ok, 0},
+        // Neither reads as a state someone set to 0.
+        {"test.garbage", NotifyStatus::notSet, 0},
+        {"test.unset", NotifyStatus::notSet, 0},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int token = -1;
         ASSERT_EQ(center.registerCheck(c.name, token), NotifyStatus::ok);
         std::uint64_t state = 99;
-        EXPECT_EQ(center.getState(token, state), NotifyStatus::ok);
+        EXPECT_EQ(center.getState(token, state), c.status);
         EXPECT_EQ(state, c.state);
         EXPECT_EQ(center.cancel(token), NotifyStatus::ok);
     }

@@ -93,7 +93,7 @@ TEST(PipeInPlace, ProcessNamesGiveNothing)
     EXPECT_STREQ(name, "unchanged");
 }
 
-TEST(PipeInPlace, NotificationStatesAreZero)
+TEST(PipeInPlace, NotificationStatesAreNotSet)
 {
     const RootWithPipe mac("notify/app.quillmere.test");
     ASSERT_TRUE(mac.made());
@@ -103,6 +103,6 @@ TEST(PipeInPlace, NotificationStatesAreZero)
     std::uint64_t state = 7;
     NotifyStatus status = NotifyStatus::failed;
     EXPECT_TRUE(mac.returnsWithoutWaiting([&] { status = center.getState(token, state); }));
-    EXPECT_EQ(status, NotifyStatus::ok);
+    EXPECT_EQ(status, NotifyStatus::notSet);
     EXPECT_EQ(state, 0u);
 }

@@ -1,7 +1,10 @@
 #include "QuillmereCore/AppcastRelease.h"
 
+#include "Platform/XmlParser/XmlLimits.h"
+
 #include <QXmlStreamReader>
 
+#include <utility>
 #include <vector>
 
 namespace quillmere {
@@ -103,7 +106,10 @@ void FeedReader::start(const QXmlStreamReader& reader)
 
 void FeedReader::end(QStringView name)
 {
-    const QString value = m_text.trimmed();
+    // An end tag uses the text up. Kept, it would be trimmed again at every
+    // enclosing end tag: quadratic in a feed of nested elements around one
+    // long text.
+    const QString value = std::exchange(m_text, QString()).trimmed();
     if (name == buildName && !value.isEmpty()) {
         if (m_item)
             m_item->build = value;
@@ -151,7 +157,7 @@ bool AppcastRelease::isNewer(const QString& other) const
 
 std::optional<AppcastRelease> AppcastRelease::newest(const QByteArray& feed)
 {
-    if (feed.size() > largestFeed)
+    if (feed.size() > largestFeed || !XmlLimits::admits(feed))
         return std::nullopt;
     FeedReader reader;
     if (!reader.read(feed) || reader.releases().empty())

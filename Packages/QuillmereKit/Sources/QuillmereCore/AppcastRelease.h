@@ -18,8 +18,8 @@ struct AppcastRelease {
 
     // The release with the greatest build, the earlier one on ties; none when
     // the feed is no well-formed XML, holds no item with a build, is larger
-    // than largestFeed or carries a document type (and so could declare
-    // entities). Never fails.
+    // than largestFeed, carries a document type (and so could declare
+    // entities) or is not admitted by XmlLimits. Never fails.
     static std::optional<AppcastRelease> newest(const QByteArray& feed);
 
     // Whether this release's build is greater than build; equal is not newer.

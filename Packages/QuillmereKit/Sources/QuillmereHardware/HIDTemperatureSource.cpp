@@ -3,6 +3,8 @@
 #include "QuillmereHardware/DecimalRounding.h"
 #include "QuillmereHardware/HardwareLog.h"
 
+#include "Platform/Hwmon/HwmonEventSystem.h"
+
 namespace quillmere {
 namespace {
 
@@ -13,7 +15,7 @@ constexpr qint64 temperatureSensorUsage = 5;
 } // namespace
 
 HIDTemperatureSource::HIDTemperatureSource(const SystemRoot& root)
-    : HIDTemperatureSource(HIDEventSystemLibrary::load(root))
+    : HIDTemperatureSource(root.isMac() ? HIDEventSystemLibrary::load(root) : HwmonEventSystem::load(root))
 {
 }
 

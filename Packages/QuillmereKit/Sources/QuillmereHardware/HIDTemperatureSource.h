@@ -16,7 +16,8 @@ namespace quillmere {
 // serialises every use of the client. Share one source by reference.
 class HIDTemperatureSource final : public TemperatureSource {
 public:
-    // The event system of the machine under root.
+    // The event system of the machine under root: a Mac's, or one made of a
+    // Linux machine's hardware-monitoring sensors.
     explicit HIDTemperatureSource(const SystemRoot& root);
     // The event system as looked up. A library without the client functions
     // logs one line; a missing library, or a client that cannot be created,

@@ -6,6 +6,7 @@
 #include "QuillmereHardware/Registry.h"
 #include "QuillmereHardware/Sysctl.h"
 
+#include "Platform/MachineFacts/LinuxMachineFacts.h"
 #include "Platform/ProcessInfo/ProcessInfo.h"
 
 #include <optional>
@@ -21,12 +22,19 @@ HardwareProfile HardwareProfile::detect(const Hardware& hardware, const SystemRo
         // Any failure only means "no battery reading" for the profile.
     }
     const Temperatures temperatures = hardware.temperatures->read();
-    const Sysctl kernel(root);
 
     HardwareProfile profile;
-    profile.model = kernel.string(QStringLiteral("hw.model")).value_or(QStringLiteral("Mac"));
-    profile.chip = kernel.string(QStringLiteral("machdep.cpu.brand_string")).value_or(QString());
-    profile.isAppleSilicon = kernel.integer(QStringLiteral("hw.optional.arm64")) == 1;
+    if (root.isMac()) {
+        const Sysctl kernel(root);
+        profile.model = kernel.string(QStringLiteral("hw.model")).value_or(QStringLiteral("Mac"));
+        profile.chip = kernel.string(QStringLiteral("machdep.cpu.brand_string")).value_or(QString());
+        profile.isAppleSilicon = kernel.integer(QStringLiteral("hw.optional.arm64")) == 1;
+    } else {
+        // A Linux machine whose firmware names no model has none: "Mac" would be a guess.
+        const LinuxMachineFacts machine(root);
+        profile.model = machine.model().value_or(QString());
+        profile.chip = machine.processor().value_or(QString());
+    }
     profile.macOS = ProcessInfo(root).operatingSystemVersionString();
     profile.hasBattery = battery.has_value();
     profile.hasBatteryTemperature = temperatures.battery.has_value();

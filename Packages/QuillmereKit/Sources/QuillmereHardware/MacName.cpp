@@ -2,6 +2,7 @@
 
 #include "QuillmereHardware/Sysctl.h"
 
+#include "Platform/MachineFacts/LinuxMachineFacts.h"
 #include "Platform/Registry/IORegistry.h"
 
 #include <array>
@@ -47,6 +48,8 @@ std::optional<QString> productName(const SystemRoot& root)
 
 QString current(const SystemRoot& root)
 {
+    if (!root.isMac())
+        return LinuxMachineFacts(root).name().value_or(QStringLiteral("Linux"));
     if (auto name = productName(root))
         return *name;
     return family(Sysctl(root).string(QStringLiteral("hw.model")).value_or(QString()));

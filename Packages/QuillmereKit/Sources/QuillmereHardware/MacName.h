@@ -10,7 +10,8 @@ namespace quillmere {
 namespace MacName {
 
 // The product name the device tree records, or else the family of the model
-// identifier; never empty ("Mac" at the least).
+// identifier; never empty ("Mac" at the least). A Linux machine's is the name
+// its firmware gives, or else "Linux".
 QString current(const SystemRoot& root);
 
 // The family name of a model identifier by its leading letters

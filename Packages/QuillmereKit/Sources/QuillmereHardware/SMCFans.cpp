@@ -3,6 +3,8 @@
 #include "QuillmereHardware/DecimalRounding.h"
 #include "QuillmereHardware/SMCValue.h"
 
+#include "Platform/Hwmon/HwmonFanController.h"
+
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -22,7 +24,7 @@ QString fanKey(int index, const char* suffix)
 } // namespace
 
 SMCFans::SMCFans(const SystemRoot& root)
-    : SMCFans(SMCDriver::open(root))
+    : SMCFans(root.isMac() ? SMCDriver::open(root) : HwmonFanController::open(root))
 {
 }
 

@@ -43,8 +43,9 @@ static_assert(offsetof(SMCParam, data) == 44 && offsetof(SMCParam, bytes) == 48)
 // Belongs to one owner, which reads from one thread at a time.
 class SMCFans {
 public:
-    // Opens a connection to the SMC of the machine under root; stays closed
-    // when there is no SMC or it refuses the connection.
+    // Opens a connection to the SMC of the machine under root (on a Linux
+    // machine, one that answers from its hardware-monitoring fans); stays
+    // closed when there is no SMC or it refuses the connection.
     explicit SMCFans(const SystemRoot& root);
     // Reads over connection; closed when it is null.
     explicit SMCFans(std::unique_ptr<SMCConnection> connection);

@@ -9,6 +9,16 @@ Sysctl::Sysctl(SystemRoot root)
 {
 }
 
+Sysctl::Sysctl(KernelNames names)
+    : m_names(std::move(names))
+{
+}
+
+Sysctl Sysctl::snapshot() const
+{
+    return Sysctl(m_names.snapshot());
+}
+
 std::optional<std::int64_t> Sysctl::integer(const QString& name) const
 {
     if (const auto value = m_names.int32(name))

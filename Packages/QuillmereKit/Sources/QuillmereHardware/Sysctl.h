@@ -24,7 +24,13 @@ public:
     // its terminating zero byte; absent as well when the value has no bytes.
     std::optional<QString> string(const QString& name) const;
 
+    // The names as they are now, read once (see KernelNames::snapshot): for
+    // reading many names together.
+    Sysctl snapshot() const;
+
 private:
+    explicit Sysctl(KernelNames names);
+
     KernelNames m_names;
 };
 

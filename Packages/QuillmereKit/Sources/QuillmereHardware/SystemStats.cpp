@@ -155,6 +155,36 @@ void from_json(const nlohmann::json& json, SystemStats::Memory& memory)
     memory.pressure = HardwareJson::optional<QString>(json, "pressure");
 }
 
+void to_json(nlohmann::json& json, const SystemStats::Totals& totals)
+{
+    json = {{"networkIn", totals.networkIn}, {"networkOut", totals.networkOut}};
+    HardwareJson::putIfPresent(json, "diskRead", totals.diskRead);
+    HardwareJson::putIfPresent(json, "diskWritten", totals.diskWritten);
+}
+
+void from_json(const nlohmann::json& json, SystemStats::Totals& totals)
+{
+    totals.diskRead = HardwareJson::optional<std::uint64_t>(json, "diskRead");
+    totals.diskWritten = HardwareJson::optional<std::uint64_t>(json, "diskWritten");
+    json.at("networkIn").get_to(totals.networkIn);
+    json.at("networkOut").get_to(totals.networkOut);
+}
+
+void to_json(nlohmann::json& json, const SystemStats::Transfer& transfer)
+{
+    json = {{"networkIn", transfer.networkIn}, {"networkOut", transfer.networkOut}};
+    HardwareJson::putIfPresent(json, "diskRead", transfer.diskRead);
+    HardwareJson::putIfPresent(json, "diskWrite", transfer.diskWrite);
+}
+
+void from_json(const nlohmann::json& json, SystemStats::Transfer& transfer)
+{
+    transfer.diskRead = HardwareJson::optional<double>(json, "diskRead");
+    transfer.diskWrite = HardwareJson::optional<double>(json, "diskWrite");
+    json.at("networkIn").get_to(transfer.networkIn);
+    json.at("networkOut").get_to(transfer.networkOut);
+}
+
 void to_json(nlohmann::json& json, const SystemStats::Thermal& thermal)
 {
     json = {{"chipSensors", thermal.chipSensors}};

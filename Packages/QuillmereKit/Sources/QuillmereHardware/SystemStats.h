@@ -84,10 +84,11 @@ struct SystemStats {
         friend bool operator==(const MemoryDetail&, const MemoryDetail&) = default;
     };
 
-    // Cumulative disk and network byte counters.
+    // Cumulative disk and network byte counters; the disk counters are absent
+    // on a machine whose disks cannot be read.
     struct Totals {
-        std::uint64_t diskRead = 0;
-        std::uint64_t diskWritten = 0;
+        std::optional<std::uint64_t> diskRead;
+        std::optional<std::uint64_t> diskWritten;
         std::uint64_t networkIn = 0;
         std::uint64_t networkOut = 0;
         friend bool operator==(const Totals&, const Totals&) = default;
@@ -121,10 +122,11 @@ struct SystemStats {
         friend bool operator==(const Fan&, const Fan&) = default;
     };
 
-    // Bytes per second since the previous sample, whole numbers.
+    // Bytes per second since the previous sample, whole numbers; the disk
+    // rates are absent when either sample has no disk counters.
     struct Transfer {
-        double diskRead = 0;
-        double diskWrite = 0;
+        std::optional<double> diskRead;
+        std::optional<double> diskWrite;
         double networkIn = 0;
         double networkOut = 0;
         friend bool operator==(const Transfer&, const Transfer&) = default;
@@ -156,9 +158,7 @@ struct SystemStats {
 // values are left out, and decoding requires every other key.
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(SystemStats::MemoryDetail, free, active, inactive, purgeable, fileBacked,
                                    compressedOriginal, pageIns, pageOuts, swapIns, swapOuts)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(SystemStats::Totals, diskRead, diskWritten, networkIn, networkOut)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(SystemStats::Fan, rpm, min, max)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(SystemStats::Transfer, diskRead, diskWrite, networkIn, networkOut)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(SystemStats::Storage, total, available)
 
 void to_json(nlohmann::json& json, const SystemStats::CoreGroup& group);
@@ -167,6 +167,10 @@ void to_json(nlohmann::json& json, const SystemStats::CPU& cpu);
 void from_json(const nlohmann::json& json, SystemStats::CPU& cpu);
 void to_json(nlohmann::json& json, const SystemStats::Memory& memory);
 void from_json(const nlohmann::json& json, SystemStats::Memory& memory);
+void to_json(nlohmann::json& json, const SystemStats::Totals& totals);
+void from_json(const nlohmann::json& json, SystemStats::Totals& totals);
+void to_json(nlohmann::json& json, const SystemStats::Transfer& transfer);
+void from_json(const nlohmann::json& json, SystemStats::Transfer& transfer);
 void to_json(nlohmann::json& json, const SystemStats::Thermal& thermal);
 void from_json(const nlohmann::json& json, SystemStats::Thermal& thermal);
 void to_json(nlohmann::json& json, const SystemStats& stats);

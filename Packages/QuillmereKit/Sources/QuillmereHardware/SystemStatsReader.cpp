@@ -18,6 +18,15 @@ double rate(std::uint64_t previous, std::uint64_t current, double seconds)
     return std::round(static_cast<double>(current - previous) / seconds);
 }
 
+// No rate unless both samples have the counter.
+std::optional<double> rate(std::optional<std::uint64_t> previous, std::optional<std::uint64_t> current,
+                           double seconds)
+{
+    if (!previous || !current)
+        return std::nullopt;
+    return rate(*previous, *current, seconds);
+}
+
 bool isNumber(const QVariant& value)
 {
     switch (value.metaType().id()) {
@@ -64,6 +73,7 @@ SystemStatsReader::SystemStatsReader(Sources sources)
     , m_registry(m_sources.root)
     , m_sysctl(m_sources.root)
     , m_times(m_sources.root)
+    , m_disks(m_sources.root)
     , m_temperatures(m_sources.root)
     , m_thermalPressure(m_sources.notifications)
     , m_fans(m_sources.root)
@@ -77,7 +87,8 @@ SystemStats SystemStatsReader::read()
     const std::vector<CPUTicks> current = cpuTicks();
     stats.cpu = SystemStats::CPU::from(m_previousTicks, current, m_coreGroups, loadAverage());
 
-    const TransferTotals totals = TransferTotals::read(m_registry, *m_sources.network);
+    const TransferTotals totals = m_sources.root.isMac() ? TransferTotals::read(m_registry, *m_sources.network)
+                                                         : TransferTotals::read(m_disks, *m_sources.network);
     const double now = m_sources.clock();
     if (m_previousTransfer && now - m_previousTransfer->at > minimumRateInterval) {
         const double seconds = now - m_previousTransfer->at;
@@ -187,12 +198,17 @@ std::vector<double> SystemStatsReader::loadAverage() const
 std::vector<SystemStats::CoreGroup> SystemStatsReader::coreGroups(const Sysctl& sysctl)
 {
     std::vector<SystemStats::CoreGroup> groups;
-    const std::int64_t levels = sysctl.integer(QStringLiteral("hw.nperflevels")).value_or(0);
+    const Sysctl names = sysctl.snapshot();
+    const std::int64_t levels = names.integer(QStringLiteral("hw.nperflevels")).value_or(0);
+    // Processors have one or two kinds of core; a count far beyond that is
+    // no processor's, and reading it would only spin through absent names.
+    if (levels > maximumPerformanceLevels)
+        return groups;
     // The highest level first: efficiency cores before performance cores.
     for (std::int64_t level = levels - 1; level >= 0; --level) {
         const QString prefix = QStringLiteral("hw.perflevel") + QString::number(level);
-        const auto name = sysctl.string(prefix + QStringLiteral(".name"));
-        const auto count = sysctl.integer(prefix + QStringLiteral(".logicalcpu"));
+        const auto name = names.string(prefix + QStringLiteral(".name"));
+        const auto count = names.integer(prefix + QStringLiteral(".logicalcpu"));
         if (name && count && *count >= 1)
             groups.push_back({*name, *count});
     }

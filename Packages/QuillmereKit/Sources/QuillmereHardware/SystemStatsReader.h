@@ -31,7 +31,7 @@ public:
 
     // What the reader reads through.
     struct Sources {
-        SystemRoot root; // registry, kernel names, HID sensors, SMC, kernel times
+        SystemRoot root; // registry, kernel names, HID sensors, SMC, kernel times, disks
         std::shared_ptr<const HostStatistics> host;
         std::shared_ptr<const NetworkInterfaces> network;
         std::shared_ptr<NotificationCenter> notifications;
@@ -61,6 +61,8 @@ public:
     static constexpr double minimumRateInterval = 0.2;
     // How long a capacity reading is kept.
     static constexpr double storageLifetime = 30;
+    // More kinds of core than a processor can have: such a count gives no core groups.
+    static constexpr std::int64_t maximumPerformanceLevels = 8;
 
 private:
     template<typename Value>
@@ -80,6 +82,7 @@ private:
     Registry m_registry;
     Sysctl m_sysctl;
     KernelTimes m_times;
+    ProcDiskStatistics m_disks; // a Linux machine's; a Mac's are in its registry
 
     HIDTemperatureSource m_temperatures;
     NotifyThermalPressure m_thermalPressure;

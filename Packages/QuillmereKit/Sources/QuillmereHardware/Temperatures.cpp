@@ -8,12 +8,25 @@
 
 namespace quillmere {
 
-const QStringList Temperatures::SensorNames::battery {QStringLiteral("gas gauge battery")};
+// Each kind names a Mac's sensors first, then a Linux machine's, which are
+// its hardware-monitoring chip's name and the channel's label: a battery's
+// sensor is named after the battery ("BAT0 temp"); the processor's package or
+// die sensors ("coretemp Package id 0", "k10temp Tdie", which a processor
+// only shows when its control temperature is offset) come before its per-core
+// and control ones ("coretemp Core 0", "k10temp Tctl", "k10temp Tccd1");
+// drives are "nvme" and "drivetemp".
+const QStringList Temperatures::SensorNames::battery {QStringLiteral("gas gauge battery"), QStringLiteral("BAT"),
+                                                      QStringLiteral("battery")};
 const std::vector<QStringList> Temperatures::SensorNames::chip {
-    {QStringLiteral("PMU tdie"), QStringLiteral("PMU2 tdie")},
-    {QStringLiteral("pACC MTR Temp"), QStringLiteral("eACC MTR Temp"), QStringLiteral("SOC MTR Temp")},
+    {QStringLiteral("PMU tdie"), QStringLiteral("PMU2 tdie"), QStringLiteral("coretemp Package id"),
+     QStringLiteral("k10temp Tdie"), QStringLiteral("zenpower Tdie"), QStringLiteral("cpu_thermal"),
+     QStringLiteral("soc_thermal")},
+    {QStringLiteral("pACC MTR Temp"), QStringLiteral("eACC MTR Temp"), QStringLiteral("SOC MTR Temp"),
+     QStringLiteral("coretemp Core"), QStringLiteral("k10temp Tctl"), QStringLiteral("k10temp Tccd"),
+     QStringLiteral("zenpower Tctl"), QStringLiteral("zenpower Tccd")},
 };
-const QStringList Temperatures::SensorNames::ssd {QStringLiteral("NAND")};
+const QStringList Temperatures::SensorNames::ssd {QStringLiteral("NAND"), QStringLiteral("nvme"),
+                                                  QStringLiteral("drivetemp")};
 
 bool Temperatures::SensorNames::matches(const QString& sensor, const QStringList& prefixes)
 {

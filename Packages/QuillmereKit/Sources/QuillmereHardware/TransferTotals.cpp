@@ -30,8 +30,19 @@ TransferTotals TransferTotals::read(const Registry& registry, const NetworkInter
     for (const PropertyDictionary& driver : registry.services(QStringLiteral("IOBlockStorageDriver"))) {
         // A driver without statistics has an empty dictionary here: it adds 0.
         const PropertyDictionary statistics = driver.dictionary(QStringLiteral("Statistics"));
-        totals.diskRead += counter(statistics, QStringLiteral("Bytes (Read)"));
-        totals.diskWritten += counter(statistics, QStringLiteral("Bytes (Write)"));
+        totals.diskRead = totals.diskRead.value_or(0) + counter(statistics, QStringLiteral("Bytes (Read)"));
+        totals.diskWritten = totals.diskWritten.value_or(0) + counter(statistics, QStringLiteral("Bytes (Write)"));
+    }
+    std::tie(totals.networkIn, totals.networkOut) = networkTotals(interfaces);
+    return totals;
+}
+
+TransferTotals TransferTotals::read(const ProcDiskStatistics& disks, const NetworkInterfaces& interfaces)
+{
+    TransferTotals totals;
+    if (const auto disk = disks.totals()) {
+        totals.diskRead = disk->bytesRead;
+        totals.diskWritten = disk->bytesWritten;
     }
     std::tie(totals.networkIn, totals.networkOut) = networkTotals(interfaces);
     return totals;

@@ -2,26 +2,33 @@
 
 #include "QuillmereHardware/Registry.h"
 
+#include "Platform/HostStatistics/DiskStatistics.h"
 #include "Platform/NetworkInterfaces/NetworkInterfaces.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace quillmere {
 
-// The machine's cumulative byte counters: read from and written to every
-// block-storage driver, received and sent over every network interface but
-// loopback and tunnels. Stateless.
+// The machine's cumulative byte counters: read from and written to its
+// disks, received and sent over every network interface but loopback and
+// tunnels. The disk counters are absent when the machine has no disk
+// statistics to read. Stateless.
 struct TransferTotals {
-    std::uint64_t diskRead = 0;
-    std::uint64_t diskWritten = 0;
+    std::optional<std::uint64_t> diskRead;
+    std::optional<std::uint64_t> diskWritten;
     std::uint64_t networkIn = 0;
     std::uint64_t networkOut = 0;
 
-    // Never fails: what cannot be read counts as 0.
+    // A Mac's counters, the disks' summed over every block-storage driver.
+    // Never fails: a driver without statistics, or a counter that cannot be
+    // read, counts as 0; without any driver there are no disk counters.
     static TransferTotals read(const Registry& registry, const NetworkInterfaces& interfaces);
+    // A Linux machine's counters, the disks' from its disk statistics.
+    static TransferTotals read(const ProcDiskStatistics& disks, const NetworkInterfaces& interfaces);
 
     friend bool operator==(const TransferTotals&, const TransferTotals&) = default;
 

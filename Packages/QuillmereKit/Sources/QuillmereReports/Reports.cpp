@@ -1,5 +1,7 @@
 #include "QuillmereReports/Reports.h"
 
+#include "QuillmereReports/StoredHistory.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -29,6 +31,11 @@ Reports::Reports(std::shared_ptr<ReportHistory> history, QTimeZone timeZone, boo
         m_awakeSessions = mergingBlips(std::move(m_awakeSessions));
     m_powerEvents = m_history->powerEvents(0, std::numeric_limits<std::int64_t>::max());
     m_healthChecks = m_history->healthChecks();
+}
+
+Reports::Reports(std::shared_ptr<BatteryStore> store, QTimeZone timeZone, bool mergeBlips)
+    : Reports(std::make_shared<StoredHistory>(std::move(store)), std::move(timeZone), mergeBlips)
+{
 }
 
 std::vector<SessionRecord> Reports::mergingBlips(std::vector<SessionRecord> sessions)

@@ -21,6 +21,8 @@
 
 namespace quillmere {
 
+class BatteryStore;
+
 // Every report, built for one request: the history that almost every report
 // needs is loaded once, at construction, and the reports read those lists and
 // ask the history for the rest. Nothing in it changes afterwards and no report
@@ -32,6 +34,9 @@ public:
     // the recorder split around short interruptions are joined again. Copies
     // share the history.
     Reports(std::shared_ptr<ReportHistory> history, QTimeZone timeZone, bool mergeBlips);
+    // The reports of the history store; the callers pass the system's time
+    // zone and merge blips.
+    Reports(std::shared_ptr<BatteryStore> store, QTimeZone timeZone, bool mergeBlips);
 
     const LocalTime& time() const { return m_time; }
     const std::vector<SessionRecord>& sessions() const { return m_sessions; }

@@ -15,9 +15,9 @@ namespace quillmere {
 struct AppSweep {
     std::int64_t ts = 0;
     PowerMode mode = PowerMode::onBattery;
-    std::vector<AppUsage> apps;
-    std::optional<double> chipTemperature; // °C
-    MachineState machine;
+    std::vector<AppUsage> apps {};
+    std::optional<double> chipTemperature = std::nullopt; // °C
+    MachineState machine {};
 
     friend bool operator==(const AppSweep&, const AppSweep&) = default;
 };
@@ -27,9 +27,9 @@ struct SweepRecord {
     std::int64_t ts = 0;
     PowerMode mode = PowerMode::onBattery;
     double totalCPU = 0; // all apps' CPU percent together
-    std::optional<double> totalEnergy; // all apps' energy figures together
-    std::optional<double> chipTemperature; // °C
-    MachineState machine;
+    std::optional<double> totalEnergy = std::nullopt; // all apps' energy figures together
+    std::optional<double> chipTemperature = std::nullopt; // °C
+    MachineState machine {};
 
     friend bool operator==(const SweepRecord&, const SweepRecord&) = default;
 };
@@ -38,7 +38,7 @@ struct SweepRecord {
 struct AppSampleRecord {
     std::int64_t ts = 0;
     PowerMode mode = PowerMode::onBattery;
-    AppUsage usage; // energy and GPU read 0 when the row holds none
+    AppUsage usage {}; // energy and GPU read 0 when the row holds none
     bool hasEnergy = false; // whether the row held an energy figure
 
     friend bool operator==(const AppSampleRecord&, const AppSampleRecord&) = default;

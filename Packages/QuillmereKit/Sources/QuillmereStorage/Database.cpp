@@ -2,14 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace quillmere {
 
 namespace {
-
-struct Finalize {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
 
 // SQLite reads its texts as NUL-terminated UTF-8.
 QByteArray utf8(QAnyStringView text)
@@ -22,15 +19,19 @@ DatabaseError lastError(sqlite3* handle)
     return DatabaseError::sqlite(QString::fromUtf8(sqlite3_errmsg(handle)));
 }
 
-// The statement with its parameters bound. Bind results are not checked: a
-// value past the last parameter has nowhere to go, and a parameter without a
-// value stays NULL, which NOT NULL columns then refuse.
-Statement prepare(sqlite3* handle, QAnyStringView sql, const std::vector<SQLValue>& bindings)
+sqlite3_stmt* prepare(sqlite3* handle, QAnyStringView sql)
 {
     sqlite3_stmt* prepared = nullptr;
     if (sqlite3_prepare_v2(handle, utf8(sql).constData(), -1, &prepared, nullptr) != SQLITE_OK)
         throw lastError(handle);
-    Statement statement(prepared);
+    return prepared;
+}
+
+// Bind results are not checked: a value past the last parameter has nowhere
+// to go, and a parameter without a value stays NULL, which NOT NULL columns
+// then refuse.
+void bind(sqlite3_stmt* prepared, const std::vector<SQLValue>& bindings)
+{
     int parameter = 1;
     for (const SQLValue& value : bindings) {
         std::visit(
@@ -52,7 +53,6 @@ Statement prepare(sqlite3* handle, QAnyStringView sql, const std::vector<SQLValu
             value.payload());
         ++parameter;
     }
-    return statement;
 }
 
 } // namespace
@@ -60,6 +60,64 @@ Statement prepare(sqlite3* handle, QAnyStringView sql, const std::vector<SQLValu
 void Database::Close::operator()(sqlite3* handle) const
 {
     sqlite3_close_v2(handle);
+}
+
+void Database::Finalize::operator()(sqlite3_stmt* statement) const
+{
+    sqlite3_finalize(statement);
+}
+
+// One run of a statement with its parameters bound. A kept statement is reset
+// and its bindings cleared afterwards, ready for its next run; any other is
+// finalised.
+class Database::Use {
+public:
+    Use(sqlite3_stmt* statement, bool kept)
+        : m_statement(statement)
+        , m_kept(kept)
+    {
+    }
+    Use(Use&& other) noexcept
+        : m_statement(std::exchange(other.m_statement, nullptr))
+        , m_kept(other.m_kept)
+    {
+    }
+    Use& operator=(Use&&) = delete;
+    ~Use()
+    {
+        if (!m_statement)
+            return;
+        if (m_kept) {
+            sqlite3_reset(m_statement);
+            sqlite3_clear_bindings(m_statement);
+        } else {
+            sqlite3_finalize(m_statement);
+        }
+    }
+    sqlite3_stmt* get() const { return m_statement; }
+
+private:
+    sqlite3_stmt* m_statement;
+    bool m_kept;
+};
+
+Database::Use Database::use(QAnyStringView sql, const std::vector<SQLValue>& bindings)
+{
+    const auto kept = m_kept.find(sql.toString());
+    // A kept statement still stepping (a row mapping that runs the same
+    // query) cannot serve a second run at once: that one gets its own.
+    const bool reuse = kept != m_kept.end() && !sqlite3_stmt_busy(kept->second.get());
+    if (reuse && !kept->second)
+        kept->second.reset(prepare(m_handle.get(), sql));
+    Use statement(reuse ? kept->second.get() : prepare(m_handle.get(), sql), reuse);
+    bind(statement.get(), bindings);
+    return statement;
+}
+
+void Database::keepPrepared(QAnyStringView sql)
+{
+    std::lock_guard hold(m_lock);
+    m_kept.try_emplace(sql.toString());
 }
 
 Database::Database(const QString& path)
@@ -95,7 +153,7 @@ void Database::execute(QAnyStringView sql)
 void Database::run(QAnyStringView sql, const std::vector<SQLValue>& bindings)
 {
     std::lock_guard hold(m_lock);
-    const Statement statement = prepare(m_handle.get(), sql, bindings);
+    const Use statement = use(sql, bindings);
     const int result = sqlite3_step(statement.get());
     if (result != SQLITE_ROW && result != SQLITE_DONE)
         throw lastError(m_handle.get());
@@ -105,7 +163,7 @@ void Database::eachRow(QAnyStringView sql, const std::vector<SQLValue>& bindings
                        const std::function<void(const Row&)>& visit)
 {
     std::lock_guard hold(m_lock);
-    const Statement statement = prepare(m_handle.get(), sql, bindings);
+    const Use statement = use(sql, bindings);
     const Row row(statement.get());
     for (;;) {
         const int result = sqlite3_step(statement.get());

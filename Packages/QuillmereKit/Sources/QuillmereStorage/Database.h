@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace quillmere {
 
@@ -64,10 +66,21 @@ public:
     // "PRAGMA user_version"; 0 for a new file.
     std::int64_t userVersion();
 
+    // From now on statement sql stays prepared for the connection's life:
+    // run, query and queryFirst with the same text reuse it instead of
+    // preparing it again. For the statements that run at every recording step.
+    void keepPrepared(QAnyStringView sql);
+
 private:
     struct Close {
         void operator()(sqlite3* handle) const;
     };
+    struct Finalize {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+    class Use;
+
+    Use use(QAnyStringView sql, const std::vector<SQLValue>& bindings);
 
     void eachRow(QAnyStringView sql, const std::vector<SQLValue>& bindings,
                  const std::function<void(const Row&)>& visit);
@@ -76,6 +89,8 @@ private:
 
     std::unique_ptr<sqlite3, Close> m_handle;
     std::recursive_mutex m_lock;
+    // Declared after the handle: finalised before the connection closes.
+    std::map<QString, std::unique_ptr<sqlite3_stmt, Finalize>> m_kept;
 };
 
 template <typename Map>

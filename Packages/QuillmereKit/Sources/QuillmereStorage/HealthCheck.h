@@ -13,9 +13,9 @@ struct HealthCheck {
     std::int64_t health = 0; // percent
     std::int64_t cycles = 0;
     QString condition; // as the system's battery report words it
-    std::optional<std::int64_t> fullChargeMAh;
-    std::optional<std::int64_t> nominalMAh;
-    std::optional<std::int64_t> designMAh;
+    std::optional<std::int64_t> fullChargeMAh = std::nullopt;
+    std::optional<std::int64_t> nominalMAh = std::nullopt;
+    std::optional<std::int64_t> designMAh = std::nullopt;
 
     friend bool operator==(const HealthCheck&, const HealthCheck&) = default;
 };

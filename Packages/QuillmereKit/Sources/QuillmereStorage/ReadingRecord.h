@@ -14,17 +14,17 @@ struct ReadingRecord {
     std::int64_t charge = 0; // percent
     PowerMode mode = PowerMode::onBattery;
     bool darkWake = false;
-    std::optional<std::int64_t> remainingMAh;
-    std::optional<std::int64_t> fullChargeMAh;
-    std::optional<std::int64_t> voltageMV;
-    std::optional<std::int64_t> amperageMA; // signed as the battery reports it
-    std::optional<std::int64_t> batteryMilliwatts; // signed
-    std::optional<std::int64_t> systemMilliwatts; // the whole system's draw
-    std::optional<std::int64_t> notChargingReason; // the battery's own code
-    std::optional<std::int64_t> thermal; // the thermal-pressure level's number, 0 to 4
-    std::optional<std::int64_t> thermallyLimitedSeconds;
-    std::optional<double> batteryTemperature; // °C
-    std::optional<double> chipTemperature; // °C
+    std::optional<std::int64_t> remainingMAh = std::nullopt;
+    std::optional<std::int64_t> fullChargeMAh = std::nullopt;
+    std::optional<std::int64_t> voltageMV = std::nullopt;
+    std::optional<std::int64_t> amperageMA = std::nullopt; // signed as the battery reports it
+    std::optional<std::int64_t> batteryMilliwatts = std::nullopt; // signed
+    std::optional<std::int64_t> systemMilliwatts = std::nullopt; // the whole system's draw
+    std::optional<std::int64_t> notChargingReason = std::nullopt; // the battery's own code
+    std::optional<std::int64_t> thermal = std::nullopt; // the thermal-pressure level's number, 0 to 4
+    std::optional<std::int64_t> thermallyLimitedSeconds = std::nullopt;
+    std::optional<double> batteryTemperature = std::nullopt; // °C
+    std::optional<double> chipTemperature = std::nullopt; // °C
     bool imported = false; // rebuilt or imported rather than measured
 
     friend bool operator==(const ReadingRecord&, const ReadingRecord&) = default;

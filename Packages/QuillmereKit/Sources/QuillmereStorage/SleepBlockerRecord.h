@@ -20,7 +20,7 @@ struct SleepBlockerRecord {
 
     Source source = Source::live;
     QString holder; // the holding process
-    std::optional<QString> onBehalfOf; // the process the assertion was taken for
+    std::optional<QString> onBehalfOf = std::nullopt; // the process the assertion was taken for
     QString type;
     QString name;
     std::int64_t start = 0;

@@ -12,7 +12,7 @@ struct WakeRequestRecord {
     std::int64_t ts = 0; // when the request was logged
     QString process; // who asked
     QString request;
-    std::optional<QString> info;
+    std::optional<QString> info = std::nullopt;
     std::int64_t wakeAt = 0; // when the Mac was asked to wake
 
     friend bool operator==(const WakeRequestRecord&, const WakeRequestRecord&) = default;

@@ -149,6 +149,12 @@ TEST(AppcastRelease, RefusesWhatIsNoPlainWellFormedFeed)
          "<rss xmlns:update=\"x\"><channel><item><update:version>&b;</update:version></item></channel></rss>"},
         {"an undeclared entity", feedOf("<item><update:version>&build;</update:version></item>")},
         {"larger than the limit", feedOfSize(AppcastRelease::largestFeed + 1)},
+        {"an item with 100,000 attributes, which the XML reader compares pairwise", [&item] {
+             QByteArray attributes;
+             for (int i = 0; i < 100'000; ++i)
+                 attributes += " a" + QByteArray::number(i) + "=''";
+             return feedOf(QByteArray(item).insert(5, attributes));
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,4 +164,16 @@ TEST(AppcastRelease, RefusesWhatIsNoPlainWellFormedFeed)
     const QByteArray atLimit = feedOfSize(AppcastRelease::largestFeed);
     ASSERT_EQ(atLimit.size(), AppcastRelease::largestFeed);
     EXPECT_EQ(AppcastRelease::newest(atLimit), (AppcastRelease{"5", "5"}));
+}
+
+TEST(AppcastRelease, ReadsNestedElementsAroundALongTextInOnePass)
+{
+    // Nested elements around one long text, then an item: reading them took
+    // time growing with the square of their size (minutes for the larger).
+    for (const char* name : {"appcast/nested-375KB-7s.xml.gz", "appcast/nested-long-text.xml.gz"}) {
+        SCOPED_TRACE(name);
+        const QByteArray feed = test::readGzipFile(test::fixturePath(name));
+        ASSERT_LE(feed.size(), AppcastRelease::largestFeed);
+        EXPECT_EQ(AppcastRelease::newest(feed), (AppcastRelease {"2", "2"}));
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/PropertyList/PropertyList.h"
 
+#include "MacRoot.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -39,6 +40,7 @@ QVariantMap sensor(const QString& product, double celsius, qint64 usagePage = 0x
 
 void writeServices(const QTemporaryDir& root, const QVariantList& services)
 {
+    test::makeMacRoot(root.path());
     test::writeFile(root.filePath("hid/services.plist"), PropertyList::serialize(services, PropertyList::Format::Binary));
 }
 

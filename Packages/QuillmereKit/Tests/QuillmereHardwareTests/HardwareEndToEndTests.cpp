@@ -4,6 +4,7 @@
 
 #include "Platform/Notify/DBusNotificationCenter.h"
 
+#include "MacRoot.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -26,7 +27,11 @@ Hardware liveHardware(const SystemRoot& root)
 
 // A desktop Mac: no battery service, no system tools, nothing else to read.
 struct DesktopMac {
-    DesktopMac() { test::writeFile(folder.filePath("sysctl/names.txt"), "hw.model: Macmini9,1\n"); }
+    DesktopMac()
+    {
+        test::makeMacRoot(folder.path());
+        test::writeFile(folder.filePath("sysctl/names.txt"), "hw.model: Macmini9,1\n");
+    }
     SystemRoot root() const { return SystemRoot(folder.path()); }
     QTemporaryDir folder;
 };

@@ -7,6 +7,7 @@
 
 #include "Platform/Notify/NotificationCenter.h"
 
+#include "MacRoot.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -46,8 +47,10 @@ std::shared_ptr<FakeBattery> failingBattery()
     return battery;
 }
 
+// A Mac with nothing to read.
 SystemRoot emptyRoot(const QTemporaryDir& folder)
 {
+    test::makeMacRoot(folder.path());
     return SystemRoot(folder.path());
 }
 

@@ -85,6 +85,9 @@ TEST(KernelSystemState, LastSleepOrBootIsTheLaterOfTheTwo)
         {"no boot time", "kern.sleeptime: { sec = 1797316241, usec = 0 }", nullptr, 1797316241.0},
         {"garbled sleep time", "kern.sleeptime: { sec = soon, usec = 0 }", "1796890442", 1796890442.0},
         {"negative sleep time", "kern.sleeptime: { sec = -5, usec = 0 }", nullptr, std::nullopt},
+        {"sleep time in the year 9999", "kern.sleeptime: { sec = 253402300799, usec = 0 }", "1796890442", 253402300799.0},
+        {"sleep time past the year 9999", "kern.sleeptime: { sec = 253402300800, usec = 0 }", "1796890442", 1796890442.0},
+        {"boot time past the year 9999", "kern.sleeptime: { sec = 1797316241, usec = 0 }", "253402300800", 1797316241.0},
         {"neither", nullptr, nullptr, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -95,6 +98,27 @@ TEST(KernelSystemState, LastSleepOrBootIsTheLaterOfTheTwo)
         if (c.btime)
             test::writeFile(root.filePath("proc/stat"), QByteArray("cpu  1 2 3 4\nbtime ") + c.btime + "\nprocesses 9\n");
         EXPECT_EQ(KernelSystemState(SystemRoot(root.path())).read().lastSleepOrBoot, c.expected);
+    }
+}
+
+TEST(KernelSystemState, TimesNearTheLargestIntegerAreAbsent)
+{
+    // Each time alone; either once overflowed turning into a date.
+    struct Case {
+        const char* fixture;
+        const char* placedAt;
+    };
+    const Case cases[] = {
+        {"Hostile/sleeptime-int64-max.txt", "sysctl/names.txt"},
+        {"Hostile/btime-int64-max.txt", "proc/stat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        QTemporaryDir root;
+        test::writeFile(root.filePath(c.placedAt), test::readFile(test::fixturePath(c.fixture)));
+        const SystemState state = KernelSystemState(SystemRoot(root.path())).read();
+        EXPECT_EQ(state.lastSleepOrBoot, std::nullopt);
+        EXPECT_EQ(nlohmann::json(state).dump(), R"({"hasGraphics":true})");
     }
 }
 

@@ -143,6 +143,9 @@ TEST(LiveMachineActivity, IdleSecondsAreWholeAndNeverNegative)
         {"just now", qint64(0), 0},
         {"as a real", 5.5e9, 5},
         {"negative", qint64(-1'000'000'000), std::nullopt},
+        {"a real just inside 64 bits of nanoseconds", 9.2e18, 9'200'000'000},
+        {"a real of 2^63 nanoseconds, beyond the count", 0x1p63, std::nullopt},
+        {"a real of 1e300", 1e300, std::nullopt},
         {"not a number", QStringLiteral("12"), std::nullopt},
         {"not kept", QVariant(), std::nullopt},
     };
@@ -152,6 +155,15 @@ TEST(LiveMachineActivity, IdleSecondsAreWholeAndNeverNegative)
         machine.setIdle(c.nanoseconds);
         EXPECT_EQ(LiveMachineActivity(machine.root()).read().idleSeconds, c.seconds);
     }
+}
+
+TEST(LiveMachineActivity, AnIdleTimeNoIntegerHoldsIsAbsent)
+{
+    Machine machine;
+    test::writeFile(machine.file("ioreg/IOHIDSystem.plist"), test::readFile(test::fixturePath("Hostile/hid-idle-real.plist")));
+    const MachineActivity activity = LiveMachineActivity(machine.root()).read();
+    EXPECT_EQ(activity.idleSeconds, std::nullopt);
+    EXPECT_TRUE(activity.memory.has_value()); // the rest is still read
 }
 
 TEST(LiveMachineActivity, ReadsTheSimulatedMac)

@@ -3,6 +3,7 @@
 #include "Platform/PropertyList/PropertyList.h"
 #include "Platform/Registry/IORegistry.h"
 
+#include "MacRoot.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@ namespace {
 struct MacRoot {
     MacRoot(std::optional<QVariant> productName, std::optional<QByteArray> model)
     {
+        test::makeMacRoot(folder.path());
         if (productName) {
             test::writeFile(folder.filePath("ioreg/IODeviceTree/product.plist"),
                             PropertyList::serialize(QVariantMap{{"product-name", *productName}},

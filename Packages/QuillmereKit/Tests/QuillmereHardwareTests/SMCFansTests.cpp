@@ -3,6 +3,7 @@
 
 #include "Platform/PropertyList/PropertyList.h"
 
+#include "MacRoot.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -34,6 +35,7 @@ QByteArray float32(float value)
 
 void writeKeys(const QTemporaryDir& root, const std::vector<Key>& keys)
 {
+    test::makeMacRoot(root.path());
     QVariantMap entries;
     for (const Key& key : keys)
         entries.insert(key.name, QVariantMap {{"type", key.type}, {"bytes", key.bytes}});
@@ -192,6 +194,7 @@ TEST(SMCFans, AsksForKeyInfoThenReadsWithThatInfo)
 TEST(SMCFans, WithoutAControllerThereAreNoFans)
 {
     QTemporaryDir root;
+    test::makeMacRoot(root.path());
     SMCFans missing {SystemRoot(root.path())};
     EXPECT_FALSE(missing.isOpen());
     EXPECT_TRUE(missing.read().empty());

@@ -2,6 +2,7 @@
 
 #include "Platform/PropertyList/PropertyList.h"
 
+#include "MacRoot.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@ public:
 
     Machine()
     {
+        test::makeMacRoot(m_folder.path());
         setTicks(1000);
         setCounters(0, 0, 0, 0);
     }
@@ -257,6 +259,11 @@ TEST(SystemStatsReader, CoreGroupsComeHighestLevelFirstAndMustCoverTheProcessors
          "hw.perflevel1.name: Efficiency\nhw.perflevel1.logicalcpu: 1\n",
          {{"Efficiency", 1}, {"Performance", 1}}},
         {"no levels", "hw.ncpu: 2\n", {}},
+        {"more levels than a processor has",
+         "hw.nperflevels: 9\nhw.perflevel0.name: Performance\nhw.perflevel0.logicalcpu: 1\n"
+         "hw.perflevel1.name: Efficiency\nhw.perflevel1.logicalcpu: 1\n",
+         {}},
+        {"nearly a million levels", test::readFile(test::fixturePath("Hostile/minimized-nperflevels.txt")), {}},
         {"a level without processors is skipped, and the rest does not cover both",
          "hw.nperflevels: 2\nhw.perflevel0.name: Performance\nhw.perflevel0.logicalcpu: 1\n"
          "hw.perflevel1.name: Efficiency\nhw.perflevel1.logicalcpu: 0\n",

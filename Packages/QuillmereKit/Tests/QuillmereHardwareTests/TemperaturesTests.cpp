@@ -38,6 +38,16 @@ TEST(Temperatures, FiguresFromNamedSensors)
          {{"nand CH0 temp", 40}, {"Gas gauge battery", 30}, {"X PMU tdie1", 50}},
          {}},
         {"no sensors", {}, Temperatures::unavailable()},
+        // A Linux machine's sensors, named by their chip and label.
+        {"a die temperature wins over the offset control temperature",
+         {{"k10temp Tctl", 70.0}, {"k10temp Tdie", 43.0}, {"k10temp Tccd1", 41.5}},
+         {std::nullopt, 43.0, std::nullopt}},
+        {"without a die temperature the control one counts",
+         {{"k10temp Tctl", 62.25}, {"k10temp Tccd1", 58.0}, {"acpitz temp1", 80.0}},
+         {std::nullopt, 62.3, std::nullopt}},
+        {"drives and batteries by their chips' names",
+         {{"drivetemp temp1", 36.0}, {"nvme Composite", 39.0}, {"BAT1 temp", 29.0}, {"iwlwifi_1 temp1", 45.0}},
+         {29.0, std::nullopt, 39.0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -79,11 +79,13 @@ TEST(NotifyThermalPressure, ReadsThePublishedStateUnderTheSystemRoot)
         std::optional<ThermalPressure> level;
     };
     const Case cases[] = {
+        {"0", ThermalPressure::nominal},
         {"2\n", ThermalPressure::heavy},
         {"4", ThermalPressure::sleeping},
         {"5", std::nullopt}, // not a level, and certainly not "sleeping"
         {"18446744073709551615", std::nullopt},
-        {nullptr, ThermalPressure::nominal}, // a state nobody set is 0
+        {"hot", std::nullopt},
+        {nullptr, std::nullopt}, // nobody measured it (a Linux machine): not "nominal"
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state ? c.state : "unset");

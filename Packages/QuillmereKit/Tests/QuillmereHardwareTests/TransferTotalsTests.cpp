@@ -56,7 +56,7 @@ const Registry noRegistry {SystemRoot("/no/such/root")};
 std::pair<std::uint64_t, std::uint64_t> network(const FakeInterfaces& interfaces)
 {
     const TransferTotals totals = TransferTotals::read(noRegistry, interfaces);
-    EXPECT_EQ(totals.diskRead, 0u);
+    EXPECT_FALSE(totals.diskRead.has_value()); // no block-storage driver to count
     return {totals.networkIn, totals.networkOut};
 }
 
@@ -142,6 +142,7 @@ TEST(TransferTotals, ReadsLinuxCountersThroughTheStandIn)
         test::writeFile(root.filePath(QStringLiteral("sys/class/net/%1/flags").arg(name)), flags);
     }
     const SystemRoot systemRoot(root.path());
-    EXPECT_EQ(TransferTotals::read(Registry(systemRoot), ProcNetworkInterfaces(systemRoot)),
-              (TransferTotals {0, 0, 4000, 300}));
+    // Without disk statistics there are no disk counters, not counters of 0.
+    EXPECT_EQ(TransferTotals::read(ProcDiskStatistics(systemRoot), ProcNetworkInterfaces(systemRoot)),
+              (TransferTotals {std::nullopt, std::nullopt, 4000, 300}));
 }

@@ -1,5 +1,7 @@
 #include "ListedHistory.h"
 
+#include "QuillmereStorage/BatteryStore.h"
+
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +68,33 @@ TEST(Reports, PassesTheHistorysErrorOn)
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "disk I/O error");
     }
+}
+
+std::shared_ptr<BatteryStore> memoryStore()
+{
+    return std::make_shared<BatteryStore>(std::make_unique<Database>(QStringLiteral(":memory:")));
+}
+
+// The store's own errors reach the caller unchanged, and no report is made.
+TEST(Reports, PassesTheStoresErrorsOn)
+{
+    const auto unknownEvent = memoryStore();
+    unknownEvent->database().run("INSERT INTO power_events (ts, kind) VALUES (?, ?)",
+                                 {SQLValue::integer(100), SQLValue::text(QStringLiteral("Hibernate"))});
+    try {
+        const Reports reports(unknownEvent, QTimeZone("UTC"), true);
+        FAIL() << "built reports over an unreadable event";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Unknown event Hibernate"));
+    }
+
+    // A night whose wake requests cannot be read has no report.
+    const auto noRequests = memoryStore();
+    noRequests->saveSession(session(0, 3600, PowerMode::onBattery, 90, 80));
+    noRequests->saveSession(session(8 * 3600, 9 * 3600, PowerMode::onBattery, 75, 70));
+    const Reports reports(noRequests, QTimeZone("UTC"), true);
+    noRequests->database().execute("DROP TABLE wake_requests");
+    EXPECT_THROW((void)reports.lastNight(9 * 3600), DatabaseError);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ListedHistory.h"
 
 #include "QuillmereHardware/PowerLogParser.h"
+#include "QuillmereStorage/BatteryStore.h"
 
 #include "TestSupport/TestSupport.h"
 
@@ -76,11 +77,8 @@ std::shared_ptr<ListedHistory> simulatedMac()
     return history;
 }
 
-TEST(SimulatedMacNight, TheMediaAppsHelperWokeItAllNight)
+void expectTheStory(const std::optional<NightReport>& night)
 {
-    const auto history = simulatedMac();
-    const Reports reports(history, QTimeZone("Europe/Berlin"), true);
-    const auto night = reports.lastNight(local("2026-12-15T14:05:00"));
     ASSERT_TRUE(night);
 
     // Lid closed at 23:55 on Monday, woken at 07:45 on Tuesday: 40 % to 31 %.
@@ -113,6 +111,34 @@ TEST(SimulatedMacNight, TheMediaAppsHelperWokeItAllNight)
     EXPECT_EQ(stretch.drain, 2);
     EXPECT_EQ(stretch.holders, (std::vector<DarkStretch::Holder>{
                                    {QStringLiteral("Tunewell"), local("2026-12-14T23:48:14") - stretch.fromTs}}));
+}
+
+TEST(SimulatedMacNight, TheMediaAppsHelperWokeItAllNight)
+{
+    const Reports reports(simulatedMac(), QTimeZone("Europe/Berlin"), true);
+    expectTheStory(reports.lastNight(local("2026-12-15T14:05:00")));
+}
+
+// The same history written to the store as the recorder and the power-log
+// import write it tells the same night.
+TEST(SimulatedMacNight, TheStoreTellsTheSameNight)
+{
+    const auto store = std::make_shared<BatteryStore>(std::make_unique<Database>(QStringLiteral(":memory:")));
+    const auto history = simulatedMac();
+    store->transaction([&] {
+        for (const SessionRecord& session : history->sessions)
+            store->saveSession(session);
+        for (const ReadingRecord& reading : history->readingList)
+            store->saveReading(reading);
+        store->addPowerEvents(history->events);
+        store->addWakeRequests(history->requests);
+        for (const SleepBlockerRecord& blocker : history->blockers)
+            store->recordLoggedBlocker(blocker);
+    });
+    const Reports reports(store, QTimeZone("Europe/Berlin"), true);
+    const auto night = reports.lastNight(local("2026-12-15T14:05:00"));
+    expectTheStory(night);
+    EXPECT_EQ(night, Reports(history, QTimeZone("Europe/Berlin"), true).lastNight(local("2026-12-15T14:05:00")));
 }
 
 } // namespace

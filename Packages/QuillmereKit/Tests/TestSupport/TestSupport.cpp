@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 namespace quillmere::test {
 
 QByteArray readFile(const QString& path)
@@ -19,6 +21,32 @@ QByteArray readFile(const QString& path)
         return {};
     }
     return file.readAll();
+}
+
+QByteArray readGzipFile(const QString& path)
+{
+    QByteArray packed = readFile(path);
+    z_stream stream {};
+    // 16 + the largest window: a gzip header and trailer around the deflate stream.
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
+        ADD_FAILURE() << "cannot unpack " << path.toStdString();
+        return {};
+    }
+    stream.next_in = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_in = static_cast<uInt>(packed.size());
+    QByteArray unpacked;
+    int status = Z_OK;
+    while (status == Z_OK) {
+        char chunk[64 * 1024];
+        stream.next_out = reinterpret_cast<Bytef*>(chunk);
+        stream.avail_out = sizeof chunk;
+        status = inflate(&stream, Z_NO_FLUSH);
+        unpacked.append(chunk, static_cast<qsizetype>(sizeof chunk - stream.avail_out));
+    }
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END)
+        ADD_FAILURE() << "cannot unpack " << path.toStdString();
+    return unpacked;
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)

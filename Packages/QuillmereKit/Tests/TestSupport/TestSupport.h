@@ -26,6 +26,8 @@ inline QString sourcePath(const QString& relative)
 #endif
 
 QByteArray readFile(const QString& path);
+// The unpacked contents of a gzip file (large hostile inputs are kept packed).
+QByteArray readGzipFile(const QString& path);
 // Writes bytes to path, creating its folders; fails the current test when it cannot.
 void writeFile(const QString& path, const QByteArray& bytes);
 // Writes an executable script (for fake system tools).

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "QuillmereReports/ReportHistory.h"
+#include "QuillmereStorage/BatteryStore.h"
+
+#include <memory>
+
+namespace quillmere {
+
+// The reports' history read from the history store.
+class StoredHistory : public ReportHistory {
+public:
+    explicit StoredHistory(std::shared_ptr<BatteryStore> store) : m_store(std::move(store)) {}
+
+    std::vector<SessionRecord> allSessions() override { return m_store->allSessions(); }
+    std::vector<PowerEventRecord> powerEvents(std::int64_t from, std::int64_t to) override
+    {
+        return m_store->powerEvents(from, to);
+    }
+    std::vector<HealthCheck> healthChecks() override { return m_store->healthChecks(); }
+    std::vector<ReadingRecord> readings(std::int64_t from, std::int64_t to) override
+    {
+        return m_store->readings(from, to);
+    }
+    std::vector<WakeRequestRecord> wakeRequests(std::int64_t from, std::int64_t to) override
+    {
+        return m_store->wakeRequests(from, to);
+    }
+    std::vector<SleepBlockerRecord> sleepBlockers(std::int64_t from, std::int64_t to) override
+    {
+        return m_store->sleepBlockers(from, to);
+    }
+
+private:
+    std::shared_ptr<BatteryStore> m_store;
+};
+
+} // namespace quillmere

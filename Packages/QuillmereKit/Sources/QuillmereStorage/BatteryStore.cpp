@@ -1,0 +1,116 @@
+#include "QuillmereStorage/BatteryStore.h"
+
+#include "QuillmereCore/AtomicFile.h"
+#include "QuillmereStorage/Schema.h"
+#include "QuillmereStorage/StoreStatements.h"
+#include "QuillmereStorage/StoredRecords.h"
+
+#include <QFileInfo>
+
+namespace quillmere {
+namespace {
+
+std::optional<std::int64_t> optionalTime(Database& database, const char* sql)
+{
+    return database.queryFirst(sql, {}, [](const Row& row) { return row.optionalInt(0); }).value_or(std::nullopt);
+}
+
+} // namespace
+
+std::shared_ptr<BatteryStore> BatteryStore::open(const QString& path)
+{
+    AtomicFile::makeFolder(QFileInfo(path).absolutePath());
+    auto database = std::make_unique<Database>(path);
+    database->execute("PRAGMA journal_mode = WAL");
+    return std::make_shared<BatteryStore>(std::move(database));
+}
+
+BatteryStore::BatteryStore(std::unique_ptr<Database> database)
+    : m_database(std::move(database))
+{
+    Schema::migrate(*m_database);
+    for (const char* statement : StoreSQL::everyStep)
+        m_database->keepPrepared(statement);
+}
+
+std::optional<QString> BatteryStore::meta(MetaKey key)
+{
+    return m_database->queryFirst(StoreSQL::meta, {rawWord(key)}, [](const Row& row) { return row.string(0); });
+}
+
+void BatteryStore::setMeta(MetaKey key, const QString& value)
+{
+    m_database->run(StoreSQL::setMeta, {rawWord(key), value});
+}
+
+void BatteryStore::deleteAppActivity(std::int64_t before)
+{
+    for (const char* deletion : StoreSQL::appActivityDeletions)
+        m_database->run(deletion, {before});
+}
+
+std::optional<ReadingRecord> BatteryStore::latestReading()
+{
+    return m_database->queryFirst(StoreSQL::latestReading, {}, StoredRecords::reading);
+}
+
+std::vector<ReadingRecord> BatteryStore::readings(std::int64_t from, std::int64_t to)
+{
+    return m_database->query(StoreSQL::readings, {from, to}, StoredRecords::reading);
+}
+
+bool BatteryStore::hasReadings(std::int64_t from, std::int64_t to)
+{
+    return m_database->queryFirst(StoreSQL::hasReadings, {from, to}, [](const Row& row) { return row.boolean(0); })
+        .value_or(false);
+}
+
+void BatteryStore::saveReading(const ReadingRecord& reading)
+{
+    m_database->run(StoreSQL::saveReading, StoredRecords::bindings(reading));
+}
+
+void BatteryStore::addImportedReadings(const std::vector<ReadingRecord>& readings)
+{
+    for (const ReadingRecord& reading : readings)
+        m_database->run(StoreSQL::addImportedReading, StoredRecords::bindings(reading));
+}
+
+std::optional<std::int64_t> BatteryStore::firstReadingTime(bool measuredOnly)
+{
+    return optionalTime(*m_database, measuredOnly ? StoreSQL::firstMeasuredReading : StoreSQL::firstReading);
+}
+
+std::optional<SessionRecord> BatteryStore::openSession()
+{
+    return m_database->queryFirst(StoreSQL::openSession, {}, StoredRecords::session);
+}
+
+std::vector<SessionRecord> BatteryStore::sessions(std::int64_t from, std::int64_t to)
+{
+    return m_database->query(StoreSQL::sessions, {from, to}, StoredRecords::session);
+}
+
+std::int64_t BatteryStore::saveSession(const SessionRecord& session)
+{
+    auto values = StoredRecords::bindings(session);
+    if (!session.id) {
+        return m_database->queryFirst(StoreSQL::insertSession, values, [](const Row& row) { return row.integer(0); })
+            .value_or(0);
+    }
+    values.emplace_back(*session.id);
+    m_database->run(StoreSQL::updateSession, values);
+    return *session.id;
+}
+
+std::vector<SessionRecord> BatteryStore::allSessions()
+{
+    return m_database->query(StoreSQL::allSessions, {}, StoredRecords::session);
+}
+
+std::optional<std::int64_t> BatteryStore::firstMeasuredSessionStart()
+{
+    return optionalTime(*m_database, StoreSQL::firstMeasuredSession);
+}
+
+} // namespace quillmere

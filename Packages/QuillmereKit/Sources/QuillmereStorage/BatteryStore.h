@@ -1,0 +1,130 @@
+#pragma once
+
+#include "QuillmereStorage/AppSweep.h"
+#include "QuillmereStorage/Database.h"
+#include "QuillmereStorage/HealthCheck.h"
+#include "QuillmereStorage/MetaKey.h"
+#include "QuillmereStorage/PowerEventRecord.h"
+#include "QuillmereStorage/ReadingRecord.h"
+#include "QuillmereStorage/SessionRecord.h"
+#include "QuillmereStorage/SleepBlockerRecord.h"
+#include "QuillmereStorage/WakeRequestRecord.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quillmere {
+
+// The typed face of the history database: everything else reads and writes
+// history through these operations. Times are whole seconds since 1970; a
+// range from `from` to `to` includes `from` and excludes `to` (pass now + 1 to
+// include the present second). Every operation throws the DatabaseError of
+// its first failing statement or undecodable row and returns nothing then; it
+// never retries and never logs. An operation of several statements is atomic
+// only inside transaction().
+class BatteryStore {
+public:
+    using MetaKey = quillmere::MetaKey;
+
+    // Creates the file's folder and any missing parents (readable only by
+    // us), opens the file, switches it to write-ahead logging and migrates
+    // it. A folder that cannot be made throws FileWriteError; everything after
+    // it throws DatabaseError. Every call opens a new connection.
+    static std::shared_ptr<BatteryStore> open(const QString& path);
+
+    // Takes an open connection and migrates it; throws DatabaseError.
+    explicit BatteryStore(std::unique_ptr<Database> database);
+
+    BatteryStore(const BatteryStore&) = delete;
+    BatteryStore& operator=(const BatteryStore&) = delete;
+
+    // The connection itself, for the one reader that needs its own SQL.
+    Database& database() { return *m_database; }
+
+    // Runs body in one write transaction of the connection.
+    template <typename Body>
+    auto transaction(Body&& body) -> std::invoke_result_t<Body&>
+    {
+        return m_database->transaction(std::forward<Body>(body));
+    }
+
+    std::optional<QString> meta(MetaKey key);
+    void setMeta(MetaKey key, const QString& value);
+
+    // Drops app sweeps and samples, wake requests and the engine tables older
+    // than before, and sleep blockers that ended before it. Readings,
+    // sessions, power events, health checks, app paths and meta are kept.
+    void deleteAppActivity(std::int64_t before);
+
+    // Readings.
+    std::optional<ReadingRecord> latestReading();
+    std::vector<ReadingRecord> readings(std::int64_t from, std::int64_t to);
+    bool hasReadings(std::int64_t from, std::int64_t to);
+    // Replaces a reading stored at the same second.
+    void saveReading(const ReadingRecord& reading);
+    // Keeps any reading already stored at one of their seconds.
+    void addImportedReadings(const std::vector<ReadingRecord>& readings);
+    std::optional<std::int64_t> firstReadingTime(bool measuredOnly);
+
+    // Sessions.
+    // The open session with the highest id.
+    std::optional<SessionRecord> openSession();
+    // Every session whose span from start to last overlaps the range, by start.
+    std::vector<SessionRecord> sessions(std::int64_t from, std::int64_t to);
+    // Inserts a session without an id and returns the new id; updates one
+    // with an id and returns that id.
+    std::int64_t saveSession(const SessionRecord& session);
+    // Every session, by start, then by id.
+    std::vector<SessionRecord> allSessions();
+    std::optional<std::int64_t> firstMeasuredSessionStart();
+
+    // App activity.
+    std::optional<std::int64_t> latestSweepTime();
+    // The sweep's totals over every app, rounded to one decimal, and a sample
+    // row, unrounded, for each app with a figure of 0.1 or more.
+    void saveSweep(const AppSweep& sweep);
+    std::vector<SweepRecord> sweeps(std::int64_t from, std::int64_t to);
+    // Only the named apps when apps is given (none for an empty list); only
+    // sweeps whose chip was at minimumChip °C or more when it is given.
+    std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to,
+                                            const std::optional<QStringList>& apps = std::nullopt,
+                                            std::optional<double> minimumChip = std::nullopt);
+    // App name to bundle or executable path; an unchanged path is not rewritten.
+    void rememberAppPaths(const std::map<QString, QString>& paths);
+    std::optional<QString> appPath(const QString& app);
+
+    // Power events; one per second and kind, the first kept.
+    void addPowerEvents(const std::vector<PowerEventRecord>& events);
+    std::vector<PowerEventRecord> powerEvents(std::int64_t from, std::int64_t to);
+
+    // Health checks.
+    std::optional<HealthCheck> latestHealthCheck();
+    std::vector<HealthCheck> healthChecks();
+    // Stores check, first removing the row at replacing when it is given.
+    void saveHealthCheck(const HealthCheck& check, std::optional<std::int64_t> replacing = std::nullopt);
+
+    // Wake requests; one per second, process and request, the first kept.
+    void addWakeRequests(const std::vector<WakeRequestRecord>& requests);
+    std::vector<WakeRequestRecord> wakeRequests(std::int64_t from, std::int64_t to);
+
+    // Sleep blockers. A live sighting of assertion id extends the row of the
+    // same id and start; a logged one extends a logged row of the same holder,
+    // type and name starting within 2 seconds of it (the nearest). The two
+    // sources never merge with each other. The record's own source is ignored.
+    void recordLiveBlocker(std::int64_t id, const SleepBlockerRecord& blocker);
+    void recordLoggedBlocker(const SleepBlockerRecord& blocker);
+    // Every blocker that ended at or after from and started before to, by
+    // start, then in the order they were first stored.
+    std::vector<SleepBlockerRecord> sleepBlockers(std::int64_t from, std::int64_t to);
+
+private:
+    std::unique_ptr<Database> m_database;
+};
+
+} // namespace quillmere

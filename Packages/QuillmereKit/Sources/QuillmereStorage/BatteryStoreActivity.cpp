@@ -1,0 +1,126 @@
+// The store's app sweeps and samples, app paths, power events and health checks.
+#include "QuillmereStorage/BatteryStore.h"
+
+#include "QuillmereHardware/DecimalRounding.h"
+#include "QuillmereStorage/StoreStatements.h"
+#include "QuillmereStorage/StoredRecords.h"
+
+namespace quillmere {
+namespace {
+
+// Stored figures keep one decimal, halves away from zero.
+double storedFigure(double value)
+{
+    return roundedTo(value, 10);
+}
+
+std::optional<double> storedFigure(const std::optional<double>& value)
+{
+    return value ? std::optional(storedFigure(*value)) : std::nullopt;
+}
+
+// Tiny apps would fill the samples table without telling anything.
+bool worthASample(const AppUsage& usage)
+{
+    return usage.cpu >= 0.1 || usage.energy >= 0.1 || usage.gpu >= 0.1;
+}
+
+} // namespace
+
+std::optional<std::int64_t> BatteryStore::latestSweepTime()
+{
+    return m_database->queryFirst(StoreSQL::latestSweep, {}, [](const Row& row) { return row.optionalInt(0); })
+        .value_or(std::nullopt);
+}
+
+void BatteryStore::saveSweep(const AppSweep& sweep)
+{
+    double cpu = 0;
+    double energy = 0;
+    for (const AppUsage& usage : sweep.apps) {
+        cpu += usage.cpu;
+        energy += usage.energy;
+    }
+    const QString mode = rawWord(sweep.mode);
+    const MachineState& machine = sweep.machine;
+    m_database->run(StoreSQL::saveSweep,
+                    {sweep.ts, mode, storedFigure(cpu), storedFigure(energy), sweep.chipTemperature,
+                     machine.memoryPressure, storedFigure(machine.memoryUsed), storedFigure(machine.memoryCompressed),
+                     machine.swapMB, machine.appsOpen, machine.frontApp, machine.idleSeconds});
+    for (const AppUsage& usage : sweep.apps) {
+        if (worthASample(usage))
+            m_database->run(StoreSQL::saveSample, {sweep.ts, usage.app, usage.cpu, usage.energy, usage.gpu, mode});
+    }
+}
+
+std::vector<SweepRecord> BatteryStore::sweeps(std::int64_t from, std::int64_t to)
+{
+    return m_database->query(StoreSQL::sweeps, {from, to}, StoredRecords::sweep);
+}
+
+std::vector<AppSampleRecord> BatteryStore::appSamples(std::int64_t from, std::int64_t to,
+                                                      const std::optional<QStringList>& apps,
+                                                      std::optional<double> minimumChip)
+{
+    // Only placeholders are added to the text; every name and figure is bound.
+    QString sql = QLatin1String(StoreSQL::samplesSelect);
+    std::vector<SQLValue> values;
+    if (minimumChip) {
+        sql += QLatin1String(StoreSQL::samplesHotChip);
+        values.emplace_back(*minimumChip);
+    }
+    sql += QLatin1String(StoreSQL::samplesRange);
+    values.emplace_back(from);
+    values.emplace_back(to);
+    if (apps) {
+        sql += QLatin1String(StoreSQL::samplesOfApps);
+        for (qsizetype index = 0; index < apps->size(); ++index) {
+            sql += index == 0 ? QLatin1String("?") : QLatin1String(",?");
+            values.emplace_back(apps->at(index));
+        }
+        sql += QLatin1Char(')');
+    }
+    sql += QLatin1String(StoreSQL::samplesOrder);
+    return m_database->query(sql, values, StoredRecords::appSample);
+}
+
+void BatteryStore::rememberAppPaths(const std::map<QString, QString>& paths)
+{
+    for (const auto& [app, path] : paths)
+        m_database->run(StoreSQL::rememberAppPath, {app, path});
+}
+
+std::optional<QString> BatteryStore::appPath(const QString& app)
+{
+    return m_database->queryFirst(StoreSQL::appPath, {app}, [](const Row& row) { return row.string(0); });
+}
+
+void BatteryStore::addPowerEvents(const std::vector<PowerEventRecord>& events)
+{
+    for (const PowerEventRecord& event : events)
+        m_database->run(StoreSQL::addPowerEvent, StoredRecords::bindings(event));
+}
+
+std::vector<PowerEventRecord> BatteryStore::powerEvents(std::int64_t from, std::int64_t to)
+{
+    return m_database->query(StoreSQL::powerEvents, {from, to}, StoredRecords::powerEvent);
+}
+
+std::optional<HealthCheck> BatteryStore::latestHealthCheck()
+{
+    return m_database->queryFirst(StoreSQL::latestHealthCheck, {}, StoredRecords::healthCheck);
+}
+
+std::vector<HealthCheck> BatteryStore::healthChecks()
+{
+    return m_database->query(StoreSQL::healthChecks, {}, StoredRecords::healthCheck);
+}
+
+void BatteryStore::saveHealthCheck(const HealthCheck& check, std::optional<std::int64_t> replacing)
+{
+    if (replacing)
+        m_database->run(StoreSQL::deleteHealthCheck, {*replacing});
+    m_database->run(StoreSQL::saveHealthCheck, StoredRecords::bindings(check));
+}
+
+} // namespace quillmere

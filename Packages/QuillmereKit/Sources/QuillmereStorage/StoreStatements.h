@@ -1,0 +1,121 @@
+#pragma once
+
+// Every statement of the battery store. Values are always bound, never
+// written into the text; the one statement with a varying length (samples of
+// named apps) adds only placeholders to these pieces.
+
+namespace quillmere::StoreSQL {
+
+// The columns of a reading, in the order of ReadingRecord's fields.
+#define QUILLMERE_READING_COLUMNS                                                                              \
+    "ts, charge, mode, dark_wake, remaining_mah, full_mah, voltage_mv, amperage_ma, battery_mw, system_mw, "    \
+    "not_charging_reason, thermal, thermal_limited_s, battery_temp, chip_temp, imported"
+#define QUILLMERE_READING_VALUES "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"
+// The columns of a session, in the order of SessionRecord's fields.
+#define QUILLMERE_SESSION_COLUMNS                                                                              \
+    "id, start_ts, last_ts, end_ts, mode, dark_wake, start_charge, end_charge, start_mah, end_mah, imported"
+#define QUILLMERE_HEALTH_CHECK_COLUMNS "ts, health, cycles, condition, full_mah, nominal_mah, design_mah"
+
+inline constexpr const char* meta = "SELECT value FROM meta WHERE key = ?";
+inline constexpr const char* setMeta = "INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)";
+
+// A blocker goes only once it has ended.
+inline constexpr const char* appActivityDeletions[] = {
+    "DELETE FROM app_samples WHERE ts < ?",
+    "DELETE FROM app_sweeps WHERE ts < ?",
+    "DELETE FROM wake_requests WHERE ts < ?",
+    "DELETE FROM sleep_blockers WHERE end_ts < ?",
+    "DELETE FROM energy_intervals WHERE ts < ?",
+    "DELETE FROM app_energy WHERE ts < ?",
+};
+
+inline constexpr const char* latestReading =
+    "SELECT " QUILLMERE_READING_COLUMNS " FROM readings ORDER BY ts DESC LIMIT 1";
+inline constexpr const char* readings =
+    "SELECT " QUILLMERE_READING_COLUMNS " FROM readings WHERE ts >= ? AND ts < ? ORDER BY ts";
+inline constexpr const char* hasReadings = "SELECT EXISTS (SELECT 1 FROM readings WHERE ts >= ? AND ts < ?)";
+inline constexpr const char* saveReading =
+    "INSERT OR REPLACE INTO readings (" QUILLMERE_READING_COLUMNS ") " QUILLMERE_READING_VALUES;
+inline constexpr const char* addImportedReading =
+    "INSERT OR IGNORE INTO readings (" QUILLMERE_READING_COLUMNS ") " QUILLMERE_READING_VALUES;
+inline constexpr const char* firstReading = "SELECT MIN(ts) FROM readings";
+inline constexpr const char* firstMeasuredReading = "SELECT MIN(ts) FROM readings WHERE imported = 0";
+
+inline constexpr const char* openSession =
+    "SELECT " QUILLMERE_SESSION_COLUMNS " FROM sessions WHERE end_ts IS NULL ORDER BY id DESC LIMIT 1";
+inline constexpr const char* sessions =
+    "SELECT " QUILLMERE_SESSION_COLUMNS " FROM sessions WHERE last_ts >= ? AND start_ts < ? ORDER BY start_ts";
+inline constexpr const char* allSessions = "SELECT " QUILLMERE_SESSION_COLUMNS " FROM sessions ORDER BY start_ts, id";
+inline constexpr const char* insertSession =
+    "INSERT INTO sessions (start_ts, last_ts, end_ts, mode, dark_wake, start_charge, end_charge, start_mah, end_mah,\n"
+    "imported) VALUES (?,?,?,?,?,?,?,?,?,?) RETURNING id";
+inline constexpr const char* updateSession =
+    "UPDATE sessions SET start_ts=?, last_ts=?, end_ts=?, mode=?, dark_wake=?, start_charge=?, end_charge=?,\n"
+    "start_mah=?, end_mah=?, imported=? WHERE id=?";
+inline constexpr const char* firstMeasuredSession = "SELECT MIN(start_ts) FROM sessions WHERE imported = 0";
+
+inline constexpr const char* latestSweep = "SELECT MAX(ts) FROM app_sweeps";
+inline constexpr const char* saveSweep =
+    "INSERT OR REPLACE INTO app_sweeps (ts, mode, total_cpu, total_power, chip_temp, mem_pressure, mem_used, "
+    "mem_compressed,\nswap_mb, apps_open, front_app, idle_s) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)";
+inline constexpr const char* saveSample =
+    "INSERT OR REPLACE INTO app_samples (ts, app, cpu, power, gpu, mode) VALUES (?,?,?,?,?,?)";
+inline constexpr const char* sweeps =
+    "SELECT ts, mode, total_cpu, total_power, chip_temp, mem_pressure, mem_used, mem_compressed, swap_mb, "
+    "apps_open, front_app, idle_s FROM app_sweeps WHERE ts >= ? AND ts < ? ORDER BY ts";
+inline constexpr const char* samplesSelect = "SELECT a.ts, a.mode, a.app, a.cpu, a.power, a.gpu FROM app_samples a";
+inline constexpr const char* samplesHotChip = " JOIN app_sweeps w ON w.ts = a.ts AND w.chip_temp >= ?";
+inline constexpr const char* samplesRange = " WHERE a.ts >= ? AND a.ts < ?";
+inline constexpr const char* samplesOfApps = " AND a.app IN (";
+inline constexpr const char* samplesOrder = " ORDER BY a.ts";
+inline constexpr const char* rememberAppPath =
+    "INSERT INTO app_paths (app, path) VALUES (?, ?)\n"
+    "ON CONFLICT(app) DO UPDATE SET path = excluded.path WHERE path != excluded.path";
+inline constexpr const char* appPath = "SELECT path FROM app_paths WHERE app = ?";
+
+inline constexpr const char* addPowerEvent =
+    "INSERT OR IGNORE INTO power_events (ts, kind, cause, detail, charge, on_battery) VALUES (?,?,?,?,?,?)";
+inline constexpr const char* powerEvents =
+    "SELECT ts, kind, cause, detail, charge, on_battery FROM power_events WHERE ts >= ? AND ts < ? ORDER BY ts";
+
+inline constexpr const char* latestHealthCheck =
+    "SELECT " QUILLMERE_HEALTH_CHECK_COLUMNS " FROM health_checks ORDER BY ts DESC LIMIT 1";
+inline constexpr const char* healthChecks = "SELECT " QUILLMERE_HEALTH_CHECK_COLUMNS " FROM health_checks ORDER BY ts";
+inline constexpr const char* deleteHealthCheck = "DELETE FROM health_checks WHERE ts = ?";
+inline constexpr const char* saveHealthCheck =
+    "INSERT OR REPLACE INTO health_checks (" QUILLMERE_HEALTH_CHECK_COLUMNS ") VALUES (?,?,?,?,?,?,?)";
+
+inline constexpr const char* addWakeRequest =
+    "INSERT OR IGNORE INTO wake_requests (ts, process, request, info, wake_at) VALUES (?,?,?,?,?)";
+inline constexpr const char* wakeRequests =
+    "SELECT ts, process, request, info, wake_at FROM wake_requests WHERE ts >= ? AND ts < ? ORDER BY ts";
+
+inline constexpr const char* recordLiveBlocker =
+    "INSERT INTO sleep_blockers (source, key, holder, on_behalf_of, type, name, start_ts, end_ts) "
+    "VALUES (?,?,?,?,?,?,?,?)\n"
+    "ON CONFLICT(source, key) DO UPDATE SET end_ts = MAX(end_ts, excluded.end_ts),\n"
+    "on_behalf_of = COALESCE(excluded.on_behalf_of, on_behalf_of)";
+inline constexpr const char* nearestLoggedBlocker =
+    "SELECT id FROM sleep_blockers WHERE source = ? AND holder = ? AND type = ? AND name = ?\n"
+    "AND start_ts BETWEEN ? AND ? ORDER BY ABS(start_ts - ?) LIMIT 1";
+inline constexpr const char* extendLoggedBlocker = "UPDATE sleep_blockers SET end_ts = MAX(end_ts, ?) WHERE id = ?";
+inline constexpr const char* insertLoggedBlocker =
+    "INSERT OR IGNORE INTO sleep_blockers (source, key, holder, on_behalf_of, type, name, start_ts, end_ts)\n"
+    "VALUES (?,?,?,?,?,?,?,?)";
+inline constexpr const char* sleepBlockers =
+    "SELECT source, holder, on_behalf_of, type, name, start_ts, end_ts FROM sleep_blockers\n"
+    "WHERE end_ts >= ? AND start_ts < ? ORDER BY start_ts, id";
+
+#undef QUILLMERE_READING_COLUMNS
+#undef QUILLMERE_READING_VALUES
+#undef QUILLMERE_SESSION_COLUMNS
+#undef QUILLMERE_HEALTH_CHECK_COLUMNS
+
+// What a recording step runs every time, kept prepared for the connection's life.
+inline constexpr const char* everyStep[] = {
+    meta,         setMeta,          latestReading,     saveReading,       openSession,
+    insertSession, updateSession,   latestHealthCheck, deleteHealthCheck, saveHealthCheck,
+    recordLiveBlocker, latestSweep,
+};
+
+} // namespace quillmere::StoreSQL

@@ -1,0 +1,183 @@
+#include "QuillmereStorage/StoredRecords.h"
+
+#include "QuillmereStorage/DatabaseError.h"
+
+namespace quillmere::StoredRecords {
+namespace {
+
+template <typename Enum>
+Enum known(const std::optional<Enum>& found, const char* what, const QString& word)
+{
+    if (!found)
+        throw DatabaseError::sqlite(QLatin1String(what) + word);
+    return *found;
+}
+
+} // namespace
+
+PowerMode mode(const QString& word)
+{
+    return known(powerModeFromWord(word), "Unknown mode ", word);
+}
+
+PowerEventKind eventKind(const QString& word)
+{
+    return known(powerEventKindFromWord(word), "Unknown event ", word);
+}
+
+SleepBlockerRecord::Source blockerSource(const QString& word)
+{
+    return known(sleepBlockerSourceFromWord(word), "Unknown blocker source ", word);
+}
+
+ReadingRecord reading(const Row& row)
+{
+    return ReadingRecord{
+        .ts = row.integer(0),
+        .charge = row.integer(1),
+        .mode = mode(row.string(2)),
+        .darkWake = row.boolean(3),
+        .remainingMAh = row.optionalInt(4),
+        .fullChargeMAh = row.optionalInt(5),
+        .voltageMV = row.optionalInt(6),
+        .amperageMA = row.optionalInt(7),
+        .batteryMilliwatts = row.optionalInt(8),
+        .systemMilliwatts = row.optionalInt(9),
+        .notChargingReason = row.optionalInt(10),
+        .thermal = row.optionalInt(11),
+        .thermallyLimitedSeconds = row.optionalInt(12),
+        .batteryTemperature = row.optionalDouble(13),
+        .chipTemperature = row.optionalDouble(14),
+        .imported = row.boolean(15),
+    };
+}
+
+std::vector<SQLValue> bindings(const ReadingRecord& reading)
+{
+    return {reading.ts, reading.charge, rawWord(reading.mode), reading.darkWake, reading.remainingMAh,
+            reading.fullChargeMAh, reading.voltageMV, reading.amperageMA, reading.batteryMilliwatts,
+            reading.systemMilliwatts, reading.notChargingReason, reading.thermal, reading.thermallyLimitedSeconds,
+            reading.batteryTemperature, reading.chipTemperature, reading.imported};
+}
+
+SessionRecord session(const Row& row)
+{
+    return SessionRecord{
+        .id = row.integer(0),
+        .start = row.integer(1),
+        .last = row.integer(2),
+        .end = row.optionalInt(3),
+        .mode = mode(row.string(4)),
+        .darkWake = row.boolean(5),
+        .startCharge = row.integer(6),
+        .endCharge = row.integer(7),
+        .startMAh = row.optionalInt(8),
+        .endMAh = row.optionalInt(9),
+        .imported = row.boolean(10),
+    };
+}
+
+std::vector<SQLValue> bindings(const SessionRecord& session)
+{
+    return {session.start, session.last, session.end, rawWord(session.mode), session.darkWake, session.startCharge,
+            session.endCharge, session.startMAh, session.endMAh, session.imported};
+}
+
+SweepRecord sweep(const Row& row)
+{
+    return SweepRecord{
+        .ts = row.integer(0),
+        .mode = mode(row.string(1)),
+        .totalCPU = row.real(2),
+        .totalEnergy = row.optionalDouble(3),
+        .chipTemperature = row.optionalDouble(4),
+        .machine =
+            MachineState{
+                .memoryPressure = row.optionalInt(5),
+                .memoryUsed = row.optionalDouble(6),
+                .memoryCompressed = row.optionalDouble(7),
+                .swapMB = row.optionalInt(8),
+                .appsOpen = row.optionalInt(9),
+                .frontApp = row.optionalString(10),
+                .idleSeconds = row.optionalInt(11),
+            },
+    };
+}
+
+AppSampleRecord appSample(const Row& row)
+{
+    return AppSampleRecord{
+        .ts = row.integer(0),
+        .mode = mode(row.string(1)),
+        .usage = AppUsage{.app = row.string(2), .cpu = row.real(3), .energy = row.real(4), .gpu = row.real(5)},
+        .hasEnergy = !row.isNull(4),
+    };
+}
+
+PowerEventRecord powerEvent(const Row& row)
+{
+    const auto onBattery = row.optionalInt(5);
+    return PowerEventRecord{
+        .ts = row.integer(0),
+        .kind = eventKind(row.string(1)),
+        .cause = row.optionalString(2),
+        .detail = row.optionalString(3),
+        .charge = row.optionalInt(4),
+        .onBattery = onBattery ? std::optional<bool>(*onBattery != 0) : std::nullopt,
+    };
+}
+
+std::vector<SQLValue> bindings(const PowerEventRecord& event)
+{
+    return {event.ts, rawWord(event.kind), event.cause, event.detail, event.charge, event.onBattery};
+}
+
+HealthCheck healthCheck(const Row& row)
+{
+    return HealthCheck{
+        .ts = row.integer(0),
+        .health = row.integer(1),
+        .cycles = row.integer(2),
+        .condition = row.string(3),
+        .fullChargeMAh = row.optionalInt(4),
+        .nominalMAh = row.optionalInt(5),
+        .designMAh = row.optionalInt(6),
+    };
+}
+
+std::vector<SQLValue> bindings(const HealthCheck& check)
+{
+    return {check.ts, check.health, check.cycles, check.condition, check.fullChargeMAh, check.nominalMAh,
+            check.designMAh};
+}
+
+WakeRequestRecord wakeRequest(const Row& row)
+{
+    return WakeRequestRecord{
+        .ts = row.integer(0),
+        .process = row.string(1),
+        .request = row.string(2),
+        .info = row.optionalString(3),
+        .wakeAt = row.integer(4),
+    };
+}
+
+std::vector<SQLValue> bindings(const WakeRequestRecord& request)
+{
+    return {request.ts, request.process, request.request, request.info, request.wakeAt};
+}
+
+SleepBlockerRecord sleepBlocker(const Row& row)
+{
+    return SleepBlockerRecord{
+        .source = blockerSource(row.string(0)),
+        .holder = row.string(1),
+        .onBehalfOf = row.optionalString(2),
+        .type = row.string(3),
+        .name = row.string(4),
+        .start = row.integer(5),
+        .end = row.integer(6),
+    };
+}
+
+} // namespace quillmere::StoredRecords

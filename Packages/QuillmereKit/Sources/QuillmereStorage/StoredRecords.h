@@ -1,0 +1,52 @@
+#pragma once
+
+#include "QuillmereStorage/AppSweep.h"
+#include "QuillmereStorage/HealthCheck.h"
+#include "QuillmereStorage/PowerEventRecord.h"
+#include "QuillmereStorage/ReadingRecord.h"
+#include "QuillmereStorage/Row.h"
+#include "QuillmereStorage/SQLValue.h"
+#include "QuillmereStorage/SessionRecord.h"
+#include "QuillmereStorage/SleepBlockerRecord.h"
+#include "QuillmereStorage/WakeRequestRecord.h"
+
+#include <vector>
+
+namespace quillmere {
+
+// How the history records map to their tables' columns, both ways. Each
+// reader takes the columns in the order of its record's fields, starting at
+// column 0. A stored word that names no case fails the whole read with a
+// DatabaseError that quotes the word.
+namespace StoredRecords {
+
+PowerMode mode(const QString& word);
+PowerEventKind eventKind(const QString& word);
+SleepBlockerRecord::Source blockerSource(const QString& word);
+
+ReadingRecord reading(const Row& row);
+std::vector<SQLValue> bindings(const ReadingRecord& reading);
+
+// id first; bindings leave the id out, for the columns after it.
+SessionRecord session(const Row& row);
+std::vector<SQLValue> bindings(const SessionRecord& session);
+
+// ts, mode, total_cpu, total_power, chip_temp, then the machine's seven columns.
+SweepRecord sweep(const Row& row);
+// ts, mode, app, cpu, power, gpu.
+AppSampleRecord appSample(const Row& row);
+
+PowerEventRecord powerEvent(const Row& row);
+std::vector<SQLValue> bindings(const PowerEventRecord& event);
+
+HealthCheck healthCheck(const Row& row);
+std::vector<SQLValue> bindings(const HealthCheck& check);
+
+WakeRequestRecord wakeRequest(const Row& row);
+std::vector<SQLValue> bindings(const WakeRequestRecord& request);
+
+// source, holder, on_behalf_of, type, name, start_ts, end_ts.
+SleepBlockerRecord sleepBlocker(const Row& row);
+
+} // namespace StoredRecords
+} // namespace quillmere
