@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6dbus6
-  libplist-dev nlohmann-json3-dev libsqlite3-dev
+  libplist-dev nlohmann-json3-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev
   # The tests unpack their larger fixtures, kept gzipped.
   zlib1g-dev

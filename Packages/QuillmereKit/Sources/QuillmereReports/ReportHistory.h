@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuillmereStorage/AppSweep.h"
 #include "QuillmereStorage/HealthCheck.h"
 #include "QuillmereStorage/PowerEventRecord.h"
 #include "QuillmereStorage/ReadingRecord.h"
@@ -8,6 +9,7 @@
 #include "QuillmereStorage/WakeRequestRecord.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace quillmere {
@@ -28,6 +30,10 @@ public:
     virtual std::vector<WakeRequestRecord> wakeRequests(std::int64_t from, std::int64_t to) = 0;
     // The blockers whose span overlaps the range: ended at or after from, started before to.
     virtual std::vector<SleepBlockerRecord> sleepBlockers(std::int64_t from, std::int64_t to) = 0;
+    // When the latest app sweep was taken; none before the first.
+    virtual std::optional<std::int64_t> latestSweepTime() = 0;
+    // Every app's samples, in the store's order.
+    virtual std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to) = 0;
 };
 
 } // namespace quillmere

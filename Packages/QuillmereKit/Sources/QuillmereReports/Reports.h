@@ -2,11 +2,17 @@
 
 #include "QuillmereReports/AwayPeriod.h"
 #include "QuillmereReports/DarkStretch.h"
+#include "QuillmereReports/DashboardSession.h"
+#include "QuillmereReports/DrainEstimate.h"
 #include "QuillmereReports/LocalTime.h"
 #include "QuillmereReports/NightCause.h"
 #include "QuillmereReports/NightReport.h"
 #include "QuillmereReports/ReportEncoder.h"
 #include "QuillmereReports/ReportHistory.h"
+#include "QuillmereCore/CurrentReading.h"
+#include "QuillmereCore/Language.h"
+#include "QuillmereCore/NightSummary.h"
+#include "QuillmereCore/WidgetSnapshot.h"
 
 #include <QString>
 #include <QTimeZone>
@@ -94,6 +100,34 @@ public:
     static double median(std::vector<double> values);
     // Whether [from, to] holds an hour of the six hours after some local midnight.
     static bool coversNight(std::int64_t from, std::int64_t to, const LocalTime& time);
+
+    // --- Drain estimate
+
+    // The drain of an awake on-battery session, measured between its first
+    // and last awake on-battery readings: from the remaining capacity over
+    // six minutes or more when the battery reports it, else from the charge
+    // over a quarter of an hour or more, with the level taken from charge.
+    // None for any other session, too short a span, or a charge that held or
+    // rose.
+    std::optional<DrainEstimate> drainEstimate(const SessionRecord& session, std::int64_t charge) const;
+
+    // The session as the dashboard lists it. Its length runs to durationUntil
+    // when given, else to its end, else to its latest reading.
+    DashboardSession sessionRow(const SessionRecord& session, std::optional<std::int64_t> durationUntil) const;
+
+    // --- Widget snapshot
+
+    // The session going on now: the latest awake session, else (only dark
+    // wakes stored) the one with the highest id; none without sessions.
+    std::optional<SessionRecord> currentSession() const;
+    // The apps of the latest app sweep that drew most, at most limit of them,
+    // by energy figure where the sample has one, else by CPU, highest first.
+    std::vector<WidgetSnapshot::TopApp> liveApps(std::size_t limit) const;
+    // Everything the agent publishes with a reading.
+    WidgetSnapshot widgetSnapshot(const CurrentReading& current, Language language) const;
+    // The night report condensed to what the snapshot carries, with its
+    // costliest display-off stretch.
+    static NightSummary summary(const NightReport& night);
 
 private:
     // When a session ended: its end, or its latest reading while it is open.

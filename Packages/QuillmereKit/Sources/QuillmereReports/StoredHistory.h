@@ -30,6 +30,11 @@ public:
     {
         return m_store->sleepBlockers(from, to);
     }
+    std::optional<std::int64_t> latestSweepTime() override { return m_store->latestSweepTime(); }
+    std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to) override
+    {
+        return m_store->appSamples(from, to);
+    }
 
 private:
     std::shared_ptr<BatteryStore> m_store;

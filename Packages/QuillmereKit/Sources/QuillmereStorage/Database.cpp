@@ -120,13 +120,24 @@ void Database::keepPrepared(QAnyStringView sql)
     m_kept.try_emplace(sql.toString());
 }
 
+// URI names are understood so that a file can be attached read-only
+// ("file:…?mode=ro"); plain paths open as before.
 Database::Database(const QString& path)
+    : Database(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI)
+{
+}
+
+Database Database::readOnly(const QString& path)
+{
+    return Database(path, SQLITE_OPEN_READONLY);
+}
+
+Database::Database(const QString& path, int flags)
 {
     sqlite3* opened = nullptr;
     // NOMUTEX: the connection's own lock is the only guard, so SQLite's
     // per-connection mutex would be paid for nothing.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    const int result = sqlite3_open_v2(path.toUtf8().constData(), &opened, flags, nullptr);
+    const int result = sqlite3_open_v2(path.toUtf8().constData(), &opened, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     m_handle.reset(opened);
     if (result != SQLITE_OK) {
         if (!opened)

@@ -34,6 +34,9 @@ public:
     explicit Database(const QString& path);
     // A private in-memory database.
     static Database inMemory();
+    // Opens an existing file for reading only: nothing done on this
+    // connection can change the file. Throws DatabaseError.
+    static Database readOnly(const QString& path);
 
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -79,6 +82,8 @@ private:
         void operator()(sqlite3_stmt* statement) const;
     };
     class Use;
+
+    Database(const QString& path, int flags);
 
     Use use(QAnyStringView sql, const std::vector<SQLValue>& bindings);
 

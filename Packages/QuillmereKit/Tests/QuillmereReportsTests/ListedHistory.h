@@ -20,6 +20,7 @@ public:
     std::vector<ReadingRecord> readingList;
     std::vector<WakeRequestRecord> requests;
     std::vector<SleepBlockerRecord> blockers;
+    std::vector<AppSampleRecord> samples;
     // Counts the loads of whole lists and the range queries, so a test sees what was asked.
     int loads = 0;
     int queries = 0;
@@ -62,6 +63,21 @@ public:
         std::stable_sort(found.begin(), found.end(),
                          [](const auto& a, const auto& b) { return a.start < b.start; });
         return found;
+    }
+
+    std::optional<std::int64_t> latestSweepTime() override
+    {
+        ++queries;
+        if (samples.empty())
+            return std::nullopt;
+        return std::max_element(samples.begin(), samples.end(), [](const auto& a, const auto& b) {
+                   return a.ts < b.ts;
+               })->ts;
+    }
+    std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to) override
+    {
+        ++queries;
+        return inRange(samples, from, to);
     }
 
 private:

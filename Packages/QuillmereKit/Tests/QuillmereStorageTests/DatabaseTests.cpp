@@ -3,6 +3,7 @@
 #include "DatabaseFailure.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -238,6 +239,24 @@ TEST(Database, OpenFailsWithSQLiteMessage)
     EXPECT_EQ(failure([&] { Database db(folder.filePath("missing/history.sqlite")); }),
               "unable to open database file");
     EXPECT_EQ(failure([&] { Database db(folder.path()); }), "unable to open database file");
+}
+
+TEST(Database, ReadOnlyNeitherCreatesNorWrites)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("history.sqlite");
+    EXPECT_EQ(failure([&] { Database db = Database::readOnly(path); }), "unable to open database file");
+    EXPECT_FALSE(QFile::exists(path));
+
+    Database(path).execute("CREATE TABLE t (x); INSERT INTO t VALUES (1); PRAGMA user_version = 7");
+    const QByteArray before = test::readFile(path);
+    Database db = Database::readOnly(path);
+    EXPECT_EQ(db.userVersion(), 7);
+    EXPECT_EQ(column(db, "SELECT x FROM t"), std::vector<std::int64_t> {1});
+    EXPECT_EQ(failure([&] { db.run("INSERT INTO t VALUES (2)"); }), "attempt to write a readonly database");
+    EXPECT_EQ(failure([&] { db.execute("PRAGMA user_version = 8"); }), "attempt to write a readonly database");
+    EXPECT_EQ(test::readFile(path), before);
 }
 
 TEST(Database, UserVersionOfNewFileIsZero)

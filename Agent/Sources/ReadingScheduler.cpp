@@ -1,0 +1,117 @@
+#include "ReadingScheduler.h"
+
+#include "Watchdog.h"
+
+#include "Platform/BootClock/BootClock.h"
+#include "QuillmereCore/Logger.h"
+
+namespace quillmere {
+
+namespace {
+
+const QLoggingCategory& log()
+{
+    return Logger::quillmere(LogCategory::agent);
+}
+
+} // namespace
+
+ReadingScheduler::ReadingScheduler(RecordStep record, Watchdog& watchdog, Saved recorded, Saved completed,
+                                   Clock wallClock, Timing timing)
+    : m_record(std::move(record))
+    , m_watchdog(watchdog)
+    , m_recorded(std::move(recorded))
+    , m_completed(std::move(completed))
+    , m_wallClock(std::move(wallClock))
+    , m_timing(timing)
+{
+    m_thread.setObjectName(QStringLiteral("reading scheduler"));
+    moveToThread(&m_thread);
+    m_thread.start();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pause = new BootClockTimer(this);
+            m_ticker = new BootClockTimer(this);
+            connect(m_pause, &BootClockTimer::fired, this, &ReadingScheduler::drainStep);
+            connect(m_ticker, &BootClockTimer::fired, this, &ReadingScheduler::tick);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+ReadingScheduler::~ReadingScheduler()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            delete m_pause;
+            delete m_ticker;
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+double ReadingScheduler::nextTick(double next, double now, double interval)
+{
+    next += interval;
+    return next < now ? now + interval : next;
+}
+
+void ReadingScheduler::request()
+{
+    QMetaObject::invokeMethod(this, &ReadingScheduler::requestHere, Qt::QueuedConnection);
+}
+
+void ReadingScheduler::startTimer()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_next = BootClock::now();
+            tick();
+        },
+        Qt::QueuedConnection);
+}
+
+void ReadingScheduler::tick()
+{
+    requestHere();
+    m_next = nextTick(m_next, BootClock::now(), m_timing.intervalSeconds);
+    m_ticker->startAt(m_next);
+}
+
+void ReadingScheduler::requestHere()
+{
+    m_pending = true;
+    if (m_running)
+        return;
+    m_running = true;
+    m_pause->startAfter(m_timing.pauseSeconds);
+}
+
+void ReadingScheduler::drainStep()
+{
+    // Requests that arrive while the step runs wait in this thread's queue and
+    // mark the next reading once it returns.
+    m_pending = false;
+    try {
+        const Recorder::Outcome outcome = m_record(m_wallClock(), m_recorded);
+        if (outcome.startedSession)
+            qCInfo(log(), "New %s session at %ld %%", qUtf8Printable(rawWord(outcome.mode)),
+                   long(outcome.battery.chargePercent));
+        qCDebug(log(), "Reading at %lld: %ld %%, %s%s", static_cast<long long>(outcome.ts),
+                long(outcome.battery.chargePercent), qUtf8Printable(rawWord(outcome.mode)),
+                outcome.savedReading ? ", stored" : "");
+        m_completed(outcome);
+    } catch (const std::exception& error) {
+        qCCritical(log(), "Reading failed: %s", error.what());
+    }
+    m_watchdog.recordProgress();
+    if (m_pending)
+        m_pause->startAfter(m_timing.pauseSeconds);
+    else
+        m_running = false;
+}
+
+} // namespace quillmere

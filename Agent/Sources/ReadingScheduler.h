@@ -1,0 +1,77 @@
+#pragma once
+
+#include "QuillmereRecording/Recorder.h"
+
+#include <QObject>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+namespace quillmere {
+
+class BootClockTimer;
+class Watchdog;
+
+// The pause in which requests merge, and the timer's interval.
+struct ReadingTiming {
+    double pauseSeconds = 0.4;
+    double intervalSeconds = 60;
+};
+
+// Decides when the agent takes a reading: every 60 seconds on the boot clock
+// and whenever something asks. A request only marks a reading as wanted; a
+// drain loop turns wanted readings into recorder steps, each after a short
+// pause in which further requests merge into the same reading. Every attempt,
+// successful or not, stamps the watchdog.
+//
+// The scheduler works on a thread of its own; request() may be called from any
+// thread and never waits for a reading.
+class ReadingScheduler : public QObject {
+    Q_OBJECT
+public:
+    using Saved = std::function<void(const Recorder::Outcome&)>;
+    // One recorder step at the given time: the step calls saved once its
+    // transaction has committed, then finishes its follow-ups. Throws when it fails.
+    using RecordStep = std::function<Recorder::Outcome(double at, const Saved& saved)>;
+    using Clock = std::function<double()>;
+
+    using Timing = ReadingTiming;
+
+    // recorded is handed to every step; completed runs with the final outcome
+    // of every step that succeeded; wallClock gives the time of each step.
+    ReadingScheduler(RecordStep record, Watchdog& watchdog, Saved recorded, Saved completed, Clock wallClock,
+                     Timing timing = {});
+    ~ReadingScheduler() override;
+
+    // Marks a reading as wanted; starts the drain loop when none runs.
+    void request();
+    // Starts the 60-second timer: the first reading is asked for at once.
+    void startTimer();
+
+    // The timer's next planned time after a tick planned for next fired at
+    // now: the fixed grid while it keeps up, else a new grid from now (missed
+    // ticks are not made up).
+    static double nextTick(double next, double now, double interval);
+
+private:
+    void requestHere();
+    void drainStep();
+    void tick();
+
+    RecordStep m_record;
+    Watchdog& m_watchdog;
+    Saved m_recorded;
+    Saved m_completed;
+    Clock m_wallClock;
+    Timing m_timing;
+    bool m_pending = false;
+    bool m_running = false;
+    double m_next = 0;
+    QThread m_thread;
+    // Both live on m_thread.
+    BootClockTimer* m_pause = nullptr;
+    BootClockTimer* m_ticker = nullptr;
+};
+
+} // namespace quillmere

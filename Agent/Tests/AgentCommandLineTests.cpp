@@ -1,0 +1,161 @@
+#include "AgentCommandLine.h"
+
+#include "TestSupport/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+using namespace quillmere;
+
+namespace {
+
+const QString simulatedMac = test::sourcePath(QStringLiteral("Platform/SimulatedMac"));
+
+struct Finished {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs an agent executable with a home and data folder of its own.
+class AgentRun {
+public:
+    AgentRun() { EXPECT_TRUE(home.isValid()); }
+
+    QProcessEnvironment environment(const QString& root) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("QUILLMERE_SYSTEM_ROOT"), root);
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        environment.remove(QStringLiteral("LANGUAGE"));
+        environment.remove(QStringLiteral("LC_ALL"));
+        environment.remove(QStringLiteral("LC_MESSAGES"));
+        return environment;
+    }
+
+    Finished run(const QStringList& arguments, const QString& root = simulatedMac,
+            const QString& program = QStringLiteral(QUILLMERE_AGENT)) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment(root));
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForFinished(60'000));
+        return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    }
+
+    QString container() const { return home.filePath(QStringLiteral("data/group.app.quillmere")); }
+
+    QTemporaryDir home;
+};
+
+nlohmann::json parsed(const QByteArray& out)
+{
+    return nlohmann::json::parse(out.toStdString(), nullptr, false);
+}
+
+} // namespace
+
+TEST(AgentCommandLine, TheFirstModeInOrderOfPrecedenceWins)
+{
+    struct Case {
+        QStringList arguments;
+        AgentMode mode;
+    };
+    const Case cases[] = {
+        {{}, AgentMode::service},
+        {{"--check", "--reading", "--diagnostics"}, AgentMode::diagnostics},
+        {{"--check", "--reading"}, AgentMode::reading},
+        {{"x", "--check"}, AgentMode::check},
+        {{"--checks", "-check", "--CHECK", "--check=1"}, AgentMode::service},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        EXPECT_EQ(agentMode(c.arguments), c.mode);
+    }
+}
+
+TEST(AgentCommandLine, DiagnosticsAndReadingNeedNoContainer)
+{
+    // A bundle without the app group's key has no container.
+    AgentRun agent;
+    const QString bundle = agent.home.filePath(QStringLiteral("Other.app/Contents"));
+    ASSERT_TRUE(QDir().mkpath(bundle + QStringLiteral("/MacOS")));
+    test::writeFile(bundle + QStringLiteral("/Info.plist"),
+                    "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleShortVersionString</key>"
+                    "<string>9.8</string></dict></plist>");
+    const QString program = bundle + QStringLiteral("/MacOS/QuillmereAgent");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLMERE_AGENT), program));
+
+    const Finished diagnostics = agent.run({"--check", "--reading", "--diagnostics"}, simulatedMac, program);
+    EXPECT_EQ(diagnostics.status, 0);
+    const auto report = parsed(diagnostics.out);
+    ASSERT_TRUE(report.is_object()) << diagnostics.out.toStdString();
+    EXPECT_EQ(report.value("app", ""), "9.8");
+    EXPECT_TRUE(diagnostics.out.endsWith("}\n"));
+
+    const Finished reading = agent.run({"--check", "--reading"}, simulatedMac, program);
+    EXPECT_EQ(reading.status, 0);
+    const auto snapshot = parsed(reading.out);
+    ASSERT_TRUE(snapshot.is_object());
+    EXPECT_EQ(snapshot["battery"]["chargePercent"], 64) << reading.out.toStdString();
+    EXPECT_LE(snapshot["processes"].size(), 8u);
+
+    const Finished check = agent.run({"--check"}, simulatedMac, program);
+    EXPECT_EQ(check.status, 1);
+    EXPECT_TRUE(check.out.isEmpty());
+    EXPECT_TRUE(check.err.contains("QuillmereAgent: No shared container: No QuillmereAppGroup in Info.plist\n"))
+        << check.err.toStdString();
+}
+
+TEST(AgentCommandLine, CheckPrintsFourSortedTextsWithoutNeedingABattery)
+{
+    AgentRun agent;
+    QTemporaryDir desktop; // a Mac root without a battery
+    test::writeFile(desktop.filePath(QStringLiteral("System/Library/CoreServices/SystemVersion.plist")),
+                    test::readFile(simulatedMac + QStringLiteral("/System/Library/CoreServices/SystemVersion.plist")));
+    const Finished check = agent.run({"--check"}, desktop.path());
+    EXPECT_EQ(check.status, 0) << check.err.toStdString();
+    const QByteArray expected = "{\n"
+                                "  \"appGroup\": \"group.app.quillmere\",\n"
+                                "  \"container\": \""
+                                + agent.container().toUtf8()
+                                + "\",\n"
+                                  "  \"language\": \"en\",\n"
+                                  "  \"settingsFile\": \"missing\"\n"
+                                  "}\n";
+    EXPECT_EQ(check.out, expected);
+
+    test::writeFile(agent.container() + QStringLiteral("/settings.json"), R"({"language": "ar"})");
+    const auto withSettings = parsed(agent.run({"--check"}, desktop.path()).out);
+    EXPECT_EQ(withSettings["settingsFile"], "present");
+    EXPECT_EQ(withSettings["language"], "ar");
+}
+
+TEST(AgentCommandLine, WithoutABatteryTheServiceStaysIdleAndCreatesNoDatabase)
+{
+    AgentRun agent;
+    QTemporaryDir desktop;
+    test::writeFile(desktop.filePath(QStringLiteral("System/Library/CoreServices/SystemVersion.plist")),
+                    test::readFile(simulatedMac + QStringLiteral("/System/Library/CoreServices/SystemVersion.plist")));
+    QProcess process;
+    process.setProcessEnvironment(agent.environment(desktop.path()));
+    process.start(QStringLiteral(QUILLMERE_AGENT), {});
+    ASSERT_TRUE(process.waitForStarted());
+    EXPECT_TRUE(test::waitUntil([&] { return process.readAllStandardError().contains("No battery: nothing to record"); },
+                                std::chrono::seconds(20)));
+    EXPECT_FALSE(process.waitForFinished(1500));
+    EXPECT_EQ(process.state(), QProcess::Running);
+    EXPECT_FALSE(QFile::exists(agent.container() + QStringLiteral("/Quillmere.sqlite")));
+    process.kill();
+    process.waitForFinished();
+}

@@ -1,0 +1,149 @@
+#include "ReadingScheduler.h"
+#include "Watchdog.h"
+
+#include "QuillmereCoreTests/LogCapture.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+using namespace quillmere;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Counts the steps it is asked for; each takes as long as it is told and may fail.
+struct FakeRecorder {
+    std::atomic<int> steps {0};
+    std::atomic<int> stepMs {0};
+    std::atomic<bool> fails {false};
+    std::atomic<int> completed {0};
+    Recorder::Outcome outcome;
+
+    ReadingScheduler::RecordStep step()
+    {
+        return [this](double at, const ReadingScheduler::Saved& saved) {
+            ++steps;
+            std::this_thread::sleep_for(std::chrono::milliseconds(stepMs.load()));
+            if (fails)
+                throw std::runtime_error("Battery unreadable");
+            Recorder::Outcome result = outcome;
+            result.ts = std::int64_t(at);
+            saved(result);
+            return result;
+        };
+    }
+};
+
+struct Fixture {
+    FakeRecorder recorder;
+    std::atomic<double> uptime {100};
+    std::atomic<int> exitStatus {0};
+    Watchdog watchdog {[this] { return uptime.load(); }, [this](int status) { exitStatus = status; }, 3'600'000};
+    std::unique_ptr<ReadingScheduler> scheduler;
+
+    explicit Fixture(ReadingScheduler::Timing timing = {0.2, 60})
+    {
+        scheduler = std::make_unique<ReadingScheduler>(
+            recorder.step(), watchdog, [](const Recorder::Outcome&) {},
+            [this](const Recorder::Outcome&) { ++recorder.completed; }, [] { return 1'700'000'000.5; }, timing);
+    }
+};
+
+} // namespace
+
+TEST(ReadingScheduler, RequestsInThePauseMergeIntoOneReading)
+{
+    Fixture fixture;
+    for (int i = 0; i < 10; ++i)
+        fixture.scheduler->request();
+    ASSERT_TRUE(test::waitUntil([&] { return fixture.recorder.steps == 1; }));
+    test::processEventsFor(600ms);
+    EXPECT_EQ(fixture.recorder.steps, 1);
+    EXPECT_EQ(fixture.recorder.completed, 1);
+}
+
+TEST(ReadingScheduler, RequestsDuringAReadingGiveExactlyOneMore)
+{
+    Fixture fixture;
+    fixture.recorder.stepMs = 400;
+    fixture.scheduler->request();
+    ASSERT_TRUE(test::waitUntil([&] { return fixture.recorder.steps == 1; }));
+    fixture.scheduler->request();
+    fixture.scheduler->request();
+    ASSERT_TRUE(test::waitUntil([&] { return fixture.recorder.steps == 2; }));
+    test::processEventsFor(1200ms);
+    EXPECT_EQ(fixture.recorder.steps, 2);
+}
+
+TEST(ReadingScheduler, AFailingReadingIsLoggedAndStampsTheWatchdog)
+{
+    test::LogCapture log;
+    Fixture fixture;
+    fixture.recorder.fails = true;
+    fixture.uptime = 1000; // ten minutes and more since the watchdog started
+    fixture.scheduler->request();
+    ASSERT_TRUE(test::waitUntil([&] { return fixture.recorder.steps == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return log.messages().contains(
+        QStringLiteral("app.quillmere.Quillmere.agent: Reading failed: Battery unreadable")); }));
+    EXPECT_EQ(fixture.recorder.completed, 0);
+
+    // The failed attempt stamped the watchdog at 1000 s: 600 s later is not
+    // yet too long, where the stamp of creation (100 s) would be.
+    fixture.uptime = 1600;
+    fixture.watchdog.check();
+    EXPECT_EQ(fixture.exitStatus, 0);
+}
+
+TEST(ReadingScheduler, ANewSessionIsLoggedWithItsModeAndCharge)
+{
+    test::LogCapture log;
+    Fixture fixture;
+    fixture.recorder.outcome.startedSession = true;
+    fixture.recorder.outcome.mode = PowerMode::charging;
+    fixture.recorder.outcome.battery.chargePercent = 45;
+    fixture.scheduler->request();
+    ASSERT_TRUE(test::waitUntil([&] { return fixture.recorder.completed == 1; }));
+    test::processEventsFor(50ms);
+    EXPECT_EQ(log.messages().count(QStringLiteral("app.quillmere.Quillmere.agent: New charging session at 45 %")), 1);
+
+    fixture.recorder.outcome.startedSession = false;
+    fixture.scheduler->request();
+    ASSERT_TRUE(test::waitUntil([&] { return fixture.recorder.completed == 2; }));
+    test::processEventsFor(50ms);
+    EXPECT_EQ(log.messages().filter(QStringLiteral("session at")).size(), 1);
+}
+
+TEST(ReadingScheduler, TheTimerAsksAtOnceAndThenOnItsGrid)
+{
+    Fixture fixture({0.05, 0.3});
+    fixture.scheduler->startTimer();
+    ASSERT_TRUE(test::waitUntil([&] { return fixture.recorder.steps == 1; }, 2s));
+    ASSERT_TRUE(test::waitUntil([&] { return fixture.recorder.steps >= 3; }, 5s));
+}
+
+TEST(ReadingScheduler, MissedTicksAreNotMadeUp)
+{
+    struct Case {
+        const char* name;
+        double next;
+        double now;
+        double expected;
+    };
+    const Case cases[] = {
+        {"on time", 1000, 1000.2, 1060},
+        {"late but inside the next minute", 1000, 1059, 1060},
+        {"the next tick is due exactly now", 1000, 1060, 1060},
+        {"slept through ten ticks", 1000, 1000 + 600.5, 1000 + 600.5 + 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(ReadingScheduler::nextTick(c.next, c.now, 60), c.expected);
+    }
+}

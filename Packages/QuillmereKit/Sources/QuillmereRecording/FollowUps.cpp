@@ -1,0 +1,18 @@
+#include "QuillmereRecording/FollowUps.h"
+
+namespace quillmere {
+
+FollowUps FollowUps::after(bool startedSession, bool darkWake, std::optional<std::int64_t> latestReading,
+                           std::int64_t lastSleepOrBoot)
+{
+    bool force = false;
+    bool skipSweep = false;
+    if (startedSession) {
+        const bool woke = !darkWake && latestReading.value_or(0) < lastSleepOrBoot;
+        force = woke;
+        skipSweep = !woke && latestReading.has_value();
+    }
+    return FollowUps{.forcePowerLog = force, .sweepApps = !darkWake && !skipSweep};
+}
+
+} // namespace quillmere

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "QuillmereStorage/ReadingRecord.h"
+
+#include <optional>
+
+namespace quillmere::ReadingPolicy {
+
+// Whether a new reading is worth storing after the previous stored one: always
+// the first; then once a minute, or at once when the charge, the power mode,
+// the dark-wake state or the thermal level changes (an unknown level differs
+// from a known one). Voltage, current, power and temperature alone never do,
+// so a burst of steps within a minute stores at most one reading.
+bool shouldSave(const ReadingRecord& reading, const std::optional<ReadingRecord>& previous);
+
+} // namespace quillmere::ReadingPolicy

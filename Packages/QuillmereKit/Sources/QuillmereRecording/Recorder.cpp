@@ -1,0 +1,274 @@
+#include "QuillmereRecording/Recorder.h"
+
+#include "QuillmereCore/Logger.h"
+#include "QuillmereRecording/FollowUps.h"
+#include "QuillmereRecording/ReadingPolicy.h"
+
+#include <QDateTime>
+
+#include <exception>
+#include <future>
+
+namespace quillmere {
+
+namespace {
+
+constexpr std::int64_t longestSessionGap = 600;
+constexpr std::int64_t healthCheckRefresh = 600;
+constexpr double batteryReportLifetime = 3600;
+constexpr std::int64_t appActivityKept = 90 * 86400;
+
+const QLoggingCategory& recordingLog()
+{
+    return Logger::quillmere(LogCategory::recording);
+}
+
+ReadingRecord readingOf(std::int64_t ts, const BatteryReading& battery, PowerMode mode, bool darkWake,
+                        const Temperatures& temperatures, std::optional<ThermalPressure> thermal)
+{
+    ReadingRecord reading{.ts = ts, .charge = battery.chargePercent, .mode = mode};
+    reading.darkWake = darkWake;
+    reading.remainingMAh = battery.remainingMAh;
+    reading.fullChargeMAh = battery.fullChargeMAh;
+    reading.voltageMV = battery.voltageMV;
+    reading.amperageMA = battery.amperageMA;
+    reading.batteryMilliwatts = battery.batteryMilliwatts();
+    reading.systemMilliwatts = battery.systemMilliwatts;
+    reading.notChargingReason = battery.notChargingReason;
+    if (thermal)
+        reading.thermal = static_cast<std::int64_t>(*thermal);
+    reading.thermallyLimitedSeconds = battery.thermallyLimitedSeconds;
+    reading.batteryTemperature = temperatures.battery;
+    reading.chipTemperature = temperatures.chip;
+    return reading;
+}
+
+SleepBlockerRecord liveBlocker(const SleepBlocker& blocker, std::int64_t ts)
+{
+    // An assertion without a start, or one dated after the step (a clock that
+    // disagrees), is known only from now on.
+    const bool knownStart = blocker.since > 0 && blocker.since <= ts;
+    return SleepBlockerRecord{
+        .source = SleepBlockerRecord::Source::live,
+        .holder = blocker.process,
+        .onBehalfOf = blocker.onBehalfOf,
+        .type = blocker.type,
+        .name = blocker.name,
+        .start = knownStart ? blocker.since : ts,
+        .end = ts,
+    };
+}
+
+} // namespace
+
+Recorder::Recorder(Hardware hardware, std::shared_ptr<BatteryStore> store, QTimeZone timeZone)
+    : m_hardware(std::move(hardware))
+    , m_store(std::move(store))
+    , m_timeZone(std::move(timeZone))
+    , m_context(std::make_unique<QObject>())
+{
+    m_thread.setObjectName(QStringLiteral("recorder"));
+    m_context->moveToThread(&m_thread);
+    m_thread.start();
+}
+
+Recorder::~Recorder()
+{
+    m_thread.quit();
+    m_thread.wait();
+}
+
+Recorder::Outcome Recorder::record(double at, const Saved& saved)
+{
+    // A step asked for from the recorder's own thread (from inside `saved`)
+    // would wait for itself.
+    if (QThread::currentThread() == &m_thread)
+        return step(at, saved);
+
+    auto promise = std::make_shared<std::promise<Outcome>>();
+    std::future<Outcome> outcome = promise->get_future();
+    QMetaObject::invokeMethod(
+        m_context.get(),
+        [this, promise, at, &saved] {
+            try {
+                promise->set_value(step(at, saved));
+            } catch (...) {
+                promise->set_exception(std::current_exception());
+            }
+        },
+        Qt::QueuedConnection);
+    return outcome.get();
+}
+
+Recorder::Outcome Recorder::step(double at, const Saved& saved)
+{
+    const auto ts = static_cast<std::int64_t>(at);
+    const BatteryReading battery = m_hardware.battery->read();
+    const SystemState system = m_hardware.system->read();
+    const bool darkWake = !system.hasGraphics;
+    const PowerMode mode = powerMode(battery.isPluggedIn, battery.isCharging, battery.isFullyCharged);
+    Temperatures temperatures = m_hardware.temperatures->read();
+    if (!temperatures.battery)
+        temperatures.battery = battery.temperature;
+    const std::optional<ThermalPressure> thermal = m_hardware.thermalPressure->read();
+    const ReadingRecord reading = readingOf(ts, battery, mode, darkWake, temperatures, thermal);
+    const std::optional<HealthCheck> healthCheck = currentHealthCheck(battery, at);
+    const std::optional<HealthCheck> previousHealthCheck = m_store->latestHealthCheck();
+
+    // The session an earlier run of the agent left open is looked up once per
+    // run, at the first step that gets this far.
+    std::optional<SessionRecord> openAtStart;
+    if (!m_lookedForMissedStretch) {
+        openAtStart = m_store->openSession();
+        m_lookedForMissedStretch = true;
+    }
+    const std::optional<ReadingRecord> latest = m_store->latestReading();
+    const std::int64_t lastSleepOrBoot =
+        system.lastSleepOrBoot ? static_cast<std::int64_t>(*system.lastSleepOrBoot) : 0;
+    const std::vector<SleepBlocker> blockers = m_hardware.sleepBlockers->read();
+
+    const Written written = m_store->transaction(
+        [&] { return writeStep(reading, battery, lastSleepOrBoot, latest, healthCheck, blockers); });
+
+    Outcome outcome{
+        .ts = ts,
+        .battery = battery,
+        .mode = mode,
+        .darkWake = darkWake,
+        .startedSession = written.startedSession,
+        .savedReading = written.savedReading,
+        .sampledApps = false,
+        .healthCheck = healthCheck,
+        .previousHealthCheck = previousHealthCheck,
+        .temperatures = temperatures,
+        .thermal = thermal,
+    };
+    saved(outcome);
+
+    const std::optional<std::int64_t> latestTs = latest ? std::optional(latest->ts) : std::nullopt;
+    const FollowUps followUps = FollowUps::after(written.startedSession, darkWake, latestTs, lastSleepOrBoot);
+    readPowerLogIfDue(ts, followUps.forcePowerLog, written.startedSession ? openAtStart : std::nullopt);
+    outcome.sampledApps = followUps.sweepApps && sampleAppsIfDue(ts, mode);
+    dailyUpkeep(at);
+    return outcome;
+}
+
+Recorder::Written Recorder::writeStep(const ReadingRecord& reading, const BatteryReading& battery,
+                                      std::int64_t lastSleepOrBoot, const std::optional<ReadingRecord>& latest,
+                                      const std::optional<HealthCheck>& healthCheck,
+                                      const std::vector<SleepBlocker>& blockers)
+{
+    Written written;
+    written.startedSession = keepSession(reading, battery, lastSleepOrBoot);
+    written.savedReading = ReadingPolicy::shouldSave(reading, latest);
+    if (written.savedReading)
+        m_store->saveReading(reading);
+    if (healthCheck)
+        recordHealthCheck(*healthCheck);
+    for (const SleepBlocker& blocker : blockers)
+        m_store->recordLiveBlocker(blocker.id, liveBlocker(blocker, reading.ts));
+    return written;
+}
+
+bool Recorder::keepSession(const ReadingRecord& reading, const BatteryReading& battery,
+                           std::int64_t lastSleepOrBoot)
+{
+    if (std::optional<SessionRecord> open = m_store->openSession()) {
+        // A session is one power mode and one dark-wake state, without a long
+        // gap, a clock that went back, or a sleep or boot inside it.
+        const std::int64_t gap = reading.ts - open->last;
+        const bool continues = open->mode == reading.mode && open->darkWake == reading.darkWake && gap >= 0
+            && gap <= longestSessionGap && open->last >= lastSleepOrBoot;
+        if (continues) {
+            open->last = reading.ts;
+            open->endCharge = battery.chargePercent;
+            open->endMAh = battery.remainingMAh;
+            m_store->saveSession(*open);
+            return false;
+        }
+        // It ends at its own last reading, not at this step.
+        open->end = open->last;
+        m_store->saveSession(*open);
+    }
+    m_store->saveSession(
+        SessionRecord::opening(reading.ts, reading.mode, reading.darkWake, battery.chargePercent, battery.remainingMAh));
+    return true;
+}
+
+std::optional<HealthCheck> Recorder::currentHealthCheck(const BatteryReading& battery, double at)
+{
+    // The report is a slow external command: read it once an hour, or sooner
+    // when the cycle count moves on. A failed read keeps the last good report,
+    // however old.
+    const bool fresh =
+        m_report && at - m_report->readAt < batteryReportLifetime && m_report->cycles == battery.cycleCount;
+    if (!fresh) {
+        try {
+            m_report = CachedReport{m_hardware.batteryReport->read(), at, battery.cycleCount};
+        } catch (const std::exception& error) {
+            qCCritical(recordingLog, "Battery report unavailable: %s", error.what());
+        }
+    }
+    if (!m_report)
+        return std::nullopt;
+    const std::optional<std::int64_t> health =
+        m_report->value.maximumCapacityPercent ? m_report->value.maximumCapacityPercent : battery.healthPercent();
+    if (!health)
+        return std::nullopt;
+    return HealthCheck{
+        .ts = static_cast<std::int64_t>(at),
+        .health = *health,
+        .cycles = battery.cycleCount,
+        .condition = m_report->value.condition,
+        .fullChargeMAh = battery.fullChargeMAh,
+        .nominalMAh = battery.nominalMAh,
+        .designMAh = battery.designMAh,
+    };
+}
+
+void Recorder::recordHealthCheck(const HealthCheck& check)
+{
+    // One row per local day while nothing changes, refreshed at most every
+    // ten minutes; any change of health, cycles or condition is a new row.
+    const std::optional<HealthCheck> previous = m_store->latestHealthCheck();
+    if (previous && previous->health == check.health && previous->cycles == check.cycles
+        && previous->condition == check.condition && localDay(previous->ts) == localDay(check.ts)) {
+        if (check.ts - previous->ts < healthCheckRefresh)
+            return;
+        m_store->saveHealthCheck(check, previous->ts);
+        return;
+    }
+    m_store->saveHealthCheck(check);
+}
+
+void Recorder::dailyUpkeep(double at)
+{
+    const auto ts = static_cast<std::int64_t>(at);
+    const QDate day = localDay(ts);
+    const QString dayText = QStringLiteral("%1-%2-%3")
+                                .arg(day.year(), 4, 10, QLatin1Char('0'))
+                                .arg(day.month(), 2, 10, QLatin1Char('0'))
+                                .arg(day.day(), 2, 10, QLatin1Char('0'));
+    if (m_store->meta(MetaKey::upkeepDay) == dayText)
+        return;
+    // The day is written only after the deletion, so a failed one is tried
+    // again at the next step.
+    m_store->deleteAppActivity(ts - appActivityKept);
+    m_store->setMeta(MetaKey::upkeepDay, dayText);
+}
+
+QDate Recorder::localDay(std::int64_t ts) const
+{
+    return QDateTime::fromSecsSinceEpoch(ts, m_timeZone).date();
+}
+
+void Recorder::readPowerLogIfDue(std::int64_t, bool, const std::optional<SessionRecord>&)
+{
+}
+
+bool Recorder::sampleAppsIfDue(std::int64_t, PowerMode)
+{
+    return false;
+}
+
+} // namespace quillmere

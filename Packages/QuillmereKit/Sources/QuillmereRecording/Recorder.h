@@ -1,0 +1,110 @@
+#pragma once
+
+#include "QuillmereHardware/BatteryReading.h"
+#include "QuillmereHardware/BatteryReport.h"
+#include "QuillmereHardware/Hardware.h"
+#include "QuillmereHardware/Temperatures.h"
+#include "QuillmereHardware/ThermalPressure.h"
+#include "QuillmereStorage/BatteryStore.h"
+
+#include <QThread>
+#include <QTimeZone>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillmere {
+
+// Turns one moment of the machine into history. The agent owns one and calls
+// record() once a minute, after power notifications and on request; nothing
+// else writes measured battery history.
+//
+// A step reads the battery and the machine, then writes the session
+// bookkeeping, the reading (when the reading policy keeps it), the day's
+// health check and the live sleep blockers in one transaction, hands the
+// outcome to the caller's `saved`, and only then runs the slower follow-ups
+// (the power-log import, the app sweep, the daily clean-up), so the published
+// figures never wait for them.
+//
+// Steps run one at a time on the recorder's own thread, whichever thread asks.
+class Recorder {
+public:
+    // What one step read and did.
+    struct Outcome {
+        std::int64_t ts = 0; // whole seconds since 1970
+        BatteryReading battery;
+        PowerMode mode = PowerMode::onBattery;
+        bool darkWake = false; // no graphics: the machine is in a dark wake
+        bool startedSession = false;
+        bool savedReading = false;
+        bool sampledApps = false; // always false in the copy handed to `saved`
+        std::optional<HealthCheck> healthCheck = std::nullopt; // this step's, stored or not
+        std::optional<HealthCheck> previousHealthCheck = std::nullopt; // the newest before the step
+        Temperatures temperatures; // the battery's filled from the battery reading when the sensors have none
+        std::optional<ThermalPressure> thermal = std::nullopt;
+        friend bool operator==(const Outcome&, const Outcome&) = default;
+    };
+
+    // Called on the recorder's thread with the step's outcome once its
+    // transaction has committed; the step waits for it. Must not throw.
+    using Saved = std::function<void(const Outcome&)>;
+
+    // The time zone decides where local days begin, for the health checks and
+    // the daily clean-up. Starts the recorder's thread; reads nothing.
+    Recorder(Hardware hardware, std::shared_ptr<BatteryStore> store, QTimeZone timeZone);
+    // Waits for a running step to finish.
+    ~Recorder();
+
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // One step at `at` (seconds since 1970), run on the recorder's thread while
+    // the caller waits. Returns the final outcome, or rethrows the first error
+    // of the battery read, of a store operation or of a follow-up; after a
+    // follow-up's error `saved` has already run and the reading stays stored.
+    Outcome record(double at, const Saved& saved);
+
+private:
+    struct CachedReport {
+        BatteryReport value;
+        double readAt = 0;
+        std::int64_t cycles = 0;
+    };
+    struct Written {
+        bool startedSession = false;
+        bool savedReading = false;
+    };
+
+    Outcome step(double at, const Saved& saved);
+    Written writeStep(const ReadingRecord& reading, const BatteryReading& battery, std::int64_t lastSleepOrBoot,
+                      const std::optional<ReadingRecord>& latest, const std::optional<HealthCheck>& healthCheck,
+                      const std::vector<SleepBlocker>& blockers);
+    // Continues the open session or closes it and opens a new one; true when a
+    // new one was opened.
+    bool keepSession(const ReadingRecord& reading, const BatteryReading& battery, std::int64_t lastSleepOrBoot);
+    std::optional<HealthCheck> currentHealthCheck(const BatteryReading& battery, double at);
+    void recordHealthCheck(const HealthCheck& check);
+    void dailyUpkeep(double at);
+    QDate localDay(std::int64_t ts) const;
+
+    // The power-log import with the rebuild of unmeasured history. Not built
+    // yet: reading the log is a step of its own. openAtStart is the session
+    // an earlier run of the agent left open, found at this run's first step;
+    // it tells the import which stretch the agent missed.
+    void readPowerLogIfDue(std::int64_t ts, bool force, const std::optional<SessionRecord>& openAtStart);
+    // The app sweep: true when a sweep was stored. Not built yet.
+    bool sampleAppsIfDue(std::int64_t ts, PowerMode mode);
+
+    Hardware m_hardware;
+    std::shared_ptr<BatteryStore> m_store;
+    QTimeZone m_timeZone;
+    std::optional<CachedReport> m_report;
+    bool m_lookedForMissedStretch = false;
+
+    QThread m_thread;
+    std::unique_ptr<QObject> m_context; // lives on m_thread; steps are posted to it
+};
+
+} // namespace quillmere

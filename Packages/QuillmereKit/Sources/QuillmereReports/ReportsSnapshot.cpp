@@ -1,0 +1,162 @@
+#include "QuillmereReports/Reports.h"
+#include "QuillmereReports/ReportText.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace quillmere {
+
+std::optional<DrainEstimate> Reports::drainEstimate(const SessionRecord& session, std::int64_t charge) const
+{
+    if (session.mode != PowerMode::onBattery || session.darkWake)
+        return std::nullopt;
+    std::vector<ReadingRecord> kept;
+    for (ReadingRecord& reading : m_history->readings(session.start, std::numeric_limits<std::int64_t>::max())) {
+        if (reading.mode == PowerMode::onBattery && !reading.darkWake)
+            kept.push_back(std::move(reading));
+    }
+    if (kept.size() < 2)
+        return std::nullopt;
+    const ReadingRecord& first = kept.front();
+    const ReadingRecord& last = kept.back();
+    const double spanHours = double(last.ts - first.ts) / 3600.0;
+    const auto known = [](const std::optional<std::int64_t>& mAh) { return mAh.value_or(0) != 0; };
+
+    double drop = 0;
+    double level = 0;
+    if (known(first.remainingMAh) && known(last.remainingMAh) && known(last.fullChargeMAh) && spanHours >= 0.1) {
+        // Capacity moves in far finer steps than the charge, so a shorter span is enough.
+        const double full = double(*last.fullChargeMAh);
+        drop = double(*first.remainingMAh - *last.remainingMAh) * 100.0 / full;
+        level = double(*last.remainingMAh) * 100.0 / full;
+    } else {
+        if (spanHours < 0.25)
+            return std::nullopt;
+        drop = double(first.charge - last.charge);
+        level = double(charge);
+    }
+    const double rate = drop / spanHours;
+    if (!(rate > 0))
+        return std::nullopt;
+    return DrainEstimate {roundedHalfEven(rate, 1), roundedHalfEven(level / rate, 1)};
+}
+
+DashboardSession Reports::sessionRow(const SessionRecord& session, std::optional<std::int64_t> durationUntil) const
+{
+    const std::int64_t until = durationUntil.value_or(sessionEnd(session));
+    DashboardSession row;
+    row.id = session.id;
+    row.startTs = session.start;
+    row.lastTs = session.last;
+    row.endTs = session.end;
+    row.startedAt = m_time.iso(session.start);
+    row.lastAt = m_time.iso(session.last);
+    if (session.end)
+        row.endedAt = m_time.iso(*session.end);
+    row.mode = dashboardName(session.mode);
+    row.darkWake = session.darkWake;
+    row.startCharge = session.startCharge;
+    row.endCharge = session.endCharge;
+    row.startMah = session.startMAh;
+    row.endMah = session.endMAh;
+    row.imported = session.imported;
+    row.duration = durationText(double(until - session.start));
+    row.change = session.endCharge - session.startCharge;
+    return row;
+}
+
+std::optional<SessionRecord> Reports::currentSession() const
+{
+    if (!m_awakeSessions.empty())
+        return m_awakeSessions.back();
+    if (m_sessions.empty())
+        return std::nullopt;
+    // max_element keeps the first of equal ids.
+    return *std::max_element(m_sessions.begin(), m_sessions.end(), [](const auto& a, const auto& b) {
+        return a.id.value_or(0) < b.id.value_or(0);
+    });
+}
+
+std::vector<WidgetSnapshot::TopApp> Reports::liveApps(std::size_t limit) const
+{
+    const std::optional<std::int64_t> sweep = m_history->latestSweepTime();
+    if (!sweep)
+        return {};
+    std::vector<AppSampleRecord> samples = m_history->appSamples(*sweep, *sweep + 1);
+    // Energy where the sampler measured it, else CPU: one sweep may mix both.
+    const auto figure = [](const AppSampleRecord& s) { return s.hasEnergy ? s.usage.energy : s.usage.cpu; };
+    std::stable_sort(samples.begin(), samples.end(),
+                     [&](const auto& a, const auto& b) { return figure(a) > figure(b); });
+    samples.resize(std::min(limit, samples.size()));
+
+    std::vector<WidgetSnapshot::TopApp> apps;
+    apps.reserve(samples.size());
+    for (const AppSampleRecord& sample : samples) {
+        apps.push_back({sample.usage.app, sample.usage.cpu,
+                        sample.hasEnergy ? std::optional(sample.usage.energy) : std::nullopt, sample.usage.gpu});
+    }
+    return apps;
+}
+
+WidgetSnapshot Reports::widgetSnapshot(const CurrentReading& current, Language language) const
+{
+    const std::int64_t now = current.ts;
+
+    std::optional<DrainEstimate> drain;
+    if (const std::optional<SessionRecord> session = currentSession())
+        drain = drainEstimate(*session, current.charge);
+
+    std::optional<WidgetSnapshot::Sleep> lastSleep;
+    const std::vector<AwayPeriod> periods = awayPeriods(now - 86400, now + 1);
+    const auto unplugged = std::find_if(periods.rbegin(), periods.rend(), [](const auto& p) { return p.unplugged; });
+    if (unplugged != periods.rend())
+        lastSleep = WidgetSnapshot::Sleep {unplugged->seconds, unplugged->drain, unplugged->darkWakes};
+
+    std::optional<double> powerWatts;
+    if (current.systemMW.value_or(0) != 0)
+        powerWatts = roundedHalfEven(double(*current.systemMW) / 1000.0, 1);
+
+    std::vector<WidgetSnapshot::TopApp> topApps = liveApps(5);
+
+    std::optional<NightSummary> night;
+    if (const std::optional<NightReport> report = lastNight(now))
+        night = summary(*report);
+
+    return WidgetSnapshot(current, dashboardName(current.mode()), powerWatts,
+                          drain ? std::optional(drain->rate) : std::nullopt,
+                          drain ? std::optional(drain->hours) : std::nullopt, lastSleep, std::move(topApps),
+                          std::move(night), language);
+}
+
+NightSummary Reports::summary(const NightReport& night)
+{
+    NightSummary summary;
+    summary.verdict = rawWord(night.verdict);
+    summary.fromTs = night.fromTs;
+    summary.toTs = night.toTs;
+    summary.seconds = night.seconds;
+    summary.overnight = night.overnight;
+    summary.drain = night.drain;
+    summary.drainPerHour = night.drainPerHour;
+    summary.usualPerHour = night.usualPerHour;
+    summary.darkWakes = night.darkWakes;
+    if (night.cause) {
+        summary.cause = rawWord(night.cause->kind);
+        summary.causeName = night.cause->name;
+        summary.causeCount = night.cause->count;
+    }
+    // The costliest stretch; of equal cost the longer, of equal length the first.
+    const auto worst = std::max_element(
+        night.awakeInTheDark.begin(), night.awakeInTheDark.end(), [](const DarkStretch& a, const DarkStretch& b) {
+            return std::pair(a.drain.value_or(0), a.seconds) < std::pair(b.drain.value_or(0), b.seconds);
+        });
+    if (worst != night.awakeInTheDark.end()) {
+        summary.darkSeconds = worst->seconds;
+        summary.darkDrain = worst->drain;
+        if (!worst->holders.empty())
+            summary.darkHolder = worst->holders.front().name;
+    }
+    return summary;
+}
+
+} // namespace quillmere
