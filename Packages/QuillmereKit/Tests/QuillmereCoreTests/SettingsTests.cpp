@@ -64,22 +64,27 @@ Settings changedSettings()
 
 } // namespace
 
-TEST(Settings, StartsFromItsDefaults)
+TEST(Settings, StartsFromItsDefaultsAndReadsThemForMissingKeys)
 {
-    const Settings settings(Language::arabic);
-    EXPECT_EQ(settings.language, Language::arabic);
-    EXPECT_TRUE(settings.lowBatteryAlert);
-    EXPECT_EQ(settings.lowBatteryThreshold(), 20);
-    EXPECT_TRUE(settings.healthAlerts && settings.cycleAlerts && settings.highDrawAlert && settings.nightAlert);
-    EXPECT_FALSE(settings.nightAlertDaily);
-    EXPECT_EQ(settings.highDrawWatts(), 15);
-    EXPECT_TRUE(settings.showInDock() && settings.showInMenuBar() && settings.menuBarBattery());
-    EXPECT_FALSE(settings.menuBarPercent());
-    EXPECT_TRUE(settings.chargerNames().empty());
-    EXPECT_FALSE(settings.welcomed);
-    EXPECT_TRUE(settings.shareUsage);
-    EXPECT_EQ(settings.appIconStyle, AppIconStyle::classic);
-    EXPECT_EQ(settings.appearance, AppAppearance::system);
+    // A fresh record and one read from a file that names only the language
+    // hold the same fixed defaults.
+    Settings decoded(Language::english);
+    from_json(nlohmann::json::parse(R"({"language":"ar"})"), decoded);
+    for (const Settings& settings : {Settings(Language::arabic), decoded}) {
+        EXPECT_EQ(settings.language, Language::arabic);
+        EXPECT_TRUE(settings.lowBatteryAlert);
+        EXPECT_EQ(settings.lowBatteryThreshold(), 20);
+        EXPECT_TRUE(settings.healthAlerts && settings.cycleAlerts && settings.highDrawAlert && settings.nightAlert);
+        EXPECT_FALSE(settings.nightAlertDaily);
+        EXPECT_EQ(settings.highDrawWatts(), 15);
+        EXPECT_TRUE(settings.showInDock() && settings.showInMenuBar() && settings.menuBarBattery());
+        EXPECT_FALSE(settings.menuBarPercent());
+        EXPECT_TRUE(settings.chargerNames().empty());
+        EXPECT_FALSE(settings.welcomed);
+        EXPECT_TRUE(settings.shareUsage);
+        EXPECT_EQ(settings.appIconStyle, AppIconStyle::classic);
+        EXPECT_EQ(settings.appearance, AppAppearance::system);
+    }
 }
 
 TEST(Settings, ClampsItsLimits)
