@@ -1,6 +1,6 @@
 #include "QuillmereHardware/MachineActivity.h"
 
-#include "QuillmereHardware/HardwareJson.h"
+#include "QuillmereCore/Coding.h"
 
 namespace quillmere {
 
@@ -10,23 +10,21 @@ void to_json(nlohmann::json& json, const MachineActivity& activity)
     for (const QString& path : activity.dockApps)
         dockApps.push_back(path.toStdString());
     json = {{"dockApps", std::move(dockApps)}};
-    HardwareJson::putIfPresent(json, "memory", activity.memory);
-    HardwareJson::putIfPresent(json, "storage", activity.storage);
-    HardwareJson::putIfPresent(json, "appsOpen", activity.appsOpen);
-    HardwareJson::putIfPresent(json, "frontPath", activity.frontPath);
-    HardwareJson::putIfPresent(json, "idleSeconds", activity.idleSeconds);
+    Coding::putIfPresent(json, "memory", activity.memory);
+    Coding::putIfPresent(json, "storage", activity.storage);
+    Coding::putIfPresent(json, "appsOpen", activity.appsOpen);
+    Coding::putIfPresent(json, "frontPath", activity.frontPath);
+    Coding::putIfPresent(json, "idleSeconds", activity.idleSeconds);
 }
 
 void from_json(const nlohmann::json& json, MachineActivity& activity)
 {
-    activity.memory = HardwareJson::optional<SystemStats::Memory>(json, "memory");
-    activity.storage = HardwareJson::optional<SystemStats::Storage>(json, "storage");
-    activity.appsOpen = HardwareJson::optional<std::int64_t>(json, "appsOpen");
-    activity.dockApps.clear();
-    for (const auto& path : json.at("dockApps"))
-        activity.dockApps << QString::fromStdString(path.get<std::string>());
-    activity.frontPath = HardwareJson::optional<QString>(json, "frontPath");
-    activity.idleSeconds = HardwareJson::optional<std::int64_t>(json, "idleSeconds");
+    activity.memory = Coding::optional<SystemStats::Memory>(json, "memory");
+    activity.storage = Coding::optional<SystemStats::Storage>(json, "storage");
+    activity.appsOpen = Coding::optional<std::int64_t>(json, "appsOpen");
+    activity.dockApps = Coding::required<QStringList>(json, "dockApps");
+    activity.frontPath = Coding::optional<QString>(json, "frontPath");
+    activity.idleSeconds = Coding::optional<std::int64_t>(json, "idleSeconds");
 }
 
 } // namespace quillmere

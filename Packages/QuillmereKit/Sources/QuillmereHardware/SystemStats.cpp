@@ -1,7 +1,7 @@
 #include "QuillmereHardware/SystemStats.h"
 
 #include "QuillmereHardware/DecimalRounding.h"
-#include "QuillmereHardware/HardwareJson.h"
+#include "QuillmereCore/Coding.h"
 
 #include <QHash>
 
@@ -106,134 +106,107 @@ SystemStats::Thermal SystemStats::Thermal::from(const std::vector<SensorReading>
     return thermal;
 }
 
-void to_json(nlohmann::json& json, const SystemStats::CoreGroup& group)
-{
-    json = {{"name", group.name.toStdString()}, {"count", group.count}};
-}
-
-void from_json(const nlohmann::json& json, SystemStats::CoreGroup& group)
-{
-    group.name = QString::fromStdString(json.at("name").get<std::string>());
-    json.at("count").get_to(group.count);
-}
-
-void to_json(nlohmann::json& json, const SystemStats::CPU& cpu)
-{
-    json = {{"usage", cpu.usage}, {"user", cpu.user},     {"system", cpu.system},
-            {"cores", cpu.cores}, {"groups", cpu.groups}, {"load", cpu.load}};
-}
-
-void from_json(const nlohmann::json& json, SystemStats::CPU& cpu)
-{
-    json.at("usage").get_to(cpu.usage);
-    json.at("user").get_to(cpu.user);
-    json.at("system").get_to(cpu.system);
-    json.at("cores").get_to(cpu.cores);
-    json.at("groups").get_to(cpu.groups);
-    json.at("load").get_to(cpu.load);
-}
-
 void to_json(nlohmann::json& json, const SystemStats::Memory& memory)
 {
     json = {{"total", memory.total},         {"used", memory.used},   {"app", memory.app},
             {"wired", memory.wired},         {"compressed", memory.compressed},
             {"cached", memory.cached},       {"swapUsed", memory.swapUsed},
             {"swapTotal", memory.swapTotal}};
-    HardwareJson::putIfPresent(json, "pressure", memory.pressure);
+    Coding::putIfPresent(json, "pressure", memory.pressure);
 }
 
 void from_json(const nlohmann::json& json, SystemStats::Memory& memory)
 {
-    json.at("total").get_to(memory.total);
-    json.at("used").get_to(memory.used);
-    json.at("app").get_to(memory.app);
-    json.at("wired").get_to(memory.wired);
-    json.at("compressed").get_to(memory.compressed);
-    json.at("cached").get_to(memory.cached);
-    json.at("swapUsed").get_to(memory.swapUsed);
-    json.at("swapTotal").get_to(memory.swapTotal);
-    memory.pressure = HardwareJson::optional<QString>(json, "pressure");
+    memory.total = Coding::required<decltype(memory.total)>(json, "total");
+    memory.used = Coding::required<decltype(memory.used)>(json, "used");
+    memory.app = Coding::required<decltype(memory.app)>(json, "app");
+    memory.wired = Coding::required<decltype(memory.wired)>(json, "wired");
+    memory.compressed = Coding::required<decltype(memory.compressed)>(json, "compressed");
+    memory.cached = Coding::required<decltype(memory.cached)>(json, "cached");
+    memory.swapUsed = Coding::required<decltype(memory.swapUsed)>(json, "swapUsed");
+    memory.swapTotal = Coding::required<decltype(memory.swapTotal)>(json, "swapTotal");
+    memory.pressure = Coding::optional<QString>(json, "pressure");
 }
 
 void to_json(nlohmann::json& json, const SystemStats::Totals& totals)
 {
     json = {{"networkIn", totals.networkIn}, {"networkOut", totals.networkOut}};
-    HardwareJson::putIfPresent(json, "diskRead", totals.diskRead);
-    HardwareJson::putIfPresent(json, "diskWritten", totals.diskWritten);
+    Coding::putIfPresent(json, "diskRead", totals.diskRead);
+    Coding::putIfPresent(json, "diskWritten", totals.diskWritten);
 }
 
 void from_json(const nlohmann::json& json, SystemStats::Totals& totals)
 {
-    totals.diskRead = HardwareJson::optional<std::uint64_t>(json, "diskRead");
-    totals.diskWritten = HardwareJson::optional<std::uint64_t>(json, "diskWritten");
-    json.at("networkIn").get_to(totals.networkIn);
-    json.at("networkOut").get_to(totals.networkOut);
+    totals.diskRead = Coding::optional<std::uint64_t>(json, "diskRead");
+    totals.diskWritten = Coding::optional<std::uint64_t>(json, "diskWritten");
+    totals.networkIn = Coding::required<decltype(totals.networkIn)>(json, "networkIn");
+    totals.networkOut = Coding::required<decltype(totals.networkOut)>(json, "networkOut");
 }
 
 void to_json(nlohmann::json& json, const SystemStats::Transfer& transfer)
 {
     json = {{"networkIn", transfer.networkIn}, {"networkOut", transfer.networkOut}};
-    HardwareJson::putIfPresent(json, "diskRead", transfer.diskRead);
-    HardwareJson::putIfPresent(json, "diskWrite", transfer.diskWrite);
+    Coding::putIfPresent(json, "diskRead", transfer.diskRead);
+    Coding::putIfPresent(json, "diskWrite", transfer.diskWrite);
 }
 
 void from_json(const nlohmann::json& json, SystemStats::Transfer& transfer)
 {
-    transfer.diskRead = HardwareJson::optional<double>(json, "diskRead");
-    transfer.diskWrite = HardwareJson::optional<double>(json, "diskWrite");
-    json.at("networkIn").get_to(transfer.networkIn);
-    json.at("networkOut").get_to(transfer.networkOut);
+    transfer.diskRead = Coding::optional<double>(json, "diskRead");
+    transfer.diskWrite = Coding::optional<double>(json, "diskWrite");
+    transfer.networkIn = Coding::required<decltype(transfer.networkIn)>(json, "networkIn");
+    transfer.networkOut = Coding::required<decltype(transfer.networkOut)>(json, "networkOut");
 }
 
 void to_json(nlohmann::json& json, const SystemStats::Thermal& thermal)
 {
     json = {{"chipSensors", thermal.chipSensors}};
-    HardwareJson::putIfPresent(json, "battery", thermal.battery);
-    HardwareJson::putIfPresent(json, "ssd", thermal.ssd);
-    HardwareJson::putIfPresent(json, "chipHottest", thermal.chipHottest);
-    HardwareJson::putIfPresent(json, "chipAverage", thermal.chipAverage);
-    HardwareJson::putIfPresent(json, "chipCoolest", thermal.chipCoolest);
-    HardwareJson::putIfPresent(json, "pressure", thermal.pressure);
+    Coding::putIfPresent(json, "battery", thermal.battery);
+    Coding::putIfPresent(json, "ssd", thermal.ssd);
+    Coding::putIfPresent(json, "chipHottest", thermal.chipHottest);
+    Coding::putIfPresent(json, "chipAverage", thermal.chipAverage);
+    Coding::putIfPresent(json, "chipCoolest", thermal.chipCoolest);
+    Coding::putIfPresent(json, "pressure", thermal.pressure);
 }
 
 void from_json(const nlohmann::json& json, SystemStats::Thermal& thermal)
 {
-    thermal.battery = HardwareJson::optional<double>(json, "battery");
-    thermal.ssd = HardwareJson::optional<double>(json, "ssd");
-    thermal.chipHottest = HardwareJson::optional<double>(json, "chipHottest");
-    thermal.chipAverage = HardwareJson::optional<double>(json, "chipAverage");
-    thermal.chipCoolest = HardwareJson::optional<double>(json, "chipCoolest");
-    json.at("chipSensors").get_to(thermal.chipSensors);
-    thermal.pressure = HardwareJson::optional<QString>(json, "pressure");
+    thermal.battery = Coding::optional<double>(json, "battery");
+    thermal.ssd = Coding::optional<double>(json, "ssd");
+    thermal.chipHottest = Coding::optional<double>(json, "chipHottest");
+    thermal.chipAverage = Coding::optional<double>(json, "chipAverage");
+    thermal.chipCoolest = Coding::optional<double>(json, "chipCoolest");
+    thermal.chipSensors = Coding::required<decltype(thermal.chipSensors)>(json, "chipSensors");
+    thermal.pressure = Coding::optional<QString>(json, "pressure");
 }
 
 void to_json(nlohmann::json& json, const SystemStats& stats)
 {
     json = {{"thermal", stats.thermal}, {"fans", stats.fans}};
-    HardwareJson::putIfPresent(json, "cpu", stats.cpu);
-    HardwareJson::putIfPresent(json, "gpu", stats.gpu);
-    HardwareJson::putIfPresent(json, "memory", stats.memory);
-    HardwareJson::putIfPresent(json, "storage", stats.storage);
-    HardwareJson::putIfPresent(json, "transfer", stats.transfer);
-    HardwareJson::putIfPresent(json, "uptime", stats.uptime);
-    HardwareJson::putIfPresent(json, "memoryDetail", stats.memoryDetail);
-    HardwareJson::putIfPresent(json, "totals", stats.totals);
-    HardwareJson::putIfPresent(json, "processes", stats.processes);
+    Coding::putIfPresent(json, "cpu", stats.cpu);
+    Coding::putIfPresent(json, "gpu", stats.gpu);
+    Coding::putIfPresent(json, "memory", stats.memory);
+    Coding::putIfPresent(json, "storage", stats.storage);
+    Coding::putIfPresent(json, "transfer", stats.transfer);
+    Coding::putIfPresent(json, "uptime", stats.uptime);
+    Coding::putIfPresent(json, "memoryDetail", stats.memoryDetail);
+    Coding::putIfPresent(json, "totals", stats.totals);
+    Coding::putIfPresent(json, "processes", stats.processes);
 }
 
 void from_json(const nlohmann::json& json, SystemStats& stats)
 {
-    stats.cpu = HardwareJson::optional<SystemStats::CPU>(json, "cpu");
-    stats.gpu = HardwareJson::optional<double>(json, "gpu");
-    stats.memory = HardwareJson::optional<SystemStats::Memory>(json, "memory");
-    json.at("thermal").get_to(stats.thermal);
-    json.at("fans").get_to(stats.fans);
-    stats.storage = HardwareJson::optional<SystemStats::Storage>(json, "storage");
-    stats.transfer = HardwareJson::optional<SystemStats::Transfer>(json, "transfer");
-    stats.uptime = HardwareJson::optional<std::int64_t>(json, "uptime");
-    stats.memoryDetail = HardwareJson::optional<SystemStats::MemoryDetail>(json, "memoryDetail");
-    stats.totals = HardwareJson::optional<SystemStats::Totals>(json, "totals");
-    stats.processes = HardwareJson::optional<std::int64_t>(json, "processes");
+    stats.cpu = Coding::optional<SystemStats::CPU>(json, "cpu");
+    stats.gpu = Coding::optional<double>(json, "gpu");
+    stats.memory = Coding::optional<SystemStats::Memory>(json, "memory");
+    stats.thermal = Coding::required<decltype(stats.thermal)>(json, "thermal");
+    stats.fans = Coding::required<decltype(stats.fans)>(json, "fans");
+    stats.storage = Coding::optional<SystemStats::Storage>(json, "storage");
+    stats.transfer = Coding::optional<SystemStats::Transfer>(json, "transfer");
+    stats.uptime = Coding::optional<std::int64_t>(json, "uptime");
+    stats.memoryDetail = Coding::optional<SystemStats::MemoryDetail>(json, "memoryDetail");
+    stats.totals = Coding::optional<SystemStats::Totals>(json, "totals");
+    stats.processes = Coding::optional<std::int64_t>(json, "processes");
 }
 
 } // namespace quillmere

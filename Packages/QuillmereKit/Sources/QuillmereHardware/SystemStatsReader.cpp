@@ -1,6 +1,7 @@
 #include "QuillmereHardware/SystemStatsReader.h"
 
 #include "Platform/Notify/DBusNotificationCenter.h"
+#include "QuillmereCore/SystemClock.h"
 #include "Platform/PropertyList/PropertyNumber.h"
 
 #include <QDateTime>
@@ -44,15 +45,10 @@ std::optional<QString> memoryPressureWord(std::optional<std::int64_t> level)
 
 } // namespace
 
-double SystemStatsReader::systemClock()
-{
-    return QDateTime::currentMSecsSinceEpoch() / 1000.0;
-}
-
 SystemStatsReader::Sources SystemStatsReader::Sources::of(const SystemRoot& root)
 {
     return {root, std::make_shared<ProcHostStatistics>(root), std::make_shared<ProcNetworkInterfaces>(root),
-            std::make_shared<DBusNotificationCenter>(root), &SystemStatsReader::systemClock};
+            std::make_shared<DBusNotificationCenter>(root), &systemClockSeconds};
 }
 
 SystemStatsReader::SystemStatsReader(Sources sources)

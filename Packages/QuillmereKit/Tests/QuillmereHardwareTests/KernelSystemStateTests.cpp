@@ -1,5 +1,7 @@
 #include "QuillmereHardware/KernelSystemState.h"
 
+#include "QuillmereCore/Coding.h"
+
 #include "Platform/PropertyList/PropertyList.h"
 
 #include "TestSupport/TestSupport.h"
@@ -160,7 +162,7 @@ TEST(SystemState, CodesDatesAsISOTextAndLeavesAbsentOnesOut)
     EXPECT_EQ(nlohmann::json::parse(R"({"hasGraphics":true,"lastSleepOrBoot":"2026-12-15T06:30:41Z"})").get<SystemState>(),
               withoutSetup);
     EXPECT_THROW(nlohmann::json::parse(R"({"lastSleepOrBoot":"2026-12-15T06:30:41Z"})").get<SystemState>(),
-                 nlohmann::json::exception);
+                 DecodingError);
     EXPECT_THROW(nlohmann::json::parse(R"({"hasGraphics":true,"setupDate":"yesterday"})").get<SystemState>(),
-                 nlohmann::json::exception);
+                 DecodingError);
 }
