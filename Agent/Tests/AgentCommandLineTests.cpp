@@ -1,5 +1,7 @@
 #include "AgentCommandLine.h"
 
+#include "QuillmereStorage/BatteryStore.h"
+
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
@@ -12,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <limits>
 
 using namespace quillmere;
 
@@ -158,4 +163,46 @@ TEST(AgentCommandLine, WithoutABatteryTheServiceStaysIdleAndCreatesNoDatabase)
     EXPECT_FALSE(QFile::exists(agent.container() + QStringLiteral("/Quillmere.sqlite")));
     process.kill();
     process.waitForFinished();
+}
+
+TEST(AgentService, RecordsAndEndsWhenItsExecutableIsReplaced)
+{
+    AgentRun agent;
+    // A bundle of its own, so that replacing its executable leaves the build's alone.
+    QTemporaryDir bundles;
+    const QFileInfo built(QStringLiteral(QUILLMERE_AGENT));
+    const QString contents = bundles.filePath(QStringLiteral("Quillmere.app/Contents"));
+    const QString executable = contents + QStringLiteral("/MacOS/QuillmereAgent");
+    ASSERT_TRUE(QDir().mkpath(contents + QStringLiteral("/MacOS")));
+    ASSERT_TRUE(QFile::copy(built.dir().filePath(QStringLiteral("../Info.plist")), contents + QStringLiteral("/Info.plist")));
+    ASSERT_TRUE(QFile::copy(built.filePath(), executable));
+
+    QProcess process;
+    process.setProcessEnvironment(agent.environment(simulatedMac));
+    process.start(executable, {});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray log;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            log += process.readAllStandardError();
+            return log.contains("stored");
+        },
+        std::chrono::seconds(60)))
+        << log.toStdString();
+    {
+        const auto store = BatteryStore::open(agent.container() + QStringLiteral("/Quillmere.sqlite"));
+        const std::vector<ReadingRecord> readings = store->readings(0, std::numeric_limits<std::int64_t>::max());
+        ASSERT_FALSE(readings.empty());
+        EXPECT_EQ(readings.back().charge, 64); // the simulated Mac's battery
+    }
+
+    // An update writes the new executable beside the old one and renames it over.
+    const QString update = executable + QStringLiteral(".new");
+    ASSERT_TRUE(QFile::copy(built.filePath(), update));
+    ASSERT_EQ(std::rename(QFile::encodeName(update).constData(), QFile::encodeName(executable).constData()), 0);
+
+    ASSERT_TRUE(process.waitForFinished(100'000)) << "still running a minute and more after the replacement";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE((log + process.readAllStandardError()).contains("replaced on disk"));
 }

@@ -28,6 +28,8 @@
 #include <QTimeZone>
 
 #include <cstdint>
+#include <exception>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,6 +55,20 @@ public:
     // The reports of the history store; the callers pass the system's time
     // zone and merge blips.
     Reports(std::shared_ptr<BatteryStore> store, QTimeZone timeZone, bool mergeBlips);
+
+    // Thrown by reports over recent history when asked about an older window.
+    struct OutOfReach : std::exception {
+        const char* what() const noexcept override { return "window before the recent history"; }
+    };
+    // The reports of the recent history only, for the reports that look back a
+    // few weeks at most: the sessions from the first awake session starting at
+    // or after from that no earlier awake session comes within two minutes of
+    // (joining blips never crosses such a gap, so the lists read as over the
+    // whole history), the power events from its start, no health checks. Away
+    // periods and dark stretches of a window starting at or before that
+    // session's latest reading throw OutOfReach. None when no session qualifies.
+    static std::optional<Reports> recent(std::shared_ptr<ReportHistory> history, QTimeZone timeZone, bool mergeBlips,
+                                         std::int64_t from);
 
     const LocalTime& time() const { return m_time; }
     const std::vector<SessionRecord>& sessions() const { return m_sessions; }
@@ -135,6 +151,14 @@ public:
     std::vector<WidgetSnapshot::TopApp> liveApps(std::size_t limit) const;
     // Everything the agent publishes with a reading.
     WidgetSnapshot widgetSnapshot(const CurrentReading& current, Language language) const;
+    // The same snapshot as the reports of the whole history give, built as the
+    // agent builds it every step: from the recent history whenever the
+    // snapshot's windows lie in it, which spares loading years of sessions and
+    // events each minute.
+    static WidgetSnapshot widgetSnapshot(std::shared_ptr<ReportHistory> history, const QTimeZone& timeZone,
+                                         const CurrentReading& current, Language language);
+    static WidgetSnapshot widgetSnapshot(std::shared_ptr<BatteryStore> store, const QTimeZone& timeZone,
+                                         const CurrentReading& current, Language language);
     // The night report condensed to what the snapshot carries, with its
     // costliest display-off stretch.
     static NightSummary summary(const NightReport& night);
@@ -183,6 +207,12 @@ public:
     std::vector<BackgroundUsage> backgroundUsage(const QStringList& apps, std::int64_t now) const;
 
 private:
+    // Loads nothing: the lists are filled by the caller.
+    Reports(std::shared_ptr<ReportHistory> history, QTimeZone timeZone);
+    void keepAwakeSessions(bool mergeBlips);
+    // Throws OutOfReach for a window the loaded lists do not cover whole.
+    void checkReach(std::int64_t from) const;
+
     // When a session ended: its end, or its latest reading while it is open.
     static std::int64_t sessionEnd(const SessionRecord& session) { return session.end.value_or(session.last); }
 
@@ -195,6 +225,8 @@ private:
     std::vector<SessionRecord> m_awakeSessions;
     std::vector<PowerEventRecord> m_powerEvents;
     std::vector<HealthCheck> m_healthChecks;
+    // Windows must start after this for the loaded lists to answer as the whole history.
+    std::int64_t m_reach = std::numeric_limits<std::int64_t>::min();
 };
 
 } // namespace quillmere
