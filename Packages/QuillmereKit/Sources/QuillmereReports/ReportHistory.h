@@ -27,6 +27,9 @@ public:
     virtual std::vector<PowerEventRecord> powerEvents(std::int64_t from, std::int64_t to) = 0;
     virtual std::vector<HealthCheck> healthChecks() = 0;
     virtual std::vector<ReadingRecord> readings(std::int64_t from, std::int64_t to) = 0;
+    virtual bool hasReadings(std::int64_t from, std::int64_t to) = 0;
+    // The earliest reading's time (of measured ones only, when asked); none without readings.
+    virtual std::optional<std::int64_t> firstReadingTime(bool measuredOnly) = 0;
     virtual std::vector<WakeRequestRecord> wakeRequests(std::int64_t from, std::int64_t to) = 0;
     // The blockers whose span overlaps the range: ended at or after from, started before to.
     virtual std::vector<SleepBlockerRecord> sleepBlockers(std::int64_t from, std::int64_t to) = 0;
@@ -34,6 +37,7 @@ public:
     virtual std::optional<std::int64_t> latestSweepTime() = 0;
     // Every app's samples, in the store's order.
     virtual std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to) = 0;
+    virtual std::vector<SweepRecord> sweeps(std::int64_t from, std::int64_t to) = 0;
 };
 
 } // namespace quillmere

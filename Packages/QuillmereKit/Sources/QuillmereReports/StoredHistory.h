@@ -22,6 +22,11 @@ public:
     {
         return m_store->readings(from, to);
     }
+    bool hasReadings(std::int64_t from, std::int64_t to) override { return m_store->hasReadings(from, to); }
+    std::optional<std::int64_t> firstReadingTime(bool measuredOnly) override
+    {
+        return m_store->firstReadingTime(measuredOnly);
+    }
     std::vector<WakeRequestRecord> wakeRequests(std::int64_t from, std::int64_t to) override
     {
         return m_store->wakeRequests(from, to);
@@ -35,6 +40,7 @@ public:
     {
         return m_store->appSamples(from, to);
     }
+    std::vector<SweepRecord> sweeps(std::int64_t from, std::int64_t to) override { return m_store->sweeps(from, to); }
 
 private:
     std::shared_ptr<BatteryStore> m_store;

@@ -21,6 +21,7 @@ public:
     std::vector<WakeRequestRecord> requests;
     std::vector<SleepBlockerRecord> blockers;
     std::vector<AppSampleRecord> samples;
+    std::vector<SweepRecord> sweepList;
     // Counts the loads of whole lists and the range queries, so a test sees what was asked.
     int loads = 0;
     int queries = 0;
@@ -48,6 +49,20 @@ public:
     {
         ++queries;
         return inRange(readingList, from, to);
+    }
+    bool hasReadings(std::int64_t from, std::int64_t to) override
+    {
+        ++queries;
+        return !inRange(readingList, from, to).empty();
+    }
+    std::optional<std::int64_t> firstReadingTime(bool measuredOnly) override
+    {
+        ++queries;
+        for (const ReadingRecord& r : readingList) {
+            if (!measuredOnly || !r.imported)
+                return r.ts;
+        }
+        return std::nullopt;
     }
     std::vector<WakeRequestRecord> wakeRequests(std::int64_t from, std::int64_t to) override
     {
@@ -78,6 +93,11 @@ public:
     {
         ++queries;
         return inRange(samples, from, to);
+    }
+    std::vector<SweepRecord> sweeps(std::int64_t from, std::int64_t to) override
+    {
+        ++queries;
+        return inRange(sweepList, from, to);
     }
 
 private:
