@@ -79,11 +79,6 @@ std::optional<ino_t> inodeOf(const QString& path)
     return status.st_ino;
 }
 
-double wallClock()
-{
-    return double(QDateTime::currentMSecsSinceEpoch()) / 1000;
-}
-
 QString versionText()
 {
     const QVariant version = Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString"));
@@ -139,7 +134,7 @@ int runAgent(const QStringList& arguments)
 
     try {
         if (const auto summary = LegacyImport::runOnce(LegacyImport::defaultFolder(QDir::homePath()), *store,
-                                                        wallClock()))
+                                                        systemClockSeconds()))
             qCInfo(log(),
                    "Imported the old tracker's history: readings %lld, sessions %lld, appSamples %lld, "
                    "powerEvents %lld, healthChecks %lld",
@@ -158,7 +153,8 @@ int runAgent(const QStringList& arguments)
     recording.processes = std::make_shared<MinuteProcessSampler>(root);
     Recorder recorder(recording, store, QTimeZone::systemTimeZone());
     ReadingScheduler scheduler([&recorder](double at, const Recorder::Saved& saved) { return recorder.record(at, saved); },
-                               watchdog, [](const Recorder::Outcome&) {}, [](const Recorder::Outcome&) {}, wallClock);
+                               watchdog, [](const Recorder::Outcome&) {}, [](const Recorder::Outcome&) {},
+                               systemClockSeconds);
 
     // A Mac announces its power changes as notifications; a Linux machine
     // through the kernel's device events and the login manager.
