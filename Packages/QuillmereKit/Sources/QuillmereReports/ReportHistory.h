@@ -35,6 +35,7 @@ public:
     virtual std::vector<PowerEventRecord> powerEvents(std::int64_t from, std::int64_t to) = 0;
     virtual std::vector<HealthCheck> healthChecks() = 0;
     virtual std::vector<ReadingRecord> readings(std::int64_t from, std::int64_t to) = 0;
+    virtual bool hasReadings(std::int64_t from, std::int64_t to) = 0;
     // When the first reading was taken; with measuredOnly, imported ones do not count.
     virtual std::optional<std::int64_t> firstReadingTime(bool measuredOnly) = 0;
     virtual std::vector<WakeRequestRecord> wakeRequests(std::int64_t from, std::int64_t to) = 0;

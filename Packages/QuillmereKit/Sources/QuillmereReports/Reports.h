@@ -3,8 +3,10 @@
 #include "QuillmereReports/AppDetail.h"
 #include "QuillmereReports/AwayPeriod.h"
 #include "QuillmereReports/BackgroundUsage.h"
+#include "QuillmereReports/DailyReport.h"
 #include "QuillmereReports/DarkStretch.h"
 #include "QuillmereReports/DashboardSession.h"
+#include "QuillmereReports/DayCompare.h"
 #include "QuillmereReports/DrainEstimate.h"
 #include "QuillmereReports/HealthChange.h"
 #include "QuillmereReports/HealthRow.h"
@@ -13,6 +15,8 @@
 #include "QuillmereReports/LocalTime.h"
 #include "QuillmereReports/NightCause.h"
 #include "QuillmereReports/NightReport.h"
+#include "QuillmereReports/NowActivity.h"
+#include "QuillmereReports/PeriodReports.h"
 #include "QuillmereReports/ReportEncoder.h"
 #include "QuillmereReports/ReportHistory.h"
 #include "QuillmereReports/SleepOverview.h"
@@ -140,6 +144,49 @@ public:
     // The session as the dashboard lists it. Its length runs to durationUntil
     // when given, else to its end, else to its latest reading.
     DashboardSession sessionRow(const SessionRecord& session, std::optional<std::int64_t> durationUntil) const;
+
+    // --- App summary, average power and wake marks, over [from, to)
+
+    // The apps that drew most on battery, at most limit of them: by their
+    // summed energy figure where a sample has one, else its CPU, highest
+    // first, equal ones by name.
+    std::vector<DailyReport::AppSummary> appSummary(std::int64_t from, std::int64_t to, std::size_t limit) const;
+    // The mean system power in watts of the awake readings in mode, one
+    // decimal; none without such readings or when the mean is exactly 0.
+    std::optional<double> averageWatts(std::int64_t from, std::int64_t to, PowerMode mode) const;
+    // The logged dark wakes, oldest first.
+    std::vector<WakeMark> wakeMarks(std::int64_t from, std::int64_t to) const;
+
+    // --- Daily report
+
+    // One local day ("yyyy-MM-dd"): its readings, its awake stretches clipped
+    // to it, the away periods that touch it (each counted with its share that
+    // falls in the day), its dark wakes, its apps on battery and its figures.
+    DailyReport dailyReport(const QString& day) const;
+    // The newest health check whose local day is on or before day.
+    std::optional<HealthCheck> healthOn(const QString& day) const;
+
+    // --- Period reports
+
+    // The local days from the first reading's on that hold any reading, and
+    // today whatever it holds, newest first.
+    std::vector<QString> recordedDays(const QString& today) const;
+    // The daily summaries, given in any order, added up by ISO week and by month.
+    static PeriodReports periodReports(const std::vector<DaySummary>& summaries);
+
+    // --- Day comparison
+
+    // Today from its local midnight up to now against as many seconds after
+    // yesterday's midnight (never past its end); none without any reading yesterday.
+    std::optional<DayCompare> dayCompare(std::int64_t now) const;
+    // Time on battery while awake in [from, to), what it cost and who drew most.
+    DayCompare::Side compareSide(std::int64_t from, std::int64_t to) const;
+
+    // --- Now activity
+
+    // A point per app sweep in [from, to) and the ten heaviest apps of each
+    // 10-minute slot that holds samples of the window.
+    NowActivity nowActivity(std::int64_t from, std::int64_t to) const;
 
     // --- Widget snapshot
 

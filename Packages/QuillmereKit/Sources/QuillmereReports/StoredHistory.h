@@ -27,6 +27,7 @@ public:
     {
         return m_store->readings(from, to);
     }
+    bool hasReadings(std::int64_t from, std::int64_t to) override { return m_store->hasReadings(from, to); }
     std::vector<WakeRequestRecord> wakeRequests(std::int64_t from, std::int64_t to) override
     {
         return m_store->wakeRequests(from, to);
