@@ -2,6 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusVariant>
 
 namespace quillmere {
 
@@ -38,6 +39,32 @@ std::optional<std::vector<LoginManager::Inhibitor>> LoginManager::listInhibitors
     // was cut short.
     list.endArray();
     return inhibitors;
+}
+
+QVariant LoginManager::property(const QString& name) const
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(objectPath),
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("Get"));
+    call << QString::fromLatin1(interfaceName) << name;
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, int(callTimeout.count()));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("v")
+        || reply.arguments().size() != 1)
+        return {};
+    return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant();
+}
+
+std::optional<LoginManager::IdleHint> LoginManager::idleHint() const
+{
+    if (!m_bus.isConnected())
+        return std::nullopt;
+    const QVariant idle = property(QStringLiteral("IdleHint"));
+    if (idle.metaType().id() != QMetaType::Bool)
+        return std::nullopt;
+    const QVariant since = property(QStringLiteral("IdleSinceHintMonotonic"));
+    if (since.metaType().id() != QMetaType::ULongLong)
+        return std::nullopt;
+    return IdleHint {idle.toBool(), since.toULongLong()};
 }
 
 } // namespace quillmere

@@ -11,7 +11,7 @@
 namespace quillmere {
 
 // The login manager of a Linux machine ("org.freedesktop.login1" on the
-// system bus): the one call the readers make of it. The bus is a parameter,
+// system bus): the calls the readers make of it. The bus is a parameter,
 // so a test can put a login manager of its own on a bus of its own.
 class LoginManager {
 public:
@@ -35,6 +35,14 @@ public:
         friend bool operator==(const Inhibitor&, const Inhibitor&) = default;
     };
 
+    // Whether every session is idle, and since when.
+    struct IdleHint {
+        bool idle = false;
+        // Microseconds on the monotonic clock; 0 when the manager does not know.
+        std::uint64_t sinceMonotonic = 0;
+        friend bool operator==(const IdleHint&, const IdleHint&) = default;
+    };
+
     explicit LoginManager(QDBusConnection bus = QDBusConnection::systemBus());
 
     // The manager's ListInhibitors, the first inhibitorLimit of them. None when
@@ -42,7 +50,14 @@ public:
     // is not the list of (what, who, why, mode, uid, pid) the call returns.
     std::optional<std::vector<Inhibitor>> listInhibitors() const;
 
+    // The manager's IdleHint and IdleSinceHintMonotonic properties. None when
+    // there is no bus or manager, or either is missing or of another type.
+    std::optional<IdleHint> idleHint() const;
+
 private:
+    // A property of the manager's interface; invalid when it cannot be read.
+    QVariant property(const QString& name) const;
+
     QDBusConnection m_bus;
 };
 

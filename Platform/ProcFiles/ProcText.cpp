@@ -2,7 +2,9 @@
 
 #include "Platform/SystemRoot/SystemFile.h"
 
-#include <QDir>
+#include <QFile>
+
+#include <dirent.h>
 
 #include <algorithm>
 
@@ -72,12 +74,15 @@ std::optional<std::vector<QByteArrayView>> fieldsAfter(QByteArrayView text, QByt
 std::vector<int> processIDs(const SystemRoot& root)
 {
     std::vector<int> result;
-    const QStringList entries = QDir(root.path(QStringLiteral("/proc"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
-    for (const QString& entry : entries) {
-        const QByteArray text = entry.toLatin1();
-        if (const auto pid = SystemFile::decimal<int>(text); pid && *pid > 0)
+    // Listed directly: a sample lists the folder every few seconds.
+    DIR* listing = ::opendir(QFile::encodeName(root.path(QStringLiteral("/proc"))).constData());
+    if (listing == nullptr)
+        return result;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (const auto pid = SystemFile::decimal<int>(QByteArrayView(entry->d_name)); pid && *pid > 0)
             result.push_back(*pid);
     }
+    ::closedir(listing);
     // In the order the kernel lists them, whatever order the folder gives.
     std::sort(result.begin(), result.end());
     return result;

@@ -1,28 +1,13 @@
 #include "Platform/ProcessMemory/ProcessMemoryFacts.h"
 
 #include "Platform/ProcFiles/ProcText.h"
+#include "Platform/ProcessTable/ProcessTable.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <unistd.h>
 
 namespace quillmere {
-namespace {
-
-// The raw target of a symbolic link; none when path is no link.
-std::optional<QString> linkTarget(const QString& path)
-{
-    const QByteArray encoded = QFile::encodeName(path);
-    QByteArray target(4096, '\0');
-    const ssize_t length = ::readlink(encoded.constData(), target.data(), target.size());
-    if (length <= 0 || length >= target.size())
-        return std::nullopt;
-    target.truncate(length);
-    return QFile::decodeName(target);
-}
-
-} // namespace
 
 ProcessMemoryFacts::ProcessMemoryFacts(SystemRoot root)
     : m_root(std::move(root))
@@ -82,20 +67,10 @@ std::optional<std::uint64_t> ProcessMemoryFacts::physicalFootprint(pid_t pid) co
     return kilobytes * 1024;
 }
 
-pid_t ProcessMemoryFacts::ownPid() const
-{
-    if (const auto self = linkTarget(m_root.path(QStringLiteral("/proc/self")))) {
-        const auto pid = SystemFile::decimal<pid_t>(QFileInfo(*self).fileName().toLatin1());
-        if (pid && *pid > 0)
-            return *pid;
-    }
-    return ::getpid();
-}
-
 uid_t ProcessMemoryFacts::realUserID() const
 {
-    if (linkTarget(m_root.path(QStringLiteral("/proc/self")))) {
-        if (const auto ids = userIDs(ownPid()))
+    if (QFileInfo(m_root.path(QStringLiteral("/proc/self"))).isSymLink()) {
+        if (const auto ids = userIDs(ProcessTable(m_root).ownPid()))
             return ids->front();
     }
     return ::getuid();

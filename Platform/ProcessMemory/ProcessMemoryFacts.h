@@ -23,9 +23,9 @@ namespace quillmere {
 // - its physical footprint is the private dirty memory and the swapped-out
 //   memory of "proc/<pid>/smaps_rollup" (what it alone keeps in memory,
 //   compressed or not); a process that cannot be read has none;
-// - this program is the process "proc/self" links to, its real user id the
-//   first id of that process's "Uid:" line; without "proc/self" under the
-//   root (a fixture), this very process.
+// - this program's real user id is the first id of the "Uid:" line of its
+//   process (ProcessTable::ownPid) when "proc/self" is under the root; without
+//   it (a fixture), this very process's.
 // Holds only its system root; any thread may call.
 class ProcessMemoryFacts {
 public:
@@ -38,8 +38,7 @@ public:
     // The process's physical footprint in bytes; none when it cannot be read.
     std::optional<std::uint64_t> physicalFootprint(pid_t pid) const;
 
-    // This program's process and its real user id.
-    pid_t ownPid() const;
+    // This program's real user id.
     uid_t realUserID() const;
 
 private:

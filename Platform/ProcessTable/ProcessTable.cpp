@@ -2,11 +2,13 @@
 
 #include "Platform/SystemRoot/SystemFile.h"
 
-#include <algorithm>
 #include <QFile>
+#include <QFileInfo>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -15,6 +17,19 @@ namespace {
 
 // A pid's files are a line or a path long; anything larger is not such a file.
 constexpr qint64 maximumEntrySize = 4096;
+
+// The raw target of a symbolic link; none when path is no link or the target
+// does not fit a path's size.
+std::optional<QByteArray> linkTarget(const QString& path)
+{
+    const QByteArray link = QFile::encodeName(path);
+    // One byte more than a path may hold tells a target that was cut off.
+    std::array<char, maximumEntrySize + 1> target;
+    const ssize_t length = readlink(link.constData(), target.data(), target.size());
+    if (length <= 0 || length > maximumEntrySize)
+        return std::nullopt;
+    return QByteArray(target.data(), static_cast<qsizetype>(length));
+}
 
 // Copies bytes and a zero byte into a caller's buffer when both fit; returns
 // the length written, or 0 (buffer untouched) when they do not.
@@ -31,27 +46,23 @@ int copyOut(const QByteArray& bytes, char* buffer, std::uint32_t size)
 
 ProcessTable::ProcessTable(SystemRoot root)
     : m_root(std::move(root))
+    , m_proc(m_root.path(QStringLiteral("/proc")))
 {
 }
 
 QString ProcessTable::entry(pid_t pid, const char* file) const
 {
-    return m_root.path(QStringLiteral("/proc/") + QString::number(pid) + QLatin1Char('/') + QLatin1String(file));
+    // A number and a fixed name below the rooted folder: nothing to resolve.
+    return m_proc + QLatin1Char('/') + QString::number(pid) + QLatin1Char('/') + QLatin1String(file);
 }
 
 int ProcessTable::pidPath(pid_t pid, char* buffer, std::uint32_t size) const
 {
     if (pid < 0)
         return 0;
-    const QByteArray link = QFile::encodeName(entry(pid, "exe"));
-    // The link's own target, as the kernel gives it for a live process; one byte
-    // more than a path may hold tells a target that was cut off.
-    QByteArray target(static_cast<qsizetype>(maximumEntrySize) + 1, '\0');
-    const ssize_t length = readlink(link.constData(), target.data(), static_cast<std::size_t>(target.size()));
-    if (length <= 0 || length > maximumEntrySize)
-        return 0;
-    target.truncate(length);
-    return copyOut(target, buffer, size);
+    // The link's own target, as the kernel gives it for a live process.
+    const auto target = linkTarget(entry(pid, "exe"));
+    return target ? copyOut(*target, buffer, size) : 0;
 }
 
 int ProcessTable::name(pid_t pid, char* buffer, std::uint32_t size) const
@@ -81,6 +92,16 @@ pid_t ProcessTable::responsiblePid(pid_t pid) const
     if (!responsible || *responsible <= 0)
         return -1;
     return *responsible;
+}
+
+pid_t ProcessTable::ownPid() const
+{
+    if (const auto self = linkTarget(m_root.path(QStringLiteral("/proc/self")))) {
+        const auto pid = SystemFile::decimal<pid_t>(QFileInfo(QFile::decodeName(*self)).fileName().toLatin1());
+        if (pid && *pid > 0)
+            return *pid;
+    }
+    return ::getpid();
 }
 
 } // namespace quillmere

@@ -18,7 +18,7 @@ namespace quillmere {
 // the services that run on behalf of an app; elsewhere no process names one.
 //
 // This is the one place the readers learn these facts of other processes: the
-// process sampler, the sleep blockers and the process-memory reader all ask it.
+// process samplers, the sleep blockers and the process-memory reader all ask it.
 //
 // Each call is shaped like the platform's own: a buffer the caller owns, a
 // length as the result, and a failure that gives nothing. Holds only its system
@@ -42,10 +42,19 @@ public:
     // responsible for pid, or -1 when none is known.
     pid_t responsiblePid(pid_t pid) const;
 
+    // This program's pid as the machine being read knows it: the process that
+    // "proc/self" links to under the root, which with the root "/" is this very
+    // process and on a simulated Mac its recorded stand-in; without such a link
+    // (a fixture), this very process. Every reader that leaves this program out
+    // asks here, so that they all agree on which process it is.
+    pid_t ownPid() const;
+
 private:
     QString entry(pid_t pid, const char* file) const;
 
     SystemRoot m_root;
+    // The rooted "proc" folder, joined once: every pid's files lie below it.
+    QString m_proc;
 };
 
 } // namespace quillmere

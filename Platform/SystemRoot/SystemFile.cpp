@@ -1,5 +1,7 @@
 #include "Platform/SystemRoot/SystemFile.h"
 
+#include "Platform/SystemRoot/FileDescriptor.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -9,37 +11,12 @@
 #include <cerrno>
 
 namespace quillmere::SystemFile {
-namespace {
-
-// Closes the descriptor on every path out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-} // namespace
-
 std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
 {
     if (maxBytes < 0)
         return std::nullopt;
     const QByteArray encoded = QFile::encodeName(path);
-    const Descriptor file(::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const FileDescriptor file(::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0)
         return std::nullopt;
     struct stat status {};

@@ -2,6 +2,7 @@
 
 #include "TestSupport/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -124,4 +125,32 @@ TEST(ProcessTable, ReadsTheLiveMachineUnderTheSlashRoot)
     std::array<char, 64> name {};
     EXPECT_GT(processes.name(getpid(), name.data(), name.size()), 0);
     EXPECT_EQ(processes.responsiblePid(getpid()), -1);
+}
+
+TEST(ProcessTable, OwnPidIsWhatProcSelfNamesWhenItIsAPid)
+{
+    struct Case {
+        const char* name;
+        const char* target; // none: no link
+        bool named; // the link's pid counts, rather than this very process
+    };
+    const Case cases[] = {
+        {"a pid", "4242", true},
+        {"a path ending in a pid", "/proc/4242", true},
+        {"no link", nullptr, false},
+        {"a negative number", "-3", false},
+        {"zero", "0", false},
+        {"no number", "self", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        ASSERT_TRUE(QDir(root.path()).mkdir("proc"));
+        if (c.target) {
+            ASSERT_EQ(::symlink(c.target, QFile::encodeName(root.filePath("proc/self")).constData()), 0);
+        }
+        EXPECT_EQ(ProcessTable(SystemRoot(root.path())).ownPid(), c.named ? 4242 : ::getpid());
+    }
+    // On the live machine the link is the kernel's own.
+    EXPECT_EQ(ProcessTable(SystemRoot("/")).ownPid(), ::getpid());
 }

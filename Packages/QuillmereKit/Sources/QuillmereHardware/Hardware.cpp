@@ -10,8 +10,8 @@
 #include "QuillmereHardware/LogindSleepBlockers.h"
 #include "QuillmereHardware/NotifyThermalPressure.h"
 #include "QuillmereHardware/PmsetPowerLog.h"
+#include "QuillmereHardware/ProcessSampler.h"
 #include "QuillmereHardware/SystemProfilerBatteryReport.h"
-#include "QuillmereHardware/TopProcessSampler.h"
 
 namespace quillmere {
 
@@ -24,7 +24,7 @@ Hardware Hardware::live(const SystemRoot& root, std::shared_ptr<NotificationCent
         std::make_shared<HIDTemperatureSource>(root),
         std::make_shared<NotifyThermalPressure>(std::move(notifications)),
         std::make_shared<KernelSystemState>(root),
-        std::make_shared<TopProcessSampler>(root),
+        ProcessSampler::forSystem(root),
         root.isMac() ? std::shared_ptr<PowerLogSource>(std::make_shared<PmsetPowerLog>(command))
                      : std::make_shared<JournalPowerLog>(command),
         root.isMac() ? std::shared_ptr<SleepBlockerSource>(std::make_shared<IOKitSleepBlockers>(root))

@@ -13,15 +13,24 @@ LiveMachineActivity::LiveMachineActivity(SystemRoot root)
 }
 
 LiveMachineActivity::LiveMachineActivity(SystemRoot root, std::shared_ptr<const HostStatistics> host)
+    : LiveMachineActivity(root, std::move(host), EventSource(root))
+{
+}
+
+LiveMachineActivity::LiveMachineActivity(SystemRoot root, std::shared_ptr<const HostStatistics> host,
+                                         EventSource events)
     : m_command(root)
+    , m_isMac(root.isMac())
     , m_sysctl(root)
-    , m_events(root)
+    , m_events(std::move(events))
     , m_host(std::move(host))
 {
 }
 
 std::optional<QString> LiveMachineActivity::text(const QStringList& arguments) const
 {
+    if (!m_isMac)
+        return std::nullopt;
     try {
         return QString::fromUtf8(m_command.run(QString::fromLatin1(toolPath), arguments, toolTimeout));
     } catch (const std::exception&) {

@@ -14,8 +14,10 @@ namespace quillmere {
 // A fresh reading of the machine activity: the open and front apps from the
 // launch-services tool "/usr/bin/lsappinfo", the idle time from the input
 // event state, memory and storage from the statistics reader's operations.
-// Stateless and blocking (up to three tool runs of at most 5 seconds each);
-// any thread may read.
+// A Linux machine has no launch services, and no desktop-neutral account of
+// which apps are open or in front that could stand in: there the app figures
+// stay absent and empty. Stateless and blocking (up to three tool runs of at
+// most 5 seconds each); any thread may read.
 class LiveMachineActivity final : public MachineActivitySource {
 public:
     static constexpr const char* toolPath = "/usr/bin/lsappinfo";
@@ -23,6 +25,7 @@ public:
 
     explicit LiveMachineActivity(SystemRoot root);
     LiveMachineActivity(SystemRoot root, std::shared_ptr<const HostStatistics> host);
+    LiveMachineActivity(SystemRoot root, std::shared_ptr<const HostStatistics> host, EventSource events);
 
     // Never fails: a tool that cannot run leaves the app figures absent and
     // empty, while memory, storage and idle time are still read.
@@ -33,6 +36,7 @@ private:
     std::optional<QString> text(const QStringList& arguments) const;
 
     Command m_command;
+    bool m_isMac;
     Sysctl m_sysctl;
     EventSource m_events;
     std::shared_ptr<const HostStatistics> m_host;

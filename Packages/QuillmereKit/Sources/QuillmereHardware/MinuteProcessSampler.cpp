@@ -7,7 +7,7 @@
 
 namespace quillmere {
 
-// The background top: its minute stream and the thread that reads it.
+// The minute stream and the thread that reads it.
 struct MinuteProcessSampler::Reader {
     std::shared_ptr<ProcessActivityStream> stream;
     std::thread thread;
@@ -20,11 +20,11 @@ struct MinuteProcessSampler::Reader {
 };
 
 MinuteProcessSampler::MinuteProcessSampler(SystemRoot root)
-    : MinuteProcessSampler(std::make_shared<TopProcessSampler>(std::move(root)), systemClockSeconds)
+    : MinuteProcessSampler(ProcessSampler::forSystem(root), systemClockSeconds)
 {
 }
 
-MinuteProcessSampler::MinuteProcessSampler(std::shared_ptr<TopProcessSampler> top, ActivityClock clock)
+MinuteProcessSampler::MinuteProcessSampler(std::shared_ptr<ProcessSampler> top, ActivityClock clock)
     : m_top(std::move(top))
     , m_clock(std::move(clock))
     , m_executor(std::make_unique<QObject>())
@@ -36,7 +36,7 @@ MinuteProcessSampler::MinuteProcessSampler(std::shared_ptr<TopProcessSampler> to
 
 MinuteProcessSampler::~MinuteProcessSampler()
 {
-    // Take the reader off the executor, then end its top and wait for it here:
+    // Take the reader off the executor, then end its stream and wait for it here:
     // what it posts on its way out finds no reader and changes nothing.
     std::shared_ptr<Reader> reader;
     QMetaObject::invokeMethod(
@@ -108,6 +108,13 @@ void MinuteProcessSampler::startIfNeeded()
 {
     if (m_reader || m_closing)
         return;
+    // A stream that ended soon after its start (a tool that cannot run, an
+    // unreadable /proc) would end as soon again: wait a minute before the next
+    // try. A clock set back counts as time passed.
+    const double now = m_clock();
+    if (m_lastStart && now >= *m_lastStart && now - *m_lastStart < restartInterval)
+        return;
+    m_lastStart = now;
     auto reader = std::make_shared<Reader>();
     reader->stream = std::make_shared<ProcessActivityStream>(m_top->stream(minuteInterval));
     const std::uint64_t id = ++m_readersStarted;
@@ -117,7 +124,7 @@ void MinuteProcessSampler::startIfNeeded()
                 post([this, id, activity = std::move(*activity)]() mutable { arrived(id, std::move(activity)); });
         } catch (...) {
             // The minute stream's failure only resets the state: sample() falls
-            // back to one-shot samples until a new top runs.
+            // back to one-shot samples until a new stream runs.
         }
         post([this, id] { ended(id); });
     });

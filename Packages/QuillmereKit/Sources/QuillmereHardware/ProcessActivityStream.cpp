@@ -67,6 +67,12 @@ bool ProcessActivityStream::Continuation::isTerminated() const
     return m_channel->ended;
 }
 
+bool ProcessActivityStream::Continuation::sleepUntil(std::chrono::steady_clock::time_point moment) const
+{
+    std::unique_lock lock(m_channel->mutex);
+    return !m_channel->changed.wait_until(lock, moment, [this] { return m_channel->ended; });
+}
+
 ProcessActivityStream::ProcessActivityStream(std::shared_ptr<State> state)
     : m_state(std::move(state))
 {

@@ -2,6 +2,7 @@
 
 #include "QuillmereHardware/ProcessActivity.h"
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -30,6 +31,10 @@ public:
         void finish(std::exception_ptr error = nullptr) const;
         // Whether the stream has ended (finished, cancelled or dropped).
         bool isTerminated() const;
+        // Waits until the moment or until the stream ends, whichever comes
+        // first, so that a producer waiting between activities stops at once
+        // when its consumer does. Returns whether the stream still runs.
+        bool sleepUntil(std::chrono::steady_clock::time_point moment) const;
 
     private:
         friend class ProcessActivityStream;

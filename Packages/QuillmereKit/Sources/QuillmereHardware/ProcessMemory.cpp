@@ -6,7 +6,7 @@ namespace quillmere::ProcessMemory {
 
 std::vector<Process> read(const ProcessMemoryFacts& facts, const ProcessTable& table)
 {
-    const pid_t own = facts.ownPid();
+    const pid_t own = table.ownPid();
     const uid_t user = facts.realUserID();
     std::vector<Process> result;
     for (const pid_t pid : facts.listAllPids()) {

@@ -4,11 +4,6 @@
 #include "QuillmereHardware/ProcessPath.h"
 #include "QuillmereHardware/RunningProcess.h"
 
-#include <QPromise>
-#include <QThreadPool>
-
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 
@@ -61,19 +56,7 @@ TopProcessSampler::TopProcessSampler(SystemRoot root, ActivityClock clock)
 
 QFuture<ProcessActivity> TopProcessSampler::sample()
 {
-    auto promise = std::make_shared<QPromise<ProcessActivity>>();
-    QFuture<ProcessActivity> future = promise->future();
-    promise->start();
-    // The run blocks for a second or two: never on the caller's thread.
-    QThreadPool::globalInstance()->start([promise, root = m_root, clock = m_clock] {
-        try {
-            promise->addResult(sampleNow(root, clock));
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
+    return onPool([root = m_root, clock = m_clock] { return sampleNow(root, clock); });
 }
 
 ProcessActivity TopProcessSampler::sampleNow(const SystemRoot& root, const ActivityClock& clock)
@@ -89,14 +72,18 @@ ProcessActivity TopProcessSampler::sampleNow(const SystemRoot& root, const Activ
         if (auto rows = parser.feed(line))
             last = std::move(rows);
     }
-    // A second sample cut short still counts; the first one never does.
+    // A second sample cut short still counts; the first one never does. Output
+    // without a process in a second sample is no sample at all (a top that
+    // rejected its arguments yet exited 0), not a machine without processes.
     Rows rows = last ? std::move(*last) : parser.samplesStarted() >= 2 ? parser.rows() : Rows {};
+    if (rows.empty())
+        throw noSample();
     return activity(rows, percents, std::nullopt, ProcessTable(root), clock);
 }
 
-ProcessActivityStream TopProcessSampler::stream()
+HardwareError TopProcessSampler::noSample()
 {
-    return stream(streamInterval);
+    return HardwareError::commandFailed(topPath + QStringLiteral(" printed no sample"));
 }
 
 ProcessActivityStream TopProcessSampler::stream(int every)
@@ -113,15 +100,22 @@ ProcessActivityStream TopProcessSampler::stream(int every)
         TopOutputParser parser;
         GPUShare gpu(root);
         GPUTime::Percents percents;
+        bool yielded = false;
         while (const auto line = lines.nextLine()) {
             if (continuation.isTerminated())
                 return;
             // GPU times are read once a sample, as its header arrives.
             if (line->startsWith(QLatin1String("Processes:")))
                 percents = gpu.refresh();
-            if (const auto rows = parser.feed(*line))
+            if (const auto rows = parser.feed(*line)) {
                 continuation.yield(activity(*rows, percents, tool->pid(), table, clock));
+                yielded = true;
+            }
         }
+        // A top that ends before its second sample never sampled: its
+        // consumer hears of the failure rather than of an ordinary end.
+        if (!yielded && !continuation.isTerminated())
+            throw noSample();
     };
     return ProcessActivityStream(std::move(produce), [tool] { tool->stop(); });
 }
@@ -130,7 +124,7 @@ ProcessActivity TopProcessSampler::activity(const Rows& rows, const GPUTime::Per
                                             std::optional<pid_t> topPID, const ProcessTable& table,
                                             const ActivityClock& clock)
 {
-    const pid_t ownPID = getpid();
+    const pid_t ownPID = table.ownPid();
     std::vector<ProcessSample> processes;
     processes.reserve(rows.size());
     for (const TopOutputParser::Row& row : rows) {

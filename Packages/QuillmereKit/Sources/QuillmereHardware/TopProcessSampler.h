@@ -1,7 +1,8 @@
 #pragma once
 
 #include "QuillmereHardware/GPUTime.h"
-#include "QuillmereHardware/ProcessActivitySource.h"
+#include "QuillmereHardware/HardwareError.h"
+#include "QuillmereHardware/ProcessSampler.h"
 #include "QuillmereHardware/TopOutputParser.h"
 
 #include "Platform/ProcessTable/ProcessTable.h"
@@ -20,30 +21,31 @@ namespace quillmere {
 // tool itself are never listed; an XPC service is listed under the path of the
 // app responsible for it. Holds only its settings: copies are independent, and
 // any number of samples and streams may run at once.
-class TopProcessSampler : public ProcessActivitySource {
+class TopProcessSampler : public ProcessSampler {
 public:
     // How long one sample's run of top may take.
     static constexpr double timeout = 15;
-    // Seconds between the samples of stream().
-    static constexpr int streamInterval = 2;
 
     explicit TopProcessSampler(SystemRoot root, ActivityClock clock = systemClockSeconds);
 
     // One activity over one second: top runs for two samples, one second
     // apart, on a pool thread. The future holds the command runner's error when
     // top cannot start, ends badly or runs past its time-out (LaunchError or
-    // HardwareError); output without a complete second sample gives the rows
-    // there were, possibly none.
+    // HardwareError), and HardwareError when its output holds no second sample
+    // with a process in it; a second sample cut short gives the rows there were.
     QFuture<ProcessActivity> sample() override;
 
-    // stream(streamInterval).
-    ProcessActivityStream stream() override;
+    using ProcessSampler::stream;
 
     // One top process kept running, yielding an activity every `every` seconds
     // from its second sample on. The stream ends with the error of starting
-    // top or of reading its output, and normally when the output ends. Dropping
+    // top or of reading its output, with HardwareError when the output ends
+    // before any activity came of it, and normally when it ends later. Dropping
     // or cancelling it ends top.
-    virtual ProcessActivityStream stream(int every);
+    ProcessActivityStream stream(int every) override;
+
+    // The error of a top whose output held no sample to hand out.
+    static HardwareError noSample();
 
 private:
     using Rows = std::vector<TopOutputParser::Row>;

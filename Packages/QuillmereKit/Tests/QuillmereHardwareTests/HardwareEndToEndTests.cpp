@@ -111,3 +111,18 @@ TEST(HardwareEndToEnd, AMacWithoutABatteryReportsExactlyWhatFailed)
     EXPECT_FALSE(document.contains("battery"));
     EXPECT_FALSE(document.contains("report"));
 }
+
+TEST(HardwareEndToEnd, ALinuxMachineSamplesItsOwnProcesses)
+{
+    // An empty Linux root has no processes to read: an error, not an empty list.
+    const QTemporaryDir empty;
+    const auto nothing = HardwareSnapshot::capture(liveHardware(SystemRoot(empty.path())), 8, SystemRoot(empty.path()));
+    EXPECT_TRUE(nothing.processes.empty());
+    EXPECT_EQ(nothing.errors.at("processes"), "Command failed: /proc/stat holds no processor times");
+
+    const SystemRoot machine("/");
+    const auto snapshot = HardwareSnapshot::capture(liveHardware(machine), 8, machine);
+    EXPECT_FALSE(snapshot.errors.contains("processes"));
+    EXPECT_FALSE(snapshot.processes.empty());
+    EXPECT_LE(snapshot.processes.size(), 8u);
+}

@@ -2,6 +2,7 @@
 
 #include "Platform/PropertyList/PropertyList.h"
 
+#include "MacRoot.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -12,12 +13,13 @@ using namespace quillmere;
 
 namespace {
 
-// A machine with memory figures, an idle time and, when given, a
-// launch-services tool that answers from files and notes each call.
+// A Mac with memory figures, an idle time and, when given, a launch-services
+// tool that answers from files and notes each call.
 class Machine {
 public:
     Machine()
     {
+        test::makeMacRoot(m_folder.path());
         test::writeFile(file("proc/meminfo"), "MemTotal: 8388608 kB\nMemFree: 1048576 kB\nActive(anon): 2097152 kB\n"
                                               "SwapTotal: 0 kB\nSwapFree: 0 kB\n");
         test::writeFile(file("proc/vmstat"), "pgpgin 0\n");

@@ -7,6 +7,7 @@
 #include "Platform/LoginManager/LoginManager.h"
 
 #include "PowerLogTestPrinting.h"
+#include "PrivateBus.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDBusArgument>
@@ -24,6 +25,7 @@
 
 using namespace quillmere;
 using Inhibitor = LoginManager::Inhibitor;
+using test::PrivateBus;
 
 Q_DECLARE_METATYPE(quillmere::LoginManager::Inhibitor)
 
@@ -48,38 +50,6 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, Inhibitor& inhibi
 } // namespace quillmere
 
 namespace {
-
-// A bus of the test's own, so that its login manager meets no other.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(10000))
-            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        for (const QString& name : m_connections)
-            QDBusConnection::disconnectFromBus(name);
-        m_daemon.terminate();
-        m_daemon.waitForFinished();
-    }
-    bool isRunning() const { return !m_address.isEmpty(); }
-
-    QDBusConnection connect()
-    {
-        static int next = 0;
-        m_connections.append(QStringLiteral("private-bus-%1").arg(++next));
-        return QDBusConnection::connectToBus(m_address, m_connections.last());
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    QStringList m_connections;
-};
 
 // The login manager's object, answering ListInhibitors as the test says, on a
 // thread of its own: the reader's call blocks the test's thread.

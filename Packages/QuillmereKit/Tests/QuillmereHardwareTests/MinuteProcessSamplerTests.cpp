@@ -1,6 +1,7 @@
 #include "QuillmereHardware/HardwareError.h"
 #include "QuillmereHardware/MinuteProcessSampler.h"
 
+#include "MacRoot.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QFile>
@@ -21,16 +22,11 @@ namespace {
 // A one-shot sample is told apart from a minute sample by this date.
 constexpr double oneShotDate = -1;
 
-// A top sampler whose minute streams the test fills by hand and whose one-shot
-// samples come at once.
-class FakeTop : public TopProcessSampler {
+// A process sampler whose minute streams the test fills by hand and whose
+// one-shot samples come at once.
+class FakeTop : public ProcessSampler {
 public:
-    FakeTop()
-        : TopProcessSampler(SystemRoot("/nonexistent"))
-    {
-    }
-
-    using TopProcessSampler::stream;
+    using ProcessSampler::stream;
 
     QFuture<ProcessActivity> sample() override
     {
@@ -210,6 +206,34 @@ TEST(MinuteProcessSampler, AfterTheStreamEndsANewTopStartsAndNoSampleComesTwice)
     }
 }
 
+TEST(MinuteProcessSampler, AMinuteStreamThatEndsIsStartedAgainAtMostOnceAMinute)
+{
+    struct Case {
+        const char* name;
+        double next; // when sample() is called after the stream ended
+        bool restarted;
+    };
+    const Case cases[] = {
+        {"30 s after the start", 1030, false},
+        {"59.9 s after", 1059.9, false},
+        {"a minute after", 1060, true},
+        {"the clock set back", 990, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Minutes minutes;
+        minutes.now = 1000;
+        minutes.take();
+        // The stream fails at once, as a tool that cannot run.
+        minutes.top->newest().finish(std::make_exception_ptr(HardwareError::commandFailed("top")));
+        ASSERT_TRUE(test::waitUntil([&] { return !minutes.sampler.status().reading; }));
+        minutes.now = c.next;
+        EXPECT_EQ(minutes.take(), oneShotDate);
+        EXPECT_EQ(minutes.top->intervals().size(), c.restarted ? 2u : 1u);
+        EXPECT_EQ(minutes.sampler.status().reading, c.restarted);
+    }
+}
+
 TEST(MinuteProcessSampler, TheOneShotSamplesErrorReachesTheCaller)
 {
     Minutes minutes;
@@ -233,6 +257,7 @@ TEST(MinuteProcessSampler, StreamIsTopsTwoSecondStream)
 TEST(MinuteProcessSampler, DroppingTheSamplerEndsItsTop)
 {
     QTemporaryDir root;
+    test::makeMacRoot(root.path());
     // The minute top runs until it is ended; a one-shot run prints nothing.
     test::writeScript(root.filePath("usr/bin/top"), R"(#!/bin/sh
 case "$*" in
@@ -243,7 +268,7 @@ exit 0
     const QString pidFile = root.filePath("usr/bin/minute.pid");
     {
         MinuteProcessSampler sampler(SystemRoot(root.path()));
-        EXPECT_TRUE(sampler.sample().result().processes.empty());
+        EXPECT_THROW(sampler.sample().result(), HardwareError);
         ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(pidFile) && test::readFile(pidFile).endsWith('\n'); }));
     }
     const pid_t pid = test::readFile(pidFile).trimmed().toInt();

@@ -159,24 +159,45 @@ sed "s/TOOL/$$/" "$root/output.txt")");
 
 TEST(TopProcessSampler, OneSampleWithoutACompleteSecondSampleKeepsWhatThereIs)
 {
+    FakeMac mac;
+    mac.write("output.txt", "Processes: 1 total\n100 0.0 0.0\nProcesses: 3 total\nPID %CPU POWER\n100 4.0 2.0\n");
+    mac.top(R"(cat "$root/output.txt")");
+    EXPECT_EQ(sampler(mac).sample().result().processes, std::vector<ProcessSample> {editor(4.0, 0)});
+}
+
+TEST(TopProcessSampler, OutputWithoutASecondSampleIsAnError)
+{
     struct Case {
         const char* name;
         QByteArray output;
-        std::vector<ProcessSample> expected;
     };
     const Case cases[] = {
-        {"second sample cut short", "Processes: 1 total\n100 0.0 0.0\nProcesses: 3 total\nPID %CPU POWER\n100 4.0 2.0\n",
-         {editor(4.0, 0)}},
-        {"one sample only", "Processes: 1 total\n100 4.0 2.0\n", {}},
-        {"nothing", "", {}},
+        {"one sample only", "Processes: 1 total\n100 4.0 2.0\n"},
+        {"a second sample without rows", "Processes: 1 total\n100 4.0 2.0\nProcesses: 1 total\nPID %CPU POWER\n"},
+        // What a top that rejects these arguments yet exits 0 prints.
+        {"nothing", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeMac mac;
         mac.write("output.txt", c.output);
         mac.top(R"(cat "$root/output.txt")");
-        EXPECT_EQ(sampler(mac).sample().result().processes, c.expected);
+        try {
+            sampler(mac).sample().result();
+            ADD_FAILURE() << "no error";
+        } catch (const HardwareError& error) {
+            EXPECT_EQ(error.description(), "Command failed: /usr/bin/top printed no sample");
+        }
     }
+}
+
+TEST(TopProcessSampler, AStreamWhoseTopEndsBeforeItsSecondSampleEndsWithAnError)
+{
+    FakeMac mac;
+    mac.top("echo 'Processes: 1 total'\necho '100 0.0 0.0'");
+    ProcessActivityStream stream = sampler(mac).stream(1);
+    EXPECT_THROW(stream.next(), HardwareError);
+    EXPECT_EQ(stream.next(), std::nullopt);
 }
 
 TEST(TopProcessSampler, OneSampleFailsAsTheCommandRunnerReports)
@@ -275,7 +296,8 @@ TEST(TopProcessSampler, SamplesTheSimulatedMac)
     const TopProcessSampler simulated{SystemRoot(root)};
     const ProcessActivity activity = TopProcessSampler(simulated).sample().result();
     // top lists every process of the simulated Mac's table and only those (top
-    // itself has no entry), less the sampler's own pid should the table hold it.
+    // itself has no entry), less the one that "proc/self" names: this program
+    // as the simulated Mac knows it.
     std::set<pid_t> table;
     for (const QString& entry : QDir(root + "/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
@@ -284,7 +306,8 @@ TEST(TopProcessSampler, SamplesTheSimulatedMac)
             table.insert(pid);
     }
     ASSERT_EQ(table.size(), 34u);
-    table.erase(getpid());
+    ASSERT_EQ(QFile::symLinkTarget(root + "/proc/self"), root + "/proc/1404");
+    table.erase(1404);
     std::set<pid_t> sampled;
     for (const ProcessSample& process : activity.processes)
         sampled.insert(process.pid);

@@ -1,0 +1,87 @@
+#include "TestSupport/FakeProc.h"
+
+#include "TestSupport/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace quillmere::test {
+namespace {
+
+QByteArray number(std::uint64_t value)
+{
+    return QByteArray::number(static_cast<qulonglong>(value));
+}
+
+QByteArray status(const FakeProc::Process& process, std::size_t thread)
+{
+    return "Name:\t" + process.name + "\nState:\tS (sleeping)\nTgid:\t" + QByteArray::number(process.pid)
+        + "\nUid:\t0\t0\t0\t0\nThreads:\t" + QByteArray::number(qsizetype(process.threadSwitches.size()))
+        + "\nvoluntary_ctxt_switches:\t" + number(process.threadSwitches[thread])
+        + "\nnonvoluntary_ctxt_switches:\t7\n";
+}
+
+} // namespace
+
+FakeProc::FakeProc(QString rootFolder)
+    : m_proc(rootFolder + QStringLiteral("/proc"))
+{
+}
+
+void FakeProc::setProcessorTicks(int processors, std::uint64_t ticksEach) const
+{
+    const std::uint64_t user = ticksEach / 4;
+    const QByteArray times = number(user) + " 0 0 " + number(ticksEach - user) + " 0 0 0 0 0 0\n";
+    QByteArray text = "cpu  " + number(user * processors) + " 0 0 " + number((ticksEach - user) * processors)
+        + " 0 0 0 0 0 0\n";
+    for (int i = 0; i < processors; ++i)
+        text += "cpu" + QByteArray::number(i) + " " + times;
+    text += "intr 1 0 0\nctxt 900\nbtime 1765350842\nprocesses 4000\n";
+    writeFile(m_proc + QStringLiteral("/stat"), text);
+}
+
+void FakeProc::write(const Process& process) const
+{
+    const QString folder = m_proc + u'/' + QString::number(process.pid);
+    QDir(folder + QStringLiteral("/task")).removeRecursively();
+    QFile::remove(folder + QStringLiteral("/exe"));
+    const qsizetype threads = qsizetype(process.threadSwitches.size());
+    writeFile(folder + QStringLiteral("/stat"),
+              QByteArray::number(process.pid) + " (" + process.name + ") S 1 " + QByteArray::number(process.pid)
+                  + " 0 0 -1 " + (process.executable.isEmpty() ? "2129984" : "4194560") + " 120 0 0 0 "
+                  + number(process.userTicks) + " " + number(process.systemTicks)
+                  + " 0 0 20 0 " + QByteArray::number(threads) + " 0 " + number(process.startTime)
+                  + " 8192000 300 18446744073709551615 " + number(process.codeStart) + " 1 0 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n");
+    writeFile(folder + QStringLiteral("/comm"), process.name + "\n");
+    if (process.runtime > 0)
+        writeFile(folder + QStringLiteral("/schedstat"), number(process.runtime) + " 2000 17\n");
+    else
+        QFile::remove(folder + QStringLiteral("/schedstat"));
+    writeFile(folder + QStringLiteral("/status"), status(process, 0));
+    if (threads > 1) {
+        for (qsizetype i = 0; i < threads; ++i)
+            writeFile(folder + QStringLiteral("/task/") + QString::number(process.pid + i) + QStringLiteral("/status"),
+                      status(process, std::size_t(i)));
+    }
+    if (!process.executable.isEmpty()) {
+        EXPECT_EQ(::symlink(process.executable.constData(), QFile::encodeName(folder + "/exe").constData()), 0);
+    }
+}
+
+void FakeProc::remove(pid_t pid) const
+{
+    QDir(m_proc + u'/' + QString::number(pid)).removeRecursively();
+}
+
+void FakeProc::linkSelf(pid_t pid) const
+{
+    QDir().mkpath(m_proc);
+    QFile::remove(m_proc + QStringLiteral("/self"));
+    EXPECT_EQ(::symlink(QByteArray::number(pid).constData(), QFile::encodeName(m_proc + "/self").constData()), 0);
+}
+
+} // namespace quillmere::test

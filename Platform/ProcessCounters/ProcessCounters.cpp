@@ -1,0 +1,386 @@
+#include "Platform/ProcessCounters/ProcessCounters.h"
+
+#include "Platform/ProcFiles/ProcText.h"
+#include "Platform/SystemRoot/FileDescriptor.h"
+#include "Platform/SystemRoot/SystemFile.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <string_view>
+
+namespace quillmere {
+namespace {
+
+// A "stat" line is a few hundred bytes and "status" a kilobyte or two.
+constexpr std::size_t bufferSize = 16 * 1024;
+using Buffer = std::array<char, bufferSize>;
+
+// The fields of "stat" after the name, counted from the state (field 3 of the
+// kernel's list) as 0.
+constexpr std::size_t flagsField = 6;
+constexpr std::size_t userTicksField = 11;
+constexpr std::size_t systemTicksField = 12;
+constexpr std::size_t threadsField = 17;
+constexpr std::size_t startTimeField = 19;
+constexpr std::size_t codeStartField = 23;
+constexpr std::size_t stackStartField = 25;
+
+// Kept open per process: "stat", "status" and "schedstat".
+constexpr std::size_t filesPerProcess = 3;
+// However high the open-file limit, no more than this many are kept.
+constexpr std::size_t mostKeptFiles = 8192;
+
+struct Stat {
+    ProcessCounts counts;
+    std::uint64_t threads = 0;
+};
+
+// The flag the kernel sets on its own threads.
+constexpr std::uint64_t kernelThreadFlag = 0x00200000;
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+// "<pid> (<name>) <state> …": the name may hold spaces and parentheses of its
+// own, so the fields start after the last closing parenthesis. Read field by
+// field in place: a sample parses hundreds of these.
+std::optional<Stat> parseStat(QByteArrayView text)
+{
+    const qsizetype open = text.indexOf(" (");
+    const qsizetype close = text.lastIndexOf(')');
+    if (open < 1 || close < open)
+        return std::nullopt;
+    const auto pid = SystemFile::decimal<pid_t>(text.first(open));
+    if (!pid || *pid < 0)
+        return std::nullopt;
+
+    // The figures this reader uses, by field; the code and stack starts,
+    // later in the line, are 0 where the line stops before them.
+    std::array<std::uint64_t, stackStartField + 1> numbers {};
+    const char* at = text.data() + close + 1;
+    const char* const end = text.data() + text.size();
+    for (std::size_t field = 0; field <= stackStartField; ++field) {
+        while (at < end && isBlank(*at))
+            ++at;
+        const char* fieldEnd = at;
+        while (fieldEnd < end && !isBlank(*fieldEnd))
+            ++fieldEnd;
+        if (fieldEnd == at) {
+            if (field <= startTimeField)
+                return std::nullopt;
+            break;
+        }
+        if (field == flagsField || field == userTicksField || field == systemTicksField || field == threadsField
+            || field == startTimeField || field == codeStartField || field == stackStartField) {
+            const auto [stop, error] = std::from_chars(at, fieldEnd, numbers[field]);
+            if (error != std::errc() || stop != fieldEnd)
+                return std::nullopt;
+        }
+        at = fieldEnd;
+    }
+    Stat stat;
+    stat.counts.pid = *pid;
+    stat.counts.name = text.sliced(open + 2, close - open - 2).toByteArray();
+    stat.counts.kernelThread = (numbers[flagsField] & kernelThreadFlag) != 0;
+    stat.counts.startTime = numbers[startTimeField];
+    stat.counts.cpuTicks = numbers[userTicksField] + numbers[systemTicksField];
+    stat.counts.codeStart = numbers[codeStartField];
+    stat.counts.stackStart = numbers[stackStartField];
+    stat.threads = numbers[threadsField];
+    return stat;
+}
+
+// A path below the proc folder ("<pid>/stat", "<pid>/task/<tid>/status"),
+// built on the stack: a sample builds hundreds of them.
+class BelowProc {
+public:
+    BelowProc(pid_t pid, std::string_view file)
+    {
+        append(pid);
+        append(file);
+    }
+    BelowProc(pid_t pid, pid_t thread, std::string_view file)
+    {
+        append(pid);
+        append("task/");
+        append(thread);
+        append(file);
+    }
+    const char* path() const { return m_text.data(); }
+
+private:
+    void append(pid_t number)
+    {
+        const auto result = std::to_chars(m_text.data() + m_length, m_text.data() + m_text.size() - 1, number);
+        m_length = static_cast<std::size_t>(result.ptr - m_text.data());
+        append("/");
+    }
+    void append(std::string_view text)
+    {
+        const std::size_t count = std::min(text.size(), m_text.size() - 1 - m_length);
+        std::copy_n(text.data(), count, m_text.data() + m_length);
+        m_length += count;
+        m_text[m_length] = '\0';
+    }
+
+    std::array<char, 64> m_text {};
+    std::size_t m_length = 0;
+};
+
+// Without waiting, so that a pipe in a file's place cannot block.
+FileDescriptor openBelow(int folder, const BelowProc& relative)
+{
+    return FileDescriptor(::openat(folder, relative.path(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+}
+
+// A kernel file's whole text, read from its start, into buffer: the kernel
+// writes a fresh text for every read from the start, so a file kept open reads
+// anew each time. A short read is the end. None when it cannot be read (its
+// process has ended) or does not fit.
+std::optional<QByteArrayView> readWhole(int file, Buffer& buffer)
+{
+    if (file < 0)
+        return std::nullopt;
+    std::size_t length = 0;
+    while (length < buffer.size()) {
+        const std::size_t room = buffer.size() - length;
+        const ssize_t count = ::pread(file, buffer.data() + length, room, static_cast<off_t>(length));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return std::nullopt;
+        length += static_cast<std::size_t>(count);
+        if (static_cast<std::size_t>(count) < room)
+            break;
+    }
+    // Empty: a process that has ended. Full: perhaps only the start of
+    // something larger.
+    if (length == 0 || length == buffer.size())
+        return std::nullopt;
+    return QByteArrayView(buffer.data(), static_cast<qsizetype>(length));
+}
+
+// The nanoseconds a thread has run, the first figure of "schedstat"; none
+// where the kernel keeps no such figures (it then writes 0).
+std::optional<std::uint64_t> runtimeIn(int schedule, Buffer& buffer)
+{
+    const auto text = readWhole(schedule, buffer);
+    if (!text)
+        return std::nullopt;
+    std::uint64_t runtime = 0;
+    const auto [stop, error] = std::from_chars(text->data(), text->data() + text->size(), runtime);
+    if (error != std::errc() || stop == text->data() || runtime == 0)
+        return std::nullopt;
+    return runtime;
+}
+
+std::optional<std::uint64_t> switchesIn(int status, Buffer& buffer)
+{
+    const auto text = readWhole(status, buffer);
+    if (!text)
+        return std::nullopt;
+    // The line is near the end of some fifty: found directly, not line by line.
+    static constexpr QByteArrayView key = "\nvoluntary_ctxt_switches:";
+    const qsizetype at = text->indexOf(key);
+    if (at < 0)
+        return std::nullopt;
+    QByteArrayView value = text->sliced(at + key.size());
+    const qsizetype end = value.indexOf('\n');
+    return SystemFile::decimal<std::uint64_t>((end < 0 ? value : value.first(end)).trimmed());
+}
+
+// The thread ids of a process, as its "task" folder lists them.
+std::vector<pid_t> threadsOf(int folder, pid_t pid)
+{
+    std::vector<pid_t> result;
+    const int tasks = ::openat(folder, BelowProc(pid, "task").path(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tasks < 0)
+        return result;
+    // The stream owns the descriptor from here on.
+    DIR* listing = ::fdopendir(tasks);
+    if (listing == nullptr) {
+        ::close(tasks);
+        return result;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        pid_t thread = 0;
+        const auto [stop, error] = std::from_chars(name.data(), name.data() + name.size(), thread);
+        if (error == std::errc() && stop == name.data() + name.size() && thread > 0)
+            result.push_back(thread);
+    }
+    ::closedir(listing);
+    return result;
+}
+
+std::size_t openFilesLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return mostKeptFiles;
+    return std::min<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / 4, mostKeptFiles);
+}
+
+} // namespace
+
+struct ProcessCounters::Files {
+    FileDescriptor stat;
+    FileDescriptor status;
+    FileDescriptor schedule;
+};
+
+struct ProcessCounters::Read {
+    ProcessCounts counts;
+    std::uint64_t threads = 0;
+    // What the main thread had run before the counts were read; none when unknown.
+    std::optional<std::uint64_t> runtime;
+};
+
+struct ProcessCounters::Kept {
+    Read last;
+    Files files;
+};
+
+double ProcessCounters::monotonicSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+ProcessCounters::ProcessCounters(SystemRoot root, Clock clock)
+    : m_root(std::move(root))
+    , m_clock(std::move(clock))
+    , m_proc(m_root.path(QStringLiteral("/proc")))
+    , m_keptFilesLimit(openFilesLimit())
+{
+}
+
+ProcessCounters::~ProcessCounters() = default;
+ProcessCounters::ProcessCounters(ProcessCounters&&) noexcept = default;
+ProcessCounters& ProcessCounters::operator=(ProcessCounters&&) noexcept = default;
+
+std::size_t ProcessCounters::keptFilesLimit() const
+{
+    return m_keptFilesLimit;
+}
+
+ProcessCounters::Files ProcessCounters::open(int folder, pid_t pid)
+{
+    return {openBelow(folder, BelowProc(pid, "stat")), openBelow(folder, BelowProc(pid, "status")),
+            openBelow(folder, BelowProc(pid, "schedstat"))};
+}
+
+std::vector<ProcessCounts> ProcessCounters::readAll()
+{
+    std::vector<ProcessCounts> result;
+    const FileDescriptor folder(::open(QFile::encodeName(m_proc).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) {
+        m_kept.clear();
+        return result;
+    }
+    const std::vector<int> pids = ProcText::processIDs(m_root);
+    result.reserve(pids.size());
+    std::vector<Kept> kept;
+    kept.reserve(std::min(pids.size(), m_keptFilesLimit / filesPerProcess));
+    Buffer buffer;
+    auto earlier = m_kept.begin();
+    for (const pid_t pid : pids) {
+        // Both lists are in pid order: one walk finds each kept process.
+        while (earlier != m_kept.end() && earlier->last.counts.pid < pid)
+            ++earlier;
+        if (earlier != m_kept.end() && earlier->last.counts.pid == pid) {
+            // A process of one thread that has not run since it was last read
+            // has counted nothing since: its small "schedstat" tells, and its
+            // larger files need not be read.
+            const auto runtime = earlier->last.threads == 1 && earlier->last.runtime
+                ? runtimeIn(earlier->files.schedule.get(), buffer)
+                : std::nullopt;
+            if (runtime && runtime == earlier->last.runtime) {
+                earlier->last.counts.readAt = m_clock();
+                result.push_back(earlier->last.counts);
+                kept.push_back(std::move(*earlier));
+                continue;
+            }
+            // The start time tells a newcomer even where an ended process's
+            // file still reads (a file standing in for the kernel's).
+            auto read = this->read(folder.get(), pid, earlier->files);
+            if (read && read->counts.startTime == earlier->last.counts.startTime) {
+                result.push_back(read->counts);
+                kept.push_back({std::move(*read), std::move(earlier->files)});
+                continue;
+            }
+        }
+        // A process not seen before, or a newcomer under a pid seen before.
+        Files files = open(folder.get(), pid);
+        auto read = this->read(folder.get(), pid, files);
+        if (!read)
+            continue;
+        result.push_back(read->counts);
+        if ((kept.size() + 1) * filesPerProcess <= m_keptFilesLimit)
+            kept.push_back({std::move(*read), std::move(files)});
+    }
+    m_kept = std::move(kept);
+    return result;
+}
+
+std::optional<ProcessCounts> ProcessCounters::read(pid_t pid) const
+{
+    const FileDescriptor folder(::open(QFile::encodeName(m_proc).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0 || pid < 0)
+        return std::nullopt;
+    auto read = this->read(folder.get(), pid, open(folder.get(), pid));
+    if (!read)
+        return std::nullopt;
+    return std::move(read->counts);
+}
+
+std::optional<ProcessCounters::Read> ProcessCounters::read(int folder, pid_t pid, const Files& files) const
+{
+    Buffer buffer;
+    // Before the counts: a thread that runs meanwhile has its counts read anew next time.
+    const auto runtime = runtimeIn(files.schedule.get(), buffer);
+    const auto text = readWhole(files.stat.get(), buffer);
+    if (!text)
+        return std::nullopt;
+    const double readAt = m_clock();
+    auto stat = parseStat(*text);
+    // A stat file under another pid's folder is no reading of this process.
+    if (!stat || stat->counts.pid != pid)
+        return std::nullopt;
+    // The process's own "status" counts its main thread only: a process of
+    // several threads is summed over its threads' files. Reading one file
+    // where one thread runs keeps the common case cheap.
+    std::optional<std::uint64_t> switches;
+    if (stat->threads > 1) {
+        for (const pid_t thread : threadsOf(folder, pid)) {
+            // The main thread's file is the process's, already open.
+            const FileDescriptor opened = thread == pid ? FileDescriptor() : openBelow(folder, BelowProc(pid, thread, "status"));
+            // A thread that ended meanwhile takes its switches with it.
+            if (const auto count = switchesIn(thread == pid ? files.status.get() : opened.get(), buffer))
+                switches = switches.value_or(0) + *count;
+        }
+    }
+    // Threads that cannot be listed leave the main thread's count.
+    if (!switches)
+        switches = switchesIn(files.status.get(), buffer);
+    if (!switches)
+        return std::nullopt;
+    stat->counts.voluntarySwitches = *switches;
+    stat->counts.readAt = readAt;
+    return Read {std::move(stat->counts), stat->threads, runtime};
+}
+
+} // namespace quillmere

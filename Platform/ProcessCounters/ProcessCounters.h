@@ -1,0 +1,103 @@
+#pragma once
+
+#include "Platform/SystemRoot/SystemRoot.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quillmere {
+
+// What the kernel has counted for one process since it started.
+struct ProcessCounts {
+    pid_t pid = 0;
+    // The process's short name, as "comm" holds it.
+    QByteArray name;
+    // A thread of the kernel's own, which runs no executable.
+    bool kernelThread = false;
+    // When the process started, in clock ticks after boot: a pid whose start
+    // time changed between two readings names another process.
+    std::uint64_t startTime = 0;
+    // Processor time of all its threads, user and system, in clock ticks.
+    std::uint64_t cpuTicks = 0;
+    // Times its threads gave up the processor to wait for something, summed
+    // over the threads there are now: each such wait ends in a wake-up.
+    std::uint64_t voluntarySwitches = 0;
+    // When the counts were read, in seconds on the counters' clock.
+    double readAt = 0;
+    // Where the program's code and stack begin in its memory (0 when not ours
+    // to see). A process that runs another program keeps its pid and start
+    // time, but with address-space randomisation not these.
+    std::uint64_t codeStart = 0;
+    std::uint64_t stackStart = 0;
+    friend bool operator==(const ProcessCounts&, const ProcessCounts&) = default;
+};
+
+// The kernel's per-process counters, read in-process from Linux's own files
+// under the system root:
+//   proc/<pid>/stat                 name, kind, start time, user and system
+//                                   ticks, threads, code and stack start
+//   proc/<pid>/status               "voluntary_ctxt_switches:" of the main thread
+//   proc/<pid>/task/<tid>/status    the same of each thread, when there are several
+//   proc/<pid>/schedstat            how long the main thread has run
+// With the root "/" this reads the live machine. Each process's counts carry
+// the moment they were read: on a busy machine reading every process can take
+// long enough that one moment for all would misstate their rates.
+//
+// Reading these files costs mostly system calls, each dear on a virtual
+// machine. readAll() keeps each process's files open for the next call and
+// reads them again in place: an open file of the kernel's stays bound to its
+// process, reads nothing once that process has ended, and so never reads a
+// newcomer that took over its pid. Of a process of one thread that has not
+// run since (most of them, most of the time), only the small "schedstat" is
+// read. At most a quarter of the open-file limit is kept, so that other users
+// of files never run short.
+// Owns those files: one per thread at a time, moved but not copied.
+class ProcessCounters {
+public:
+    // Seconds on a clock that stands still while the machine sleeps, as the
+    // processes' own processor time does.
+    using Clock = std::function<double()>;
+    static double monotonicSeconds();
+
+    explicit ProcessCounters(SystemRoot root, Clock clock = monotonicSeconds);
+    ~ProcessCounters();
+    ProcessCounters(ProcessCounters&&) noexcept;
+    ProcessCounters& operator=(ProcessCounters&&) noexcept;
+
+    // Every process that could be read, lowest pid first. A process that ends
+    // while it is read is left out; empty when "proc" cannot be listed.
+    std::vector<ProcessCounts> readAll();
+
+    // The counters of one process; none when it has ended or its files do not
+    // read as the kernel writes them.
+    std::optional<ProcessCounts> read(pid_t pid) const;
+
+    // How many files readAll() keeps open at most.
+    std::size_t keptFilesLimit() const;
+
+private:
+    struct Files;
+    struct Read;
+    struct Kept;
+    // The counters of pid from its open files, its threads' found below the
+    // open proc folder.
+    std::optional<Read> read(int folder, pid_t pid, const Files& files) const;
+    static Files open(int folder, pid_t pid);
+
+    SystemRoot m_root;
+    Clock m_clock;
+    // The rooted "proc" folder, joined once: every file read lies below it.
+    QString m_proc;
+    // The files of the processes the last readAll() read, lowest pid first.
+    std::vector<Kept> m_kept;
+    std::size_t m_keptFilesLimit = 0;
+};
+
+} // namespace quillmere
