@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace quillmere;
@@ -80,14 +81,20 @@ printf '%s\n' "$@" > "$out/arguments"
 cut -d' ' -f6 /proc/$$/stat > "$out/session"
 echo $$ > "$out/pid"
 readlink /proc/$$/fd/0 > "$out/input"
-ls /proc/$$/fd > "$out/files"
+ls -l /proc/$$/fd/ > "$out/files"
 touch "$out/done"
 )sh");
     const QString notes = app + "/Contents/MacOS/";
 
+    // A file this program holds open without closing it on exec.
+    test::writeFile(folder.filePath("held"), "x");
+    const int held = ::open(QFile::encodeName(folder.filePath("held")).constData(), O_RDONLY);
+    ASSERT_GE(held, 0);
+
     // Words that a shell would split, expand or run arrive unchanged.
     const QStringList arguments {"--deliver", "two words", "$(touch injected)", "*", "; true"};
     SessionWorkspace().openApplication(app, arguments);
+    ::close(held);
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(notes + "done"); }));
 
     EXPECT_EQ(test::readFile(notes + "arguments"), arguments.join('\n').toUtf8() + '\n');
@@ -96,10 +103,10 @@ touch "$out/done"
     // A session of its own, so it is not ended together with the agent's group.
     EXPECT_EQ(test::readFile(notes + "session"), test::readFile(notes + "pid"));
     EXPECT_EQ(test::readFile(notes + "input"), "/dev/null\n");
-    // Only its standard streams (and the listing's own descriptor) are open:
-    // the agent's database and bus connection stay the agent's.
-    const QList<QByteArray> files = test::readFile(notes + "files").trimmed().split('\n');
-    EXPECT_LE(files.size(), 4) << test::readFile(notes + "files").toStdString();
+    // Nothing else this program holds open reaches the application.
+    const QByteArray files = test::readFile(notes + "files");
+    EXPECT_TRUE(files.contains("/dev/null")) << files.toStdString();
+    EXPECT_FALSE(files.contains(QFile::encodeName(folder.filePath("held")))) << files.toStdString();
 }
 
 TEST(SessionWorkspace, AnApplicationThatCannotStartIsALaunchError)
