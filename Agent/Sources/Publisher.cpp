@@ -115,13 +115,7 @@ Settings Publisher::loadSettings() const
 
 void Publisher::publish(const Recorder::Outcome& outcome)
 {
-    const std::lock_guard lock(m_lock);
-    try {
-        const Settings settings = loadSettings();
-        const WidgetSnapshot snapshot = writeSnapshot(outcome, settings);
-        // In a dark wake nobody looks: no reload, no notifications.
-        if (outcome.darkWake)
-            return;
+    announce(outcome, "Publishing", [this, &outcome](const WidgetSnapshot& snapshot, const Settings& settings) {
         if (m_reloads.shouldReload(snapshot, m_wallClock()))
             m_messenger.send(Signal::reloadWidget);
 
@@ -135,24 +129,29 @@ void Publisher::publish(const Recorder::Outcome& outcome)
         // Only alerts that reached the outbox count as raised: after a failed
         // post the markers stay, and the next step raises the alerts again.
         checker.markDelivered(check.markers);
-    } catch (const std::exception& error) {
-        qCCritical(log(), "Publishing the reading failed: %s", error.what());
-    }
+    });
 }
 
 void Publisher::refresh(const Recorder::Outcome& outcome)
 {
     if (!outcome.startedSession && !outcome.sampledApps)
         return;
+    announce(outcome, "Refreshing", [this, &outcome](const WidgetSnapshot& snapshot, const Settings& settings) {
+        reportNight(snapshot.night, settings, outcome.ts);
+    });
+}
+
+void Publisher::announce(const Recorder::Outcome& outcome, const char* doing, const Awake& awake)
+{
     const std::lock_guard lock(m_lock);
     try {
         const Settings settings = loadSettings();
         const WidgetSnapshot snapshot = writeSnapshot(outcome, settings);
-        if (outcome.darkWake)
-            return;
-        reportNight(snapshot.night, settings, outcome.ts);
+        // In a dark wake nobody looks: no reload, no notifications.
+        if (!outcome.darkWake)
+            awake(snapshot, settings);
     } catch (const std::exception& error) {
-        qCCritical(log(), "Refreshing the reading failed: %s", error.what());
+        qCCritical(log(), "%s the reading failed: %s", doing, error.what());
     }
 }
 

@@ -54,6 +54,13 @@ public:
     void refresh(const Recorder::Outcome& outcome);
 
 private:
+    // What a step adds to its snapshot outside dark wakes.
+    using Awake = std::function<void(const WidgetSnapshot& snapshot, const Settings& settings)>;
+
+    // Writes the snapshot with the settings of the moment, then runs awake
+    // unless the Mac is in a dark wake; logs "<doing> the reading failed" for
+    // any error.
+    void announce(const Recorder::Outcome& outcome, const char* doing, const Awake& awake);
     WidgetSnapshot writeSnapshot(const Recorder::Outcome& outcome, const Settings& settings);
     void reportNight(const std::optional<NightSummary>& night, const Settings& settings, std::int64_t now);
     Settings loadSettings() const;
