@@ -1,6 +1,7 @@
 #include "QuillmereRecording/Recorder.h"
 
 #include "QuillmereCore/Logger.h"
+#include "QuillmereRecording/AppGrouping.h"
 #include "QuillmereRecording/FollowUps.h"
 #include "QuillmereRecording/ReadingPolicy.h"
 
@@ -17,6 +18,7 @@ constexpr std::int64_t longestSessionGap = 600;
 constexpr std::int64_t healthCheckRefresh = 600;
 constexpr double batteryReportLifetime = 3600;
 constexpr std::int64_t appActivityKept = 90 * 86400;
+constexpr std::int64_t sweepInterval = 60;
 
 const QLoggingCategory& recordingLog()
 {
@@ -266,9 +268,60 @@ void Recorder::readPowerLogIfDue(std::int64_t, bool, const std::optional<Session
 {
 }
 
-bool Recorder::sampleAppsIfDue(std::int64_t, PowerMode)
+bool Recorder::sampleAppsIfDue(std::int64_t ts, PowerMode mode)
 {
-    return false;
+    // Read from the store, so that sweeps stay a minute apart across restarts;
+    // a clock that went back waits as well.
+    const std::optional<std::int64_t> last = m_store->latestSweepTime();
+    if (last && ts - *last < sweepInterval)
+        return false;
+    ProcessActivity activity;
+    try {
+        activity = m_hardware.processes->sample().result();
+    } catch (const std::exception& error) {
+        qCCritical(recordingLog, "App sample skipped: %s", error.what());
+        return false;
+    }
+    AppGrouping::Grouped grouped = AppGrouping::group(activity.processes);
+    const Temperatures temperatures = m_hardware.temperatures->read();
+    // The step's time, not the sample's: the sweep belongs to this step.
+    const AppSweep sweep{
+        .ts = ts,
+        .mode = mode,
+        .apps = std::move(grouped.apps),
+        .chipTemperature = temperatures.chip,
+        .machine = machineState(m_hardware.machine->read()),
+    };
+    m_store->transaction([&] {
+        m_store->saveSweep(sweep);
+        m_store->rememberAppPaths(grouped.iconPaths);
+    });
+    return true;
+}
+
+MachineState Recorder::machineState(const MachineActivity& activity)
+{
+    MachineState state;
+    if (activity.memory) {
+        const SystemStats::Memory& memory = *activity.memory;
+        if (memory.pressure) {
+            // The levels of the system's own scale, which has no 3.
+            state.memoryPressure = *memory.pressure == QLatin1String("critical") ? 4
+                : *memory.pressure == QLatin1String("warning")                  ? 2
+                                                                                 : 1;
+        }
+        if (memory.total > 0) {
+            const double total = static_cast<double>(memory.total);
+            state.memoryUsed = static_cast<double>(memory.used) / total * 100;
+            state.memoryCompressed = static_cast<double>(memory.compressed) / total * 100;
+        }
+        state.swapMB = static_cast<std::int64_t>(memory.swapUsed / (1024 * 1024));
+    }
+    state.appsOpen = activity.appsOpen;
+    state.idleSeconds = activity.idleSeconds;
+    if (activity.frontPath)
+        state.frontApp = AppGrouping::appName(*activity.frontPath);
+    return state;
 }
 
 } // namespace quillmere

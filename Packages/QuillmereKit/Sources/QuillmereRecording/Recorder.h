@@ -66,6 +66,11 @@ public:
     // follow-up's error `saved` has already run and the reading stays stored.
     Outcome record(double at, const Saved& saved);
 
+    // The machine's figures as an app sweep stores them: memory pressure as a
+    // level (1 normal, 2 warning, 4 critical), memory in use and compressed as
+    // percentages of the total, swap in whole MiB, the front app by name.
+    static MachineState machineState(const MachineActivity& activity);
+
 private:
     struct CachedReport {
         BatteryReport value;
@@ -94,7 +99,10 @@ private:
     // an earlier run of the agent left open, found at this run's first step;
     // it tells the import which stretch the agent missed.
     void readPowerLogIfDue(std::int64_t ts, bool force, const std::optional<SessionRecord>& openAtStart);
-    // The app sweep: true when a sweep was stored. Not built yet.
+    // The app sweep, at most one a minute however often steps come: the
+    // apps' share of a process sample, stored with the chip's temperature and
+    // the machine's state. True when a sweep was stored; a sample that fails
+    // is logged and skipped, a store error fails the step.
     bool sampleAppsIfDue(std::int64_t ts, PowerMode mode);
 
     Hardware m_hardware;

@@ -3,6 +3,9 @@
 #include "QuillmereHardware/Hardware.h"
 #include "QuillmereHardware/HardwareError.h"
 
+#include <QPromise>
+
+#include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +23,8 @@ struct FakeMachine {
     Temperatures temperatures;
     std::optional<ThermalPressure> thermal;
     std::vector<SleepBlocker> blockers;
+    std::optional<ProcessActivity> activity; // none: the process sample fails
+    MachineActivity machineActivity;
     int reportReads = 0;
 
     // A laptop on battery at 80 %, mid-discharge, with a report of 92 %.
@@ -97,6 +102,28 @@ struct Blockers final : Reads<SleepBlockerSource> {
     std::vector<SleepBlocker> read() override { return machine->blockers; }
 };
 
+struct Processes final : ProcessActivitySource {
+    explicit Processes(std::shared_ptr<FakeMachine> scripted) : machine(std::move(scripted)) {}
+    QFuture<ProcessActivity> sample() override
+    {
+        QPromise<ProcessActivity> promise;
+        promise.start();
+        if (machine->activity)
+            promise.addResult(*machine->activity);
+        else
+            promise.setException(std::make_exception_ptr(HardwareError::commandFailed("/usr/bin/top printed no sample")));
+        promise.finish();
+        return promise.future();
+    }
+    ProcessActivityStream stream() override { return ProcessActivityStream::make().first; }
+    std::shared_ptr<FakeMachine> machine;
+};
+
+struct Machine final : Reads<MachineActivitySource> {
+    using Reads::Reads;
+    MachineActivity read() const override { return machine->machineActivity; }
+};
+
 } // namespace fake
 
 inline Hardware FakeMachine::hardware(const std::shared_ptr<FakeMachine>& machine)
@@ -108,7 +135,8 @@ inline Hardware FakeMachine::hardware(const std::shared_ptr<FakeMachine>& machin
     hardware.thermalPressure = std::make_shared<fake::Thermal>(machine);
     hardware.system = std::make_shared<fake::System>(machine);
     hardware.sleepBlockers = std::make_shared<fake::Blockers>(machine);
-    hardware.machine = std::make_shared<NoMachineActivity>();
+    hardware.processes = std::make_shared<fake::Processes>(machine);
+    hardware.machine = std::make_shared<fake::Machine>(machine);
     return hardware;
 }
 
