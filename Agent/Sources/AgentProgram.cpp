@@ -83,11 +83,6 @@ std::optional<ino_t> inodeOf(const QString& path)
     return status.st_ino;
 }
 
-double wallClock()
-{
-    return double(QDateTime::currentMSecsSinceEpoch()) / 1000;
-}
-
 QString versionText()
 {
     const QVariant version = Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString"));
@@ -143,7 +138,7 @@ int runAgent(const QStringList& arguments)
 
     try {
         if (const auto summary = LegacyImport::runOnce(LegacyImport::defaultFolder(QDir::homePath()), *store,
-                                                        wallClock()))
+                                                        systemClockSeconds()))
             qCInfo(log(),
                    "Imported the old tracker's history: readings %lld, sessions %lld, appSamples %lld, "
                    "powerEvents %lld, healthChecks %lld",
@@ -158,7 +153,7 @@ int runAgent(const QStringList& arguments)
     const AppMessenger messenger(ownExecutable.isEmpty() ? std::nullopt : std::optional(ownExecutable),
                                  std::make_shared<SessionWorkspace>(), notifications);
     Publisher publisher(store, *container, messenger, std::make_shared<PowerdChargeLimit>(root), notifications,
-                        wallClock);
+                        systemClockSeconds);
 
     Watchdog watchdog;
 
@@ -169,7 +164,8 @@ int runAgent(const QStringList& arguments)
     Recorder recorder(recording, store, QTimeZone::systemTimeZone());
     ReadingScheduler scheduler([&recorder](double at, const Recorder::Saved& saved) { return recorder.record(at, saved); },
                                watchdog, [&publisher](const Recorder::Outcome& outcome) { publisher.publish(outcome); },
-                               [&publisher](const Recorder::Outcome& outcome) { publisher.refresh(outcome); }, wallClock);
+                               [&publisher](const Recorder::Outcome& outcome) { publisher.refresh(outcome); },
+                               systemClockSeconds);
 
     // A Mac announces its power changes as notifications; a Linux machine
     // through the kernel's device events and the login manager.

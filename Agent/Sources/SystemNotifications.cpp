@@ -2,15 +2,11 @@
 
 #include "QuillmereCore/Logger.h"
 
+#include "Platform/Notify/PowerNotificationNames.h"
+
 namespace quillmere {
 
-const QStringList SystemNotifications::power = {
-    QStringLiteral("com.apple.system.powersources"),
-    QStringLiteral("com.apple.system.powersources.source"),
-    QStringLiteral("com.apple.system.powersources.percent"),
-    QStringLiteral("com.apple.powermanagement.systempowerstate"),
-    QStringLiteral("com.apple.system.thermalpressurelevel"),
-};
+const QStringList SystemNotifications::power = PowerNotificationNames::all();
 
 SystemNotifications::SystemNotifications(std::shared_ptr<NotificationCenter> center, const QStringList& names,
                                          DispatchQueue queue, std::function<void()> handler)

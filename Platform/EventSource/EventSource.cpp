@@ -1,5 +1,6 @@
 #include "Platform/EventSource/EventSource.h"
 
+#include "Platform/PropertyList/PropertyNumber.h"
 #include "Platform/Registry/IORegistry.h"
 
 #include <time.h>
@@ -34,14 +35,8 @@ double EventSource::registryIdleSeconds() const
     if (services.empty())
         return unknown;
     const QVariant idle = services.front().properties.toMap().value(QStringLiteral("HIDIdleTime"));
-    switch (idle.metaType().id()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::Double:
-        break;
-    default:
+    if (!isPropertyNumber(idle))
         return unknown;
-    }
     // The HID system counts nanoseconds in 64 bits. A figure outside that
     // count (negative, beyond it, or no number at all) is no idle time, and
     // would overflow whoever turns the seconds into an integer.

@@ -1,6 +1,7 @@
 #include "Platform/HIDSensors/HIDEventSystem.h"
 
 #include "Platform/PropertyList/PropertyList.h"
+#include "Platform/PropertyList/PropertyNumber.h"
 
 #include <QFileInfo>
 
@@ -9,18 +10,6 @@ namespace {
 
 const QString servicesPath = QStringLiteral("/hid/services.plist");
 const QString temperatureKey = QStringLiteral("Temperature");
-
-bool isNumber(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
 
 class FileClient final : public HIDEventSystemClient {
 public:
@@ -42,7 +31,7 @@ public:
                 continue;
             QVariantMap properties = entry.toMap();
             const QVariant temperature = properties.take(temperatureKey);
-            HIDService service {properties, isNumber(temperature) ? std::optional(temperature.toDouble()) : std::nullopt};
+            HIDService service {properties, isPropertyNumber(temperature) ? std::optional(temperature.toDouble()) : std::nullopt};
             if (service.matches(m_matching))
                 services.push_back(std::move(service));
         }

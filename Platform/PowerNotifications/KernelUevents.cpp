@@ -1,5 +1,7 @@
 #include "Platform/PowerNotifications/KernelUevents.h"
 
+#include "Platform/Notify/PowerNotificationNames.h"
+
 #include <linux/netlink.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -19,10 +21,7 @@ namespace {
 // re-broadcasts on another group in its own format).
 constexpr unsigned kernelGroup = 1;
 
-constexpr const char* powerSources = "com.apple.system.powersources";
-constexpr const char* powerSource = "com.apple.system.powersources.source";
-constexpr const char* percent = "com.apple.system.powersources.percent";
-constexpr const char* thermalPressure = "com.apple.system.thermalpressurelevel";
+using namespace PowerNotificationNames;
 
 } // namespace
 

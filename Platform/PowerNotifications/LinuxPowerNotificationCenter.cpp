@@ -1,24 +1,15 @@
 #include "Platform/PowerNotifications/LinuxPowerNotificationCenter.h"
 
+#include "Platform/Notify/PowerNotificationNames.h"
+
 #include <QMutexLocker>
 
 namespace quillmere {
 
-namespace {
-
-const QStringList kernelNames = {
-    QStringLiteral("com.apple.system.powersources"),
-    QStringLiteral("com.apple.system.powersources.source"),
-    QStringLiteral("com.apple.system.powersources.percent"),
-    QStringLiteral("com.apple.system.thermalpressurelevel"),
-};
-
-} // namespace
-
 void SleepAnnouncements::prepareForSleep(bool)
 {
     // Both going to sleep and waking change the system power state.
-    m_center->deliver({QString::fromLatin1(LinuxPowerNotificationCenter::systemPowerState)});
+    m_center->deliver({QString::fromLatin1(PowerNotificationNames::systemPowerState)});
 }
 
 LinuxPowerNotificationCenter::LinuxPowerNotificationCenter(std::shared_ptr<NotificationCenter> inner,
@@ -69,8 +60,9 @@ bool LinuxPowerNotificationCenter::watchKernel()
 NotifyStatus LinuxPowerNotificationCenter::registerDispatch(const QString& name, int& token, DispatchQueue queue,
                                                             Handler handler)
 {
-    const bool isPowerState = name == QLatin1String(systemPowerState);
-    if (!isPowerState && !kernelNames.contains(name))
+    // The system power state comes from the login manager, the others from the kernel.
+    const bool isPowerState = name == QLatin1String(PowerNotificationNames::systemPowerState);
+    if (!PowerNotificationNames::all().contains(name))
         return m_inner->registerDispatch(name, token, std::move(queue), std::move(handler));
     if (!(isPowerState ? watchLoginManager() : watchKernel()))
         return NotifyStatus::failed;

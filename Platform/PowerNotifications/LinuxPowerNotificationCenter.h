@@ -18,8 +18,6 @@ namespace quillmere {
 // for the system power state. Every other name goes to the inner center.
 class LinuxPowerNotificationCenter final : public NotificationCenter {
 public:
-    static constexpr const char* systemPowerState = "com.apple.powermanagement.systempowerstate";
-
     LinuxPowerNotificationCenter(std::shared_ptr<NotificationCenter> inner, QDBusConnection systemBus);
     ~LinuxPowerNotificationCenter() override;
 

@@ -1,5 +1,6 @@
 #include "Platform/PowerNotifications/KernelUevents.h"
 #include "Platform/PowerNotifications/LinuxPowerNotificationCenter.h"
+#include "Platform/Notify/PowerNotificationNames.h"
 
 #include "TestSupport/TestSupport.h"
 
@@ -94,7 +95,7 @@ TEST(LinuxPowerNotificationCenter, TheLoginManagersSleepSignalIsTheSystemPowerSt
     QObject context;
     std::atomic<int> calls {0};
     int token = 0;
-    ASSERT_EQ(center.registerDispatch(QString::fromLatin1(LinuxPowerNotificationCenter::systemPowerState), token,
+    ASSERT_EQ(center.registerDispatch(QString::fromLatin1(PowerNotificationNames::systemPowerState), token,
                                       DispatchQueue::onThreadOf(&context), [&](int) { ++calls; }),
               NotifyStatus::ok);
 
@@ -132,7 +133,7 @@ TEST(LinuxPowerNotificationCenter, WithoutASystemBusThePowerStateCannotBeWatched
     auto inner = std::make_shared<InnerCenter>();
     LinuxPowerNotificationCenter center(inner, QDBusConnection(QStringLiteral("no such bus")));
     int token = 0;
-    EXPECT_EQ(center.registerDispatch(QString::fromLatin1(LinuxPowerNotificationCenter::systemPowerState), token,
+    EXPECT_EQ(center.registerDispatch(QString::fromLatin1(PowerNotificationNames::systemPowerState), token,
                                       DispatchQueue::global(), [](int) {}),
               NotifyStatus::failed);
 }

@@ -1,4 +1,5 @@
 #include "Platform/PropertyList/PropertyList.h"
+#include "Platform/PropertyList/PropertyNumber.h"
 
 #include "TestSupport/TestSupport.h"
 
@@ -335,5 +336,28 @@ TEST(PropertyList, ReadsTheFormsXmlWritersUse)
     for (const char* element : refused) {
         SCOPED_TRACE(element);
         EXPECT_FALSE(PropertyList::parse(QByteArray("<plist>") + element + "</plist>").has_value());
+    }
+}
+
+TEST(PropertyNumber, CountsIntegersAndRealsButNotBooleansOrText)
+{
+    struct Case {
+        const char* name;
+        QVariant value;
+        bool number;
+    };
+    const Case cases[] = {
+        {"a property list integer", QVariant(qint64(-2335)), true},
+        {"an unsigned integer", QVariant(quint64(1) << 63), true},
+        {"an int", QVariant(7), true},
+        {"a real", QVariant(0.25), true},
+        {"a Boolean", QVariant(true), false},
+        {"digits as text", QVariant(QStringLiteral("42")), false},
+        {"data", QVariant(QByteArray("42")), false},
+        {"nothing", QVariant(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isPropertyNumber(c.value), c.number);
     }
 }

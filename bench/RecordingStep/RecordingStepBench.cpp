@@ -69,6 +69,11 @@ struct TwoAssertions final : SleepBlockerSource {
     }
 };
 
+// The log holds nothing new: the half-hourly import costs its transaction only.
+struct QuietLog final : PowerLogSource {
+    std::vector<PowerLogEntry> read() override { return {}; }
+};
+
 Hardware steadyLaptop()
 {
     Hardware hardware;
@@ -78,6 +83,7 @@ Hardware steadyLaptop()
     hardware.thermalPressure = std::make_shared<SteadyThermal>();
     hardware.system = std::make_shared<Awake>();
     hardware.sleepBlockers = std::make_shared<TwoAssertions>();
+    hardware.powerLog = std::make_shared<QuietLog>();
     hardware.machine = std::make_shared<NoMachineActivity>();
     return hardware;
 }

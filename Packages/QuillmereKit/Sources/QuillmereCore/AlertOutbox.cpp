@@ -2,10 +2,9 @@
 
 #include "QuillmereCore/AtomicFile.h"
 #include "QuillmereCore/Coding.h"
-#include "QuillmereCore/RegularFile.h"
+#include "QuillmereCore/OutboxFolder.h"
 #include "QuillmereCore/SharedContainer.h"
 
-#include <QDir>
 #include <QFile>
 #include <QUuid>
 
@@ -15,27 +14,6 @@
 
 namespace quillmere {
 namespace {
-
-enum class Entry { alert, noAlert, notAFile };
-
-// Reads one outbox entry. A link, a folder or a pipe that lands in the outbox
-// is never read (and opening a pipe cannot hang the take).
-Entry read(const QString& path, Alert& alert)
-{
-    const auto file = RegularFile::readChecked(path, AlertOutbox::largestAlertFile);
-    if (file.kind == RegularFile::Result::Kind::notRegular)
-        return Entry::notAFile;
-    if (file.kind != RegularFile::Result::Kind::read)
-        return Entry::noAlert;
-    try {
-        alert = nlohmann::json::parse(file.bytes.constBegin(), file.bytes.constEnd()).get<Alert>();
-        return Entry::alert;
-    } catch (const nlohmann::json::exception&) {
-        return Entry::noAlert;
-    } catch (const DecodingError&) {
-        return Entry::noAlert;
-    }
-}
 
 // "%.6f" of the posting time, without the process locale.
 QString secondsText(double seconds)
@@ -69,26 +47,18 @@ void AlertOutbox::post(const Alert& alert) const
 
 std::vector<Alert> AlertOutbox::take() const
 {
-    // Only what is listed now is taken: an alert posted meanwhile waits for the next take.
-    QStringList names = QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                 QDir::Unsorted);
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [](const QString& name) { return !name.endsWith(QStringLiteral(".json")); }),
-                names.end());
-    std::sort(names.begin(), names.end());
-
     std::vector<Alert> alerts;
-    for (const QString& name : names) {
-        const QString path = m_folder + QLatin1Char('/') + name;
-        Alert alert;
-        const Entry entry = read(path, alert);
-        if (entry == Entry::notAFile)
-            continue;
-        // Delete even what held no alert, so it is not met again. A file that
+    for (const auto& entry : OutboxFolder::entries(m_folder, largestAlertFile)) {
+        // Delete even what holds no alert, so it is not met again. A file that
         // cannot be deleted is taken again next time.
-        QFile::remove(path);
-        if (entry == Entry::alert)
-            alerts.push_back(std::move(alert));
+        QFile::remove(entry.path);
+        try {
+            alerts.push_back(nlohmann::json::parse(entry.bytes.constBegin(), entry.bytes.constEnd()).get<Alert>());
+        } catch (const nlohmann::json::exception&) {
+            // Not one: left out.
+        } catch (const DecodingError&) {
+            // Not one: left out.
+        }
     }
     return alerts;
 }

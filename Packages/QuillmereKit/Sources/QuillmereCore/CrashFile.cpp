@@ -6,6 +6,12 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <istream>
+#include <streambuf>
+
 #include <nlohmann/json.hpp>
 
 namespace quillmere::CrashFile {
@@ -152,6 +158,109 @@ QString withoutHome(QString text, const QString& home)
     return text;
 }
 
+// The longest header line of a streamed crash file; real ones hold a few
+// hundred bytes.
+constexpr std::size_t largestHeader = 64 * 1024;
+
+bool among(std::string_view key, std::initializer_list<std::string_view> names)
+{
+    return std::find(names.begin(), names.end(), key) != names.end();
+}
+
+// Whether a key of the body, at depth (1 for the body's own keys) and under
+// the body's key top, is one that a report reads.
+bool isReportField(int depth, std::string_view top, std::string_view key)
+{
+    switch (depth) {
+    case 1:
+        return among(key, {"exception", "termination", "asi", "threads", "faultingThread", "usedImages"});
+    case 2:
+        if (top == "exception")
+            return among(key, {"type", "signal"});
+        return top == "termination" ? key == "indicator" : top == "asi";
+    case 3: // a thread's or an image's own keys
+        if (top == "threads")
+            return among(key, {"triggered", "frames"});
+        return top == "usedImages" && key == "name";
+    case 5: // a frame's keys
+        return top == "threads" && among(key, {"imageIndex", "symbol", "sourceFile", "sourceLine", "imageOffset"});
+    default:
+        return false;
+    }
+}
+
+// A stream over the rest of an open file, read in large pieces.
+class FileBuffer : public std::streambuf {
+public:
+    explicit FileBuffer(std::FILE* file)
+        : m_file(file)
+    {
+    }
+
+protected:
+    int_type underflow() override
+    {
+        const std::size_t count = std::fread(m_piece.data(), 1, m_piece.size(), m_file);
+        if (count == 0)
+            return traits_type::eof();
+        setg(m_piece.data(), m_piece.data(), m_piece.data() + count);
+        return traits_type::to_int_type(m_piece.front());
+    }
+
+private:
+    std::FILE* m_file;
+    std::array<char, 64 * 1024> m_piece {};
+};
+
+// The body of a crash file streamed from file, with only the fields a report
+// reads: memory follows those fields, not the file's size.
+nlohmann::json reportFields(std::FILE* file)
+{
+    FileBuffer buffer(file);
+    std::istream stream(&buffer);
+    std::string top;
+    const auto keep = [&top](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        if (event != nlohmann::json::parse_event_t::key)
+            return true;
+        const auto& key = parsed.get_ref<const std::string&>();
+        if (depth == 1)
+            top = key;
+        return isReportField(depth, top, key);
+    };
+    return nlohmann::json::parse(stream, keep, false);
+}
+
+CrashReport build(const nlohmann::json& header, const nlohmann::json& body, const QString& label, const QString& mac,
+                  QString payload)
+{
+    const QString unknown = QStringLiteral("?");
+    return CrashReport{
+        label,
+        CrashReport::Kind::crash,
+        summary(body),
+        faultingFrame(body),
+        textOr(header, "app_version", unknown) + QStringLiteral(" (") + textOr(header, "build_version", unknown)
+            + QLatin1Char(')'),
+        mac,
+        textOr(header, "os_version", QString()),
+        std::move(payload),
+    };
+}
+
+// The process label of the program a header names; none for other programs.
+std::optional<QString> label(const nlohmann::json& header)
+{
+    auto executable = JsonFields::text(header, "app_name");
+    if (!executable)
+        executable = JsonFields::text(header, "name");
+    if (!executable)
+        return std::nullopt;
+    const auto found = processes().find(*executable);
+    if (found == processes().end())
+        return std::nullopt;
+    return found->second;
+}
+
 } // namespace
 
 const std::map<QString, QString>& processes()
@@ -188,8 +297,6 @@ std::optional<QString> readText(const QString& path)
 std::optional<CrashReport> report(const QString& text, const QString& mac, const QString& home)
 {
     const std::string bytes = text.toStdString();
-    if (static_cast<qint64>(bytes.size()) > largestFile)
-        return std::nullopt;
     const auto lineEnd = bytes.find('\n');
     if (lineEnd == std::string::npos)
         return std::nullopt;
@@ -200,32 +307,42 @@ std::optional<CrashReport> report(const QString& text, const QString& mac, const
     const auto body = parseObject(whole.substr(lineEnd + 1));
     if (!body)
         return std::nullopt;
-
-    auto executable = JsonFields::text(*header, "app_name");
-    if (!executable)
-        executable = JsonFields::text(*header, "name");
-    if (!executable)
+    const auto process = label(*header);
+    if (!process)
         return std::nullopt;
-    const auto label = processes().find(*executable);
-    if (label == processes().end())
-        return std::nullopt;
-
-    const QString unknown = QStringLiteral("?");
     QString payload = withoutHome(text, home);
     if (payload.toUtf8().size() > largestPayload)
         payload.clear();
+    return build(*header, *body, *process, mac, std::move(payload));
+}
 
-    return CrashReport{
-        label->second,
-        CrashReport::Kind::crash,
-        summary(*body),
-        faultingFrame(*body),
-        textOr(*header, "app_version", unknown) + QStringLiteral(" (") + textOr(*header, "build_version", unknown)
-            + QLatin1Char(')'),
-        mac,
-        textOr(*header, "os_version", QString()),
-        payload,
-    };
+std::optional<CrashReport> read(const QString& path, const QString& mac, const QString& home)
+{
+    const auto stream = RegularFile::open(path);
+    if (stream.kind != RegularFile::Result::Kind::read)
+        return std::nullopt;
+    if (stream.size <= largestFile) {
+        const auto text = readText(path);
+        return text ? report(*text, mac, home) : std::nullopt;
+    }
+    // Far too large for a payload, and too large to hold whole: the header
+    // line, then of the body only what the report uses, as it streams in.
+    std::string headerLine;
+    for (int c = std::fgetc(stream.file.get()); c != '\n'; c = std::fgetc(stream.file.get())) {
+        if (c == EOF || headerLine.size() >= largestHeader)
+            return std::nullopt;
+        headerLine.push_back(static_cast<char>(c));
+    }
+    const auto header = parseObject(headerLine);
+    if (!header)
+        return std::nullopt;
+    const auto process = label(*header);
+    if (!process)
+        return std::nullopt;
+    const nlohmann::json body = reportFields(stream.file.get());
+    if (!body.is_object())
+        return std::nullopt;
+    return build(*header, body, *process, mac, QString());
 }
 
 } // namespace quillmere::CrashFile

@@ -1,10 +1,10 @@
 #include "QuillmereCore/CrashOutbox.h"
 
 #include "QuillmereCore/AtomicFile.h"
-#include "QuillmereCore/RegularFile.h"
+#include "QuillmereCore/Coding.h"
+#include "QuillmereCore/OutboxFolder.h"
 #include "QuillmereCore/SharedContainer.h"
 
-#include <QDir>
 #include <QFile>
 #include <QUuid>
 
@@ -60,27 +60,19 @@ void CrashOutbox::add(const CrashReport& report) const
 
 std::vector<CrashOutbox::Entry> CrashOutbox::pending() const
 {
-    // A missing folder lists nothing and is not created here.
-    const QDir folder(m_folder);
-    QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-    std::sort(names.begin(), names.end());
     std::vector<Entry> entries;
-    for (const QString& name : names) {
-        // Only reports: files with the extension "json" ("x.JSON" is none, and
-        // ".json" alone is a hidden name without an extension).
-        if (!name.endsWith(QStringLiteral(".json")) || name.size() == 5)
-            continue;
-        const QString path = folder.filePath(name);
-        const auto bytes = RegularFile::read(path);
+    for (const auto& entry : OutboxFolder::entries(m_folder, largestReportFile)) {
         try {
-            if (bytes) {
-                entries.push_back({path, nlohmann::json::parse(bytes->toStdString()).get<CrashReport>()});
-                continue;
-            }
+            entries.push_back({entry.path, nlohmann::json::parse(entry.bytes.constBegin(), entry.bytes.constEnd())
+                                               .get<CrashReport>()});
+            continue;
         } catch (const nlohmann::json::exception&) {
-            // Not a report: fall through and discard it.
+            // Not one: left out.
+        } catch (const DecodingError&) {
+            // Not one: left out.
         }
-        remove(path);
+        // Not a report: discarded for good.
+        remove(entry.path);
     }
     return entries;
 }

@@ -28,6 +28,9 @@ public:
 
     // The most reports a folder keeps; the oldest go first.
     static constexpr int limit = 20;
+    // No report comes near this size (its payload is at most 400000 bytes,
+    // even escaped whole under 2.5 MB); a larger file is deleted unread.
+    static constexpr qint64 largestReportFile = 4 * 1024 * 1024;
 
     // The outbox of process ("app" or "agent"). Nothing is created until the first add.
     CrashOutbox(const SharedContainer& container, const QString& process);
@@ -42,7 +45,8 @@ public:
     void add(const CrashReport& report) const;
 
     // The waiting reports, oldest first. Files that cannot be read back as a
-    // report are deleted for good. Never fails.
+    // report, or are larger than largestReportFile, are deleted for good;
+    // entries that are no regular files are left alone. Never fails.
     std::vector<Entry> pending() const;
 
     // Deletes one file that pending gave. Never fails.

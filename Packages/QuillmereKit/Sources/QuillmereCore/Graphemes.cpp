@@ -6,6 +6,9 @@ namespace quillmere::Graphemes {
 
 QString first(const QString& text, int count)
 {
+    // No character is shorter than one code unit: a text this short is whole.
+    if (text.size() <= count)
+        return text;
     QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
     qsizetype end = 0;
     for (int taken = 0; taken < count; ++taken) {

@@ -11,7 +11,7 @@
 
 namespace quillmere::RegularFile {
 
-Result readChecked(const QString& path, qint64 limit)
+Stream open(const QString& path)
 {
     using Kind = Result::Kind;
     // No following of a final link, and no waiting on a pipe with no writer.
@@ -21,8 +21,8 @@ Result readChecked(const QString& path, qint64 limit)
             return {Kind::missing, {}};
         return {errno == ELOOP ? Kind::notRegular : Kind::unreadable, {}};
     }
-    QFile file;
-    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    std::unique_ptr<std::FILE, FileCloser> file(::fdopen(descriptor, "rb"));
+    if (!file) {
         ::close(descriptor);
         return {Kind::unreadable, {}};
     }
@@ -31,21 +31,31 @@ Result readChecked(const QString& path, qint64 limit)
         return {Kind::unreadable, {}};
     if (!S_ISREG(status.st_mode))
         return {Kind::notRegular, {}};
-    if (status.st_size > limit)
+    return {Kind::read, std::move(file), status.st_size};
+}
+
+Result readChecked(const QString& path, qint64 limit)
+{
+    using Kind = Result::Kind;
+    Stream stream = open(path);
+    if (stream.kind != Kind::read)
+        return {stream.kind, {}};
+    if (stream.size > limit)
         return {Kind::tooLarge, {}};
     // The file may grow between the check and the read: read in pieces up to
     // its end and give up as soon as it passes the limit.
     QByteArray bytes;
-    bytes.reserve(status.st_size);
+    bytes.reserve(stream.size);
+    char piece[64 * 1024];
     while (true) {
-        const QByteArray piece = file.read(64 * 1024);
-        if (file.error() != QFileDevice::NoError)
+        const std::size_t count = std::fread(piece, 1, sizeof piece, stream.file.get());
+        if (std::ferror(stream.file.get()))
             return {Kind::unreadable, {}};
-        if (piece.isEmpty())
-            return {Kind::read, bytes};
-        bytes += piece;
+        bytes.append(piece, static_cast<qsizetype>(count));
         if (bytes.size() > limit)
             return {Kind::tooLarge, {}};
+        if (count < sizeof piece)
+            return {Kind::read, bytes};
     }
 }
 

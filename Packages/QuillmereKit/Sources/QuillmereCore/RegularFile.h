@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace quillmere {
@@ -26,6 +28,20 @@ struct Result {
 };
 
 Result readChecked(const QString& path, qint64 limit);
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// A regular file opened for reading as a stream, for files too large to hold
+// whole; refused as readChecked refuses (kind is never tooLarge).
+struct Stream {
+    Result::Kind kind;
+    std::unique_ptr<std::FILE, FileCloser> file; // set when kind is read
+    qint64 size = 0;                              // when it was opened
+};
+
+Stream open(const QString& path);
 
 // The whole content of the regular file at path; none when it is no regular
 // file, cannot be read or holds more than limit bytes.

@@ -2,11 +2,9 @@
 
 #include "QuillmereCore/AtomicFile.h"
 #include "QuillmereCore/Logger.h"
+#include "QuillmereCore/RegularFile.h"
 #include "QuillmereCore/SharedContainer.h"
 #include "QuillmereCore/Signal.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 namespace quillmere {
 
@@ -30,19 +28,28 @@ SettingsStore::SettingsStore(const SharedContainer& container, QProcessEnvironme
 Settings SettingsStore::load() const
 {
     const auto& log = Logger::quillmere(LogCategory::settings);
-    QFile file(m_file);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Every program loads the settings: a pipe placed there must not block
+    // them, nor a huge file fill their memory.
+    const auto file = RegularFile::readChecked(m_file, largestFile);
+    using Kind = RegularFile::Result::Kind;
+    switch (file.kind) {
+    case Kind::read:
+        break;
+    case Kind::missing:
         // No file yet is the first start, not a fault.
-        if (!QFileInfo::exists(m_file))
-            return m_defaults();
-        qCCritical(log, "Settings unreadable, using defaults: %s", qUtf8Printable(file.errorString()));
+        return m_defaults();
+    case Kind::notRegular:
+        qCCritical(log, "Settings unreadable, using defaults: no regular file");
+        return m_defaults();
+    case Kind::tooLarge:
+        qCCritical(log, "Settings unreadable, using defaults: larger than %lld bytes",
+                   static_cast<long long>(largestFile));
+        return m_defaults();
+    case Kind::unreadable:
+        qCCritical(log, "Settings unreadable, using defaults: the file cannot be read");
         return m_defaults();
     }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        qCCritical(log, "Settings unreadable, using defaults: %s", qUtf8Printable(file.errorString()));
-        return m_defaults();
-    }
+    const QByteArray& data = file.bytes;
     try {
         Settings settings(preferredLanguage(m_environment));
         from_json(nlohmann::json::parse(data.constBegin(), data.constEnd()), settings);

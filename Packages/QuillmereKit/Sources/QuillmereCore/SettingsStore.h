@@ -19,6 +19,9 @@ public:
     using Defaults = std::function<Settings()>;
     using DidSave = std::function<void()>;
 
+    // The largest settings file that is read; real ones hold a few kilobytes.
+    static constexpr qint64 largestFile = 1024 * 1024;
+
     // The store every program uses: the defaults are in the language the locale
     // environment prefers, and every save posts settingsChanged through center,
     // which must outlive the store.
@@ -31,7 +34,8 @@ public:
     const QString& file() const { return m_file; }
 
     // The stored settings; the defaults when there is no file (silently) or it
-    // cannot be read or decoded (with an error in the log). Never repairs the file.
+    // is no regular file, is larger than largestFile, cannot be read or decoded
+    // (with an error in the log). Never repairs the file.
     Settings load() const;
 
     // Replaces the file whole, then runs didSave. Throws FileWriteError (and

@@ -14,6 +14,12 @@ class Command;
 // What the background-item readers share.
 namespace BackgroundItemSupport {
 
+// The tool that lists and switches launchd's jobs, and how long its
+// listings and its switching steps may take.
+inline const QString launchctl = QStringLiteral("/bin/launchctl");
+inline constexpr double launchctlListTimeout = 5;
+inline constexpr double launchctlSwitchTimeout = 10;
+
 // component appended to base as a path component, with one slash between them.
 QString joinPath(const QString& base, const QString& component);
 

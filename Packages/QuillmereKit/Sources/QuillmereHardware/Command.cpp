@@ -37,6 +37,9 @@ QByteArray Command::run(const QString& path, const QStringList& arguments, doubl
 
     QByteArray output;
     int signalSent = 0;
+    // Whether the tool had already ended when the terminate request went out:
+    // then only something it left behind held the output open.
+    bool endedBeforeRequest = false;
     // Read to the end before waiting: a tool can write more than a pipe holds.
     const auto endsBy = [&](QDeadlineTimer deadline) {
         return child.readOutput(output, deadline) && child.waitForExit(deadline);
@@ -44,6 +47,7 @@ QByteArray Command::run(const QString& path, const QStringList& arguments, doubl
     Termination termination;
     try {
         if (!endsBy(deadlineAfter(timeout))) {
+            endedBeforeRequest = child.hasExited();
             child.signalGroup(SIGTERM);
             signalSent = SIGTERM;
             // A tool may ignore the request, or leave something behind that
@@ -60,7 +64,10 @@ QByteArray Command::run(const QString& path, const QStringList& arguments, doubl
         throw;
     }
 
-    if (termination == Termination {} && signalSent == 0)
+    // A tool that outlived the request and then finished with 0 by itself
+    // wrote its whole output: it is returned like that of a quick tool.
+    const bool toolFinished = signalSent == 0 || (signalSent == SIGTERM && !endedBeforeRequest);
+    if (termination == Termination {} && toolFinished)
         return output;
     const int status = termination.status != 0 ? termination.status : signalSent;
     throw HardwareError::commandFailed(path + QStringLiteral(" exited with ") + QString::number(status));

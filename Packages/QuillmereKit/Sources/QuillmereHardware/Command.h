@@ -30,6 +30,8 @@ public:
     // A tool still running after timeout seconds is sent SIGTERM, together with
     // anything it started; if the group has not ended grace later, it is killed
     // (SIGKILL). The call therefore returns by timeout plus grace at the latest.
+    // A tool that, once asked to end, still exits 0 by itself within the grace
+    // has its output returned.
     //
     // Throws LaunchError (Platform/Process) when the tool cannot be started,
     // and HardwareError::commandFailed with the detail "<path> exited with <n>"

@@ -13,10 +13,10 @@
 namespace quillmere {
 namespace {
 
-const QString launchctl = QStringLiteral("/bin/launchctl");
+using BackgroundItemSupport::launchctl;
 constexpr double dumpTimeout = 60;
-constexpr double listTimeout = 5;
-constexpr double switchTimeout = 10;
+constexpr double listTimeout = BackgroundItemSupport::launchctlListTimeout;
+constexpr double switchTimeout = BackgroundItemSupport::launchctlSwitchTimeout;
 
 // Letters, digits, ".", "-" and "_": nothing that could read as another
 // domain, a path or an option once joined into launchctl's arguments.
@@ -57,7 +57,7 @@ LaunchdBackgroundItems LaunchdBackgroundItems::forCurrentUser(SystemRoot root)
 
 std::vector<BackgroundItem> LaunchdBackgroundItems::readQuick() const
 {
-    return QuickBackgroundReader(m_command, m_uid, m_home).read();
+    return offered(QuickBackgroundReader(m_command, m_uid, m_home).read());
 }
 
 std::optional<std::vector<BackgroundItem>> LaunchdBackgroundItems::readFull() const
@@ -73,7 +73,18 @@ std::optional<std::vector<BackgroundItem>> LaunchdBackgroundItems::readFull() co
         m_command, launchctl, {QStringLiteral("print-disabled"), domain}, listTimeout);
     const QSet<QString> disabled
         = overrides ? BackgroundItemParser::disabledLabels(QString::fromUtf8(*overrides)) : QSet<QString>();
-    return BackgroundItemParser::parse(QString::fromUtf8(*dump), m_uid, m_home, disabled);
+    return offered(BackgroundItemParser::parse(QString::fromUtf8(*dump), m_uid, m_home, disabled));
+}
+
+std::vector<BackgroundItem> LaunchdBackgroundItems::offered(std::vector<BackgroundItem> items) const
+{
+    // An agent keeps its property list only where set() would accept it, so
+    // that canSwitch() never offers a switch that is bound to be refused.
+    for (BackgroundItem& item : items) {
+        if (item.kind == BackgroundItem::Kind::agent && item.plist && !isSwitchable(item))
+            item.plist.reset();
+    }
+    return items;
 }
 
 void LaunchdBackgroundItems::set(const BackgroundItem& item, bool on) const

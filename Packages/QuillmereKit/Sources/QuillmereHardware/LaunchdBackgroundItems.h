@@ -19,6 +19,9 @@ public:
     // The running process's real user and home folder.
     static LaunchdBackgroundItems forCurrentUser(SystemRoot root);
 
+    // In both listings an agent that set() would refuse (see there) has no
+    // property list, so canSwitch() is true exactly for the items set() accepts.
+
     // QuickBackgroundReader's listing.
     std::vector<BackgroundItem> readQuick() const override;
     // "sfltool dumpbtm" with launchd's disabled labels; absent when the dump
@@ -36,6 +39,8 @@ public:
 
 private:
     bool isSwitchable(const BackgroundItem& item) const;
+    // items with the property list taken from every agent set() would refuse.
+    std::vector<BackgroundItem> offered(std::vector<BackgroundItem> items) const;
 
     Command m_command;
     std::uint32_t m_uid;

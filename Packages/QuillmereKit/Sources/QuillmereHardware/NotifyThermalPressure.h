@@ -3,6 +3,7 @@
 #include "QuillmereHardware/ThermalPressure.h"
 
 #include "Platform/Notify/NotificationCenter.h"
+#include "Platform/Notify/PowerNotificationNames.h"
 
 #include <memory>
 
@@ -13,7 +14,7 @@ namespace quillmere {
 // between reads, so any thread may read at any time.
 class NotifyThermalPressure final : public ThermalPressureSource {
 public:
-    static constexpr const char* notificationName = "com.apple.system.thermalpressurelevel";
+    static constexpr const char* notificationName = PowerNotificationNames::thermalPressure;
 
     explicit NotifyThermalPressure(std::shared_ptr<NotificationCenter> notifications);
 

@@ -3,8 +3,11 @@
 #include "QuillmereHardware/BlankTrim.h"
 #include "QuillmereHardware/SleepBlockerParser.h"
 
+#include "QuillmereCore/Graphemes.h"
+
+#include "Platform/SystemRoot/SystemFile.h"
+
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <array>
@@ -24,7 +27,7 @@ constexpr std::array<QStringView, 7> kinds {
     u"Sleep", u"Wake", u"DarkWake", u"Assertions", u"Start", u"Notification", u"Wake Requests",
 };
 
-constexpr qsizetype detailLimit = 200;
+constexpr int detailLimit = 200;
 
 struct WakeCause {
     QStringView cause;
@@ -98,26 +101,15 @@ int rank(Kind kind)
     return 10;
 }
 
-// The first limit user-perceived characters: a cut never splits a character
-// made of several code points (an accent, a flag, a family emoji).
-QString firstCharacters(QStringView text, qsizetype limit = detailLimit)
+// The first detailLimit characters as the user counts them.
+QString firstCharacters(QStringView text)
 {
-    if (text.size() <= limit)
-        return text.toString();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    for (qsizetype boundary = finder.toNextBoundary(); boundary != -1; boundary = finder.toNextBoundary()) {
-        if (++count == limit)
-            return text.first(boundary).toString();
-    }
-    return text.toString();
+    return Graphemes::first(text.toString(), detailLimit);
 }
 
 std::optional<std::int64_t> decimal(QStringView digits)
 {
-    bool ok = false;
-    const qlonglong value = digits.toLongLong(&ok, 10);
-    return ok ? std::optional<std::int64_t>(value) : std::nullopt;
+    return SystemFile::decimal<std::int64_t>(digits.toLatin1());
 }
 
 std::optional<std::int64_t> digitsAt(const QByteArray& bytes, qsizetype from, qsizetype count)

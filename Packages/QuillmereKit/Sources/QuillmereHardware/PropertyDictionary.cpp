@@ -2,6 +2,8 @@
 
 #include "QuillmereHardware/BlankTrim.h"
 
+#include "Platform/PropertyList/PropertyNumber.h"
+
 #include <cmath>
 #include <limits>
 
@@ -11,19 +13,11 @@ namespace {
 // The value as a 64-bit integer when it is a number; none for every other kind.
 std::optional<std::int64_t> numberValue(const QVariant& value)
 {
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
+    if (value.metaType().id() == QMetaType::Bool)
         return value.toBool() ? 1 : 0;
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-        return value.toLongLong();
+    if (!isPropertyNumber(value))
+        return std::nullopt;
+    switch (value.metaType().id()) {
     case QMetaType::ULong:
     case QMetaType::ULongLong:
         // Registry figures above the signed range are negative numbers stored
@@ -43,7 +37,7 @@ std::optional<std::int64_t> numberValue(const QVariant& value)
         return static_cast<std::int64_t>(real);
     }
     default:
-        return std::nullopt;
+        return value.toLongLong();
     }
 }
 

@@ -16,8 +16,8 @@ using Place = QuickBackgroundParser::Place;
 using BackgroundItemSupport::dictionaryFile;
 using BackgroundItemSupport::textValue;
 
-const QString launchctl = QStringLiteral("/bin/launchctl");
-constexpr double launchctlTimeout = 5;
+using BackgroundItemSupport::launchctl;
+using BackgroundItemSupport::launchctlListTimeout;
 constexpr double scriptTimeout = 120;
 
 // Prints one "name<TAB>path" line per login item.
@@ -56,10 +56,10 @@ std::vector<BackgroundItem> QuickBackgroundReader::read() const
     QSet<QString> disabled;
     for (const QString& domain : {userDomain, systemDomain}) {
         loaded.unite(QuickBackgroundParser::loadedLabels(
-            output(launchctl, {QStringLiteral("print"), domain}, launchctlTimeout).value_or(QString())));
+            output(launchctl, {QStringLiteral("print"), domain}, launchctlListTimeout).value_or(QString())));
     }
     for (const QString& domain : {userDomain, systemDomain}) {
-        if (const auto printed = output(launchctl, {QStringLiteral("print-disabled"), domain}, launchctlTimeout))
+        if (const auto printed = output(launchctl, {QStringLiteral("print-disabled"), domain}, launchctlListTimeout))
             disabled.unite(BackgroundItemParser::disabledLabels(*printed));
     }
 

@@ -1,6 +1,7 @@
 #include "QuillmereHardware/SystemStatsReader.h"
 
 #include "Platform/Notify/DBusNotificationCenter.h"
+#include "Platform/PropertyList/PropertyNumber.h"
 
 #include <QDateTime>
 
@@ -25,20 +26,6 @@ std::optional<double> rate(std::optional<std::uint64_t> previous, std::optional<
     if (!previous || !current)
         return std::nullopt;
     return rate(*previous, *current, seconds);
-}
-
-bool isNumber(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
 }
 
 std::optional<QString> memoryPressureWord(std::optional<std::int64_t> level)
@@ -222,7 +209,7 @@ std::optional<double> SystemStatsReader::gpuUtilization() const
         const QVariant utilization = accelerator.dictionary(QStringLiteral("PerformanceStatistics"))
                                          .values()
                                          .value(QStringLiteral("Device Utilization %"));
-        if (!isNumber(utilization))
+        if (!isPropertyNumber(utilization))
             continue;
         busiest = std::max(busiest.value_or(utilization.toDouble()), utilization.toDouble());
     }

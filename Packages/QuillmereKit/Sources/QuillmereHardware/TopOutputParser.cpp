@@ -57,11 +57,13 @@ std::optional<Number> number(QStringView word)
 
 double TopOutputParser::impossible()
 {
-    static const double limit = [] {
-        const long active = sysconf(_SC_NPROCESSORS_ONLN);
-        return static_cast<double>(std::max(active, 1L)) * 200;
-    }();
+    static const double limit = impossibleFor(sysconf(_SC_NPROCESSORS_ONLN));
     return limit;
+}
+
+double TopOutputParser::impossibleFor(long activeProcessors)
+{
+    return static_cast<double>(std::max(activeProcessors, 1L)) * 200;
 }
 
 TopOutputParser::TopOutputParser(double impossibleLimit)

@@ -26,6 +26,8 @@ public:
     // The machine's active processors times 200, worked out once: a CPU or
     // power figure above it is a glitch of the tool, not a measurement.
     static double impossible();
+    // The same for a machine with activeProcessors (at least one counts).
+    static double impossibleFor(long activeProcessors);
 
     // A fresh parser: no sample seen, no rows, no total, nothing handed out.
     // impossibleLimit stands for impossible() where a test sets the machine.

@@ -264,10 +264,6 @@ QDate Recorder::localDay(std::int64_t ts) const
     return QDateTime::fromSecsSinceEpoch(ts, m_timeZone).date();
 }
 
-void Recorder::readPowerLogIfDue(std::int64_t, bool, const std::optional<SessionRecord>&)
-{
-}
-
 bool Recorder::sampleAppsIfDue(std::int64_t ts, PowerMode mode)
 {
     // Read from the store, so that sweeps stay a minute apart across restarts;

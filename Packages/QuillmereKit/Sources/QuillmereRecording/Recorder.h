@@ -5,6 +5,7 @@
 #include "QuillmereHardware/Hardware.h"
 #include "QuillmereHardware/Temperatures.h"
 #include "QuillmereHardware/ThermalPressure.h"
+#include "QuillmereRecording/HistoryBackfill.h"
 #include "QuillmereStorage/BatteryStore.h"
 
 #include <QThread>
@@ -46,6 +47,24 @@ public:
         std::optional<ThermalPressure> thermal = std::nullopt;
         friend bool operator==(const Outcome&, const Outcome&) = default;
     };
+
+    // A stretch of time the agent did not record: from the last step of an
+    // earlier run, whose session was left open, to the step of this run that
+    // opened a new session.
+    struct MissedStretch {
+        std::int64_t from = 0;
+        std::int64_t to = 0;
+        // The state at `from`, known from the open session; none when that was
+        // a dark wake (the charge then says nothing about the awake machine).
+        std::optional<HistoryBackfill::Point> start = std::nullopt;
+        friend bool operator==(const MissedStretch&, const MissedStretch&) = default;
+    };
+
+    // The stretch between open, the session an earlier run left open, and a
+    // new session at newSessionAt; none when there was none, when it was
+    // imported, or when at most two minutes passed (an ordinary restart).
+    static std::optional<MissedStretch> missedStretch(const std::optional<SessionRecord>& open,
+                                                      std::int64_t newSessionAt);
 
     // Called on the recorder's thread with the step's outcome once its
     // transaction has committed; the step waits for it. Must not throw.
@@ -94,10 +113,22 @@ private:
     void dailyUpkeep(double at);
     QDate localDay(std::int64_t ts) const;
 
-    // The power-log import with the rebuild of unmeasured history. Not built
-    // yet: reading the log is a step of its own. openAtStart is the session
-    // an earlier run of the agent left open, found at this run's first step;
-    // it tells the import which stretch the agent missed.
+    // The power-log import's body, inside one transaction, and the rebuilds it runs.
+    void importPowerLog(std::int64_t ts, const std::vector<PowerLogEntry>& entries,
+                        const std::optional<MissedStretch>& missed);
+    // The one-time rebuild of the history before the first measured session.
+    void backfillIfNeeded(const std::vector<PowerLogEntry>& entries);
+    // The rebuild of a stretch the agent missed, unless a session reaches into it.
+    void fill(const MissedStretch& missed, const std::vector<PowerLogEntry>& entries);
+    void save(const std::vector<HistoryBackfill::Rebuilt>& rebuilt);
+
+    // The power-log import with the rebuild of unmeasured history, when due:
+    // every half hour, or at once when forced (after a wake) or when a missed
+    // stretch waits to be filled. openAtStart is the session an earlier run of
+    // the agent left open, given only in a step that opened a new session; it
+    // tells the import which stretch the agent missed. A log that cannot be
+    // read is logged and counts as an attempt; a store error rolls the whole
+    // import back and is thrown.
     void readPowerLogIfDue(std::int64_t ts, bool force, const std::optional<SessionRecord>& openAtStart);
     // The app sweep, at most one a minute however often steps come: the
     // apps' share of a process sample, stored with the chip's temperature and

@@ -8,6 +8,8 @@
 #include "QuillmereStorage/SleepBlockerRecord.h"
 #include "QuillmereStorage/WakeRequestRecord.h"
 
+#include <QStringList>
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -27,13 +29,19 @@ public:
     virtual std::vector<PowerEventRecord> powerEvents(std::int64_t from, std::int64_t to) = 0;
     virtual std::vector<HealthCheck> healthChecks() = 0;
     virtual std::vector<ReadingRecord> readings(std::int64_t from, std::int64_t to) = 0;
+    // When the first reading was taken; with measuredOnly, imported ones do not count.
+    virtual std::optional<std::int64_t> firstReadingTime(bool measuredOnly) = 0;
     virtual std::vector<WakeRequestRecord> wakeRequests(std::int64_t from, std::int64_t to) = 0;
     // The blockers whose span overlaps the range: ended at or after from, started before to.
     virtual std::vector<SleepBlockerRecord> sleepBlockers(std::int64_t from, std::int64_t to) = 0;
     // When the latest app sweep was taken; none before the first.
     virtual std::optional<std::int64_t> latestSweepTime() = 0;
-    // Every app's samples, in the store's order.
-    virtual std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to) = 0;
+    virtual std::vector<SweepRecord> sweeps(std::int64_t from, std::int64_t to) = 0;
+    // The samples in the store's order: only the named apps when apps is given,
+    // only those of sweeps whose chip was at minimumChip °C or more when it is.
+    virtual std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to,
+                                                    const std::optional<QStringList>& apps = std::nullopt,
+                                                    std::optional<double> minimumChip = std::nullopt) = 0;
 };
 
 } // namespace quillmere

@@ -11,12 +11,18 @@ namespace quillmere::ReportJson {
 
 // A map from text written as an object whose keys are the texts exactly as
 // they are (cause and app names are no field names to convert).
-inline nlohmann::json counts(const std::map<QString, std::int64_t>& map)
+template <typename Value>
+nlohmann::json members(const std::map<QString, Value>& map)
 {
     auto json = nlohmann::json::object();
-    for (const auto& [key, count] : map)
-        json[key.toStdString()] = count;
+    for (const auto& [key, value] : map)
+        json[key.toStdString()] = value;
     return json;
+}
+
+inline nlohmann::json counts(const std::map<QString, std::int64_t>& map)
+{
+    return members(map);
 }
 
 } // namespace quillmere::ReportJson

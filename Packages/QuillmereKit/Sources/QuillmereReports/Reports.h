@@ -1,20 +1,30 @@
 #pragma once
 
+#include "QuillmereReports/AppDetail.h"
 #include "QuillmereReports/AwayPeriod.h"
+#include "QuillmereReports/BackgroundUsage.h"
 #include "QuillmereReports/DarkStretch.h"
 #include "QuillmereReports/DashboardSession.h"
 #include "QuillmereReports/DrainEstimate.h"
+#include "QuillmereReports/HealthChange.h"
+#include "QuillmereReports/HealthRow.h"
+#include "QuillmereReports/HotApps.h"
+#include "QuillmereReports/LifetimePace.h"
 #include "QuillmereReports/LocalTime.h"
 #include "QuillmereReports/NightCause.h"
 #include "QuillmereReports/NightReport.h"
 #include "QuillmereReports/ReportEncoder.h"
 #include "QuillmereReports/ReportHistory.h"
+#include "QuillmereReports/SleepOverview.h"
+#include "QuillmereReports/WearInsights.h"
+#include "QuillmereReports/WearTally.h"
 #include "QuillmereCore/CurrentReading.h"
 #include "QuillmereCore/Language.h"
 #include "QuillmereCore/NightSummary.h"
 #include "QuillmereCore/WidgetSnapshot.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <cstdint>
@@ -128,6 +138,49 @@ public:
     // The night report condensed to what the snapshot carries, with its
     // costliest display-off stretch.
     static NightSummary summary(const NightReport& night);
+
+    // --- Wear and hot apps
+
+    // What the battery went through in the readings from `from` through
+    // `through`, both included.
+    WearTally wear(std::int64_t from, std::int64_t through) const;
+    // The sweeps from `from` through `through` (both included) whose chip ran
+    // at 70 °C or more, and at most limit apps busy in them (CPU 20 or more, or
+    // GPU 10 or more): most minutes first, then most CPU, then by name.
+    HotApps hotApps(std::int64_t from, std::int64_t through, std::size_t limit) const;
+    // How many hot apps the wear summary and each health change name.
+    static constexpr std::size_t hotAppLimit = 3;
+    // The wear of the 30 days up to now, or since the first reading when the
+    // history is shorter; zeros for an empty history.
+    WearInsights wearInsights(std::int64_t now) const;
+
+    // --- Health history
+
+    // The newest limit health checks, oldest first.
+    std::vector<HealthRow> healthHistory(std::size_t limit) const;
+    // Every drop of health between neighbouring checks, newest first, with
+    // what the battery went through at the level it lost. Without a design
+    // cycle count the battery is taken to be designed for 1000.
+    std::vector<HealthChange> healthChanges(std::optional<std::int64_t> designCycles) const;
+    // Cycles per week since the Mac was set up; none without a setup date
+    // before now.
+    std::optional<LifetimePace> lifetimePace(std::int64_t now, std::int64_t cycles,
+                                             std::optional<std::int64_t> setupDate) const;
+
+    // --- Sleep overview
+
+    SleepOverview sleepOverview(std::int64_t now) const;
+
+    // --- Apps
+
+    // Each named app's last seven local days up to today ("yyyy-MM-dd"),
+    // oldest first; a name given twice is reported once.
+    std::map<QString, AppDetail> appDetails(const QStringList& apps, const QString& today) const;
+
+    // The days backgroundUsage() looks back.
+    static constexpr int backgroundDays = 7;
+    // One row per name, in the order given, for the seven days up to now.
+    std::vector<BackgroundUsage> backgroundUsage(const QStringList& apps, std::int64_t now) const;
 
 private:
     // When a session ended: its end, or its latest reading while it is open.

@@ -30,10 +30,16 @@ public:
     {
         return m_store->sleepBlockers(from, to);
     }
-    std::optional<std::int64_t> latestSweepTime() override { return m_store->latestSweepTime(); }
-    std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to) override
+    std::optional<std::int64_t> firstReadingTime(bool measuredOnly) override
     {
-        return m_store->appSamples(from, to);
+        return m_store->firstReadingTime(measuredOnly);
+    }
+    std::optional<std::int64_t> latestSweepTime() override { return m_store->latestSweepTime(); }
+    std::vector<SweepRecord> sweeps(std::int64_t from, std::int64_t to) override { return m_store->sweeps(from, to); }
+    std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to, const std::optional<QStringList>& apps,
+                                            std::optional<double> minimumChip) override
+    {
+        return m_store->appSamples(from, to, apps, minimumChip);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "QuillmereCore/AlertOutbox.h"
 #include "QuillmereCore/AtomicFile.h"
 #include "QuillmereCore/Coding.h"
+#include "QuillmereCore/CrashOutbox.h"
 #include "QuillmereCore/SharedContainer.h"
 
 #include "TestSupport/TestSupport.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -135,6 +137,53 @@ TEST(AlertOutbox, NeverReadsWhatIsNoAlertFile)
     EXPECT_EQ(AlertOutbox(container).take(), (std::vector<Alert>{Alert{"Large", longBody, std::nullopt}}));
     EXPECT_EQ(entries(outbox), QStringList({"1.000000-LINK.json", "2.000000-FOLDER.json", "3.000000-PIPE.json"}));
     EXPECT_EQ(test::readFile(folder.filePath("elsewhere.json")), valid);
+}
+
+// Both outboxes take entries by one rule; only what a valid entry holds differs.
+TEST(Outboxes, TakeOnlyRegularFilesOfBoundedSizeNamedAsEntries)
+{
+    struct Outbox {
+        const char* name;
+        QByteArray valid;
+        qint64 limit;
+        QString folder;
+        std::function<std::size_t()> take;
+    };
+    QTemporaryDir root;
+    const SharedContainer container(root.path());
+    const AlertOutbox alerts(container);
+    const CrashOutbox crashes(container, "agent");
+    const CrashReport report{"agent", CrashReport::Kind::crash, "Crash", "", "1.4.2 (142)", "Mac", "", ""};
+    const Outbox outboxes[] = {
+        {"alerts", QByteArray::fromStdString(nlohmann::json(update).dump()), AlertOutbox::largestAlertFile,
+         alerts.folder(), [&] { return alerts.take().size(); }},
+        {"crashes", QByteArray::fromStdString(nlohmann::json(report).dump()), CrashOutbox::largestReportFile,
+         crashes.folder(), [&] { return crashes.pending().size(); }},
+    };
+    for (const auto& outbox : outboxes) {
+        SCOPED_TRACE(outbox.name);
+        const QString& folder = outbox.folder;
+        AtomicFile::makeFolder(folder);
+        test::writeFile(folder + "/1-GOOD.json", outbox.valid);
+        // A hidden name without an extension is no entry, whatever it holds.
+        test::writeFile(folder + "/.json", outbox.valid);
+        test::writeFile(root.filePath(QString(outbox.name) + ".json"), outbox.valid);
+        ASSERT_TRUE(QFile::link(root.filePath(QString(outbox.name) + ".json"), folder + "/2-LINK.json"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/3-PIPE.json").constData(), 0600), 0);
+        ASSERT_TRUE(QDir().mkpath(folder + "/4-FOLDER.json"));
+        // Valid, but larger than any entry: deleted unread.
+        QByteArray huge = outbox.valid;
+        huge.insert(1, QByteArray(outbox.limit, ' '));
+        test::writeFile(folder + "/5-HUGE.json", huge);
+
+        EXPECT_EQ(outbox.take(), 1u);
+        const QStringList left = entries(folder);
+        EXPECT_TRUE(left.contains(".json"));
+        EXPECT_TRUE(left.contains("2-LINK.json"));
+        EXPECT_TRUE(left.contains("3-PIPE.json"));
+        EXPECT_TRUE(left.contains("4-FOLDER.json"));
+        EXPECT_FALSE(left.contains("5-HUGE.json"));
+    }
 }
 
 TEST(AlertOutbox, LosesNoAlertPostedWhileAnotherProgramTakes)

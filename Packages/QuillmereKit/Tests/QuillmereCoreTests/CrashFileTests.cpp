@@ -3,6 +3,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
@@ -330,6 +331,60 @@ TEST(CrashFile, ReadsOnlyRegularFilesOfBoundedSize)
         EXPECT_EQ(CrashFile::readText(c.path), std::nullopt);
     }
     EXPECT_EQ(CrashFile::readText(justRight).value_or("").size(), CrashFile::largestFile);
+}
+
+TEST(CrashFile, AFileTooLargeToReadWholeStillGivesItsReportWithoutPayload)
+{
+    QTemporaryDir folder;
+    const json frame = {{"imageIndex", 0}, {"symbol", "main"}, {"sourceFile", "/src/main.cpp"}, {"sourceLine", 12}};
+    json body = bodyWithFrames(json::array({{{"imageIndex", 1}, {"imageOffset", 1}}, frame}));
+    body["exception"] = {{"type", "EXC_BAD_ACCESS"}, {"signal", "SIGSEGV"}};
+    body["asi"] = {{"Quillmere", json::array({"index out of range"})}};
+    // The same crash with bulk in the places real files carry it, together
+    // past the read limit.
+    const std::string bulk(CrashFile::largestFile / 4, 'x');
+    json huge = body;
+    huge["vmSummary"] = bulk;
+    huge["exception"]["subtype"] = bulk;
+    huge["threads"][0]["frames"][0]["symbol"] = bulk;
+    huge["threads"].push_back({{"frames", json::array({{{"symbol", bulk}}})}});
+    huge["usedImages"].push_back({{"name", bulk}, {"path", bulk}});
+
+    const auto write = [&](const char* name, const std::string& text) {
+        const QString path = folder.filePath(name);
+        test::writeFile(path, QByteArray::fromStdString(text));
+        return path;
+    };
+    const auto fileText = [](const json& header, const json& body) { return header.dump() + "\n" + body.dump(); };
+    const QString small = write("Quillmere-2025-03-14-101502.ips", fileText(appHeader(), body));
+    const QString large = write("Quillmere-2025-03-14-101600.ips", fileText(appHeader(), huge));
+    ASSERT_GT(QFileInfo(large).size(), CrashFile::largestFile);
+
+    const CrashReport expected{"app",
+                               CrashReport::Kind::crash,
+                               "EXC_BAD_ACCESS \u00B7 SIGSEGV \u00B7 index out of range",
+                               "Quillmere \u00B7 main \u00B7 main.cpp:12",
+                               "1.4.2 (142)",
+                               mac,
+                               "macOS 14.4.1 (23E224)",
+                               crashText(appHeader(), body)};
+    EXPECT_EQ(CrashFile::read(small, mac, home), expected);
+    CrashReport withoutPayload = expected;
+    withoutPayload.payload.clear();
+    EXPECT_EQ(CrashFile::read(large, mac, home), withoutPayload);
+
+    // A large file is refused as a small one is.
+    std::string cutText = fileText(appHeader(), huge);
+    cutText.pop_back();
+    const QString cut = write("Quillmere-2025-03-14-101700.ips", cutText);
+    const QString other = write("Mailpost-2025-03-14-101800.ips", fileText({{"app_name", "Mailpost"}}, huge));
+    const QString noLineEnd = write("Quillmere-2025-03-14-101900.ips", huge.dump());
+    const QString link = folder.filePath("Quillmere-2025-03-14-102000.ips");
+    ASSERT_TRUE(QFile::link(large, link));
+    for (const QString& path : {cut, other, noLineEnd, link, folder.filePath("gone.ips")}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(CrashFile::read(path, mac, home), std::nullopt);
+    }
 }
 
 TEST(CrashFile, SurvivesDeeplyNestedValues)

@@ -306,9 +306,10 @@ TEST(CrashOutbox, DeletesUnreadableReportsAndLeavesOtherFiles)
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].report.summary, "good");
     const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
-    EXPECT_EQ(left, QStringList({"00000000000000000004-DDDDDDDD.JSON", "00000000000000000006-FFFFFFFF.json",
-                                 QFileInfo(pending[0].file).fileName(), "notes.txt"}));
-    // A link is removed, never what it points to.
+    // A link is neither read nor removed, and what it points to stays.
+    EXPECT_EQ(left, QStringList({"00000000000000000004-DDDDDDDD.JSON", "00000000000000000005-EEEEEEEE.json",
+                                 "00000000000000000006-FFFFFFFF.json", QFileInfo(pending[0].file).fileName(),
+                                 "notes.txt"}));
     EXPECT_TRUE(QFileInfo::exists(root.filePath("elsewhere.json")));
 }
 

@@ -2,11 +2,14 @@
 
 #include "Platform/Notify/NotificationCenter.h"
 
+#include <QList>
 #include <QStringList>
 
 namespace quillmere::test {
 
-// Keeps the names posted through it; registrations are refused.
+// Records what the code under test asks of the notification service: the
+// names posted, the names registered (each given the token 7 unless refuse
+// is set) and the tokens cancelled. Checks are refused.
 class FakeNotificationCenter final : public NotificationCenter {
 public:
     NotifyStatus post(const QString& name) override
@@ -14,15 +17,26 @@ public:
         posted.append(name);
         return NotifyStatus::ok;
     }
-    NotifyStatus registerDispatch(const QString&, int&, DispatchQueue, Handler) override
+    NotifyStatus registerDispatch(const QString& name, int& token, DispatchQueue, Handler) override
     {
-        return NotifyStatus::failed;
+        registered.append(name);
+        if (refuse)
+            return NotifyStatus::failed;
+        token = 7;
+        return NotifyStatus::ok;
     }
     NotifyStatus registerCheck(const QString&, int&) override { return NotifyStatus::failed; }
-    NotifyStatus getState(int, std::uint64_t&) override { return NotifyStatus::invalidToken; }
-    NotifyStatus cancel(int) override { return NotifyStatus::invalidToken; }
+    NotifyStatus getState(int, std::uint64_t&) override { return NotifyStatus::failed; }
+    NotifyStatus cancel(int token) override
+    {
+        cancelled.append(token);
+        return NotifyStatus::ok;
+    }
 
+    bool refuse = false;
     QStringList posted;
+    QStringList registered;
+    QList<int> cancelled;
 };
 
 } // namespace quillmere::test

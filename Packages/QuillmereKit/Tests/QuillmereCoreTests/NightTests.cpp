@@ -379,7 +379,11 @@ TEST(NightAlert, WritesTheAlertInTheSettingsLanguage)
     settings.language = Language::english;
     const auto englishAlert = NightAlert::decide(longSleep, settings, std::nullopt, nightEnd + 60.0).alert;
     ASSERT_TRUE(englishAlert);
-    EXPECT_EQ(englishAlert->title, "Last long sleep");
-    EXPECT_EQ(englishAlert->body, english.body(longSleep));
-    EXPECT_EQ(englishAlert->brief, english.brief(longSleep));
+    EXPECT_EQ(*englishAlert,
+              (Alert{"Last long sleep",
+                     "The battery lost 9% in 8h 0m, more than usual (about 0.3 an hour). "
+                     "Likely Bluetooth: it woke the Mac 14 times. "
+                     "Time Machine kept the Mac awake for 1h 30m with the screen off, costing 6%.",
+                     "The battery lost 9% in 8h 0m, more than usual. "
+                     "Something kept the Mac awake with the screen off, costing 6%."}));
 }

@@ -5,15 +5,19 @@
 #include "QuillmereCore/Signal.h"
 
 #include "FakeNotificationCenter.h"
-#include "LogCapture.h"
+#include "TestSupport/LogCapture.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 using namespace quillmere;
 
@@ -60,22 +64,27 @@ Settings changedSettings()
 
 } // namespace
 
-TEST(Settings, StartsFromItsDefaults)
+TEST(Settings, StartsFromItsDefaultsAndReadsThemForMissingKeys)
 {
-    const Settings settings(Language::arabic);
-    EXPECT_EQ(settings.language, Language::arabic);
-    EXPECT_TRUE(settings.lowBatteryAlert);
-    EXPECT_EQ(settings.lowBatteryThreshold(), 20);
-    EXPECT_TRUE(settings.healthAlerts && settings.cycleAlerts && settings.highDrawAlert && settings.nightAlert);
-    EXPECT_FALSE(settings.nightAlertDaily);
-    EXPECT_EQ(settings.highDrawWatts(), 15);
-    EXPECT_TRUE(settings.showInDock() && settings.showInMenuBar() && settings.menuBarBattery());
-    EXPECT_FALSE(settings.menuBarPercent());
-    EXPECT_TRUE(settings.chargerNames().empty());
-    EXPECT_FALSE(settings.welcomed);
-    EXPECT_TRUE(settings.shareUsage);
-    EXPECT_EQ(settings.appIconStyle, AppIconStyle::classic);
-    EXPECT_EQ(settings.appearance, AppAppearance::system);
+    // A fresh record and one read from a file that names only the language
+    // hold the same fixed defaults.
+    Settings decoded(Language::english);
+    from_json(nlohmann::json::parse(R"({"language":"ar"})"), decoded);
+    for (const Settings& settings : {Settings(Language::arabic), decoded}) {
+        EXPECT_EQ(settings.language, Language::arabic);
+        EXPECT_TRUE(settings.lowBatteryAlert);
+        EXPECT_EQ(settings.lowBatteryThreshold(), 20);
+        EXPECT_TRUE(settings.healthAlerts && settings.cycleAlerts && settings.highDrawAlert && settings.nightAlert);
+        EXPECT_FALSE(settings.nightAlertDaily);
+        EXPECT_EQ(settings.highDrawWatts(), 15);
+        EXPECT_TRUE(settings.showInDock() && settings.showInMenuBar() && settings.menuBarBattery());
+        EXPECT_FALSE(settings.menuBarPercent());
+        EXPECT_TRUE(settings.chargerNames().empty());
+        EXPECT_FALSE(settings.welcomed);
+        EXPECT_TRUE(settings.shareUsage);
+        EXPECT_EQ(settings.appIconStyle, AppIconStyle::classic);
+        EXPECT_EQ(settings.appearance, AppAppearance::system);
+    }
 }
 
 TEST(Settings, ClampsItsLimits)
@@ -408,13 +417,42 @@ TEST_F(SettingsStoreTest, FallsBackOnADamagedFileWithoutRepairingIt)
 
 TEST_F(SettingsStoreTest, FallsBackOnAnUnreadableFile)
 {
-    AtomicFile::makeFolder(container.settings());
-    test::LogCapture log;
-    EXPECT_EQ(store.load(), Settings(Language::arabic));
-    ASSERT_EQ(log.messages().size(), 1);
-    EXPECT_TRUE(
-        log.messages().front().startsWith("app.quillmere.Quillmere.settings: Settings unreadable, using defaults: "))
-        << log.messages().front().toStdString();
+    const QString path = container.settings();
+    const QByteArray good = R"({"welcomed":true})";
+    struct Case {
+        const char* name;
+        std::function<void()> place;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { AtomicFile::makeFolder(path); }},
+        // A pipe with no writer would block a plain open, hanging every
+        // program that loads the settings.
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+        {"a link to valid settings",
+         [&] {
+             test::writeFile(folder.filePath("elsewhere.json"), good);
+             ASSERT_TRUE(QFile::link(folder.filePath("elsewhere.json"), path));
+         }},
+        {"valid settings padded past the size limit",
+         [&] {
+             QByteArray huge = good;
+             huge.insert(1, QByteArray(SettingsStore::largestFile, ' '));
+             test::writeFile(path, huge);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        AtomicFile::makeFolder(container.root());
+        c.place();
+        test::LogCapture log;
+        EXPECT_EQ(store.load(), Settings(Language::arabic));
+        ASSERT_EQ(log.messages().size(), 1);
+        EXPECT_TRUE(log.messages().front().startsWith(
+            "app.quillmere.Quillmere.settings: Settings unreadable, using defaults: "))
+            << log.messages().front().toStdString();
+    }
 }
 
 TEST_F(SettingsStoreTest, AFileWithoutALanguageTakesTheLocaleOne)

@@ -3,6 +3,7 @@
 
 #include "Platform/Notify/DBusNotificationCenter.h"
 
+#include "FakeNotificationCenter.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDBusConnection>
@@ -14,36 +15,6 @@ using namespace quillmere;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Records what the code under test asks of the notification service.
-class FakeCenter final : public NotificationCenter {
-public:
-    NotifyStatus post(const QString& name) override
-    {
-        posted.append(name);
-        return NotifyStatus::ok;
-    }
-    NotifyStatus registerDispatch(const QString& name, int& token, DispatchQueue, Handler) override
-    {
-        registered.append(name);
-        if (refuse)
-            return NotifyStatus::failed;
-        token = 7;
-        return NotifyStatus::ok;
-    }
-    NotifyStatus registerCheck(const QString&, int&) override { return NotifyStatus::failed; }
-    NotifyStatus getState(int, std::uint64_t&) override { return NotifyStatus::failed; }
-    NotifyStatus cancel(int token) override
-    {
-        cancelled.append(token);
-        return NotifyStatus::ok;
-    }
-
-    bool refuse = false;
-    QStringList posted;
-    QStringList registered;
-    QList<int> cancelled;
-};
 
 int countLines(const QByteArray& output, const QByteArray& line)
 {
@@ -80,7 +51,7 @@ TEST(Signal, HasFixedWordsAndNames)
 
 TEST(Signal, ObservationCancelsItsRegistrationOnlyWhenItHasOne)
 {
-    FakeCenter center;
+    test::FakeNotificationCenter center;
     post(Signal::recorded, center);
     EXPECT_EQ(center.posted, QStringList{"app.quillmere.Quillmere.recorded"});
 

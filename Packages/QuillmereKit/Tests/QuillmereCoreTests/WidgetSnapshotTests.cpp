@@ -3,7 +3,7 @@
 #include "QuillmereCore/WidgetSnapshot.h"
 
 #include "DecodingCases.h"
-#include "LogCapture.h"
+#include "TestSupport/LogCapture.h"
 #include "SampleNights.h"
 #include "TestSupport/TestSupport.h"
 

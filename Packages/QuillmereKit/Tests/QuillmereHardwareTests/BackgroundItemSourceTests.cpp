@@ -204,6 +204,35 @@ TEST(LaunchdBackgroundItems, RefusesWhatItCannotSwitchWithoutRunningAnything)
     }
 }
 
+TEST(LaunchdBackgroundItems, TheListingOffersASwitchExactlyWhereSetAcceptsIt)
+{
+    SwitchingMac mac;
+    const auto agentFile = [&](const QString& path, const QString& label) {
+        mac.writePlist(path, dictionary({{"Label", label}, {"Program", "/opt/agent"}}));
+    };
+    agentFile(mac.rooted("/Library/LaunchAgents/com.plain.agent.plist"), "com.plain.agent");
+    agentFile(mac.home() + "/Library/LaunchAgents/net.ada.backup.plist", "net.ada.backup");
+    // A link in the folder, pointing at a property list elsewhere.
+    agentFile(mac.rooted("/opt/com.linked.agent.plist"), "com.linked.agent");
+    ASSERT_TRUE(QFile::link(mac.rooted("/opt/com.linked.agent.plist"),
+                            mac.rooted("/Library/LaunchAgents/com.linked.agent.plist")));
+    // A label that could read as more than a label once handed to launchctl.
+    agentFile(mac.rooted("/Library/LaunchAgents/com.odd.agent.plist"), "com.odd agent/../x");
+    const LaunchdBackgroundItems source = mac.source();
+
+    QStringList offered;
+    const auto items = source.readQuick();
+    ASSERT_EQ(items.size(), 4u);
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.id.toStdString());
+        if (item.canSwitch())
+            offered << *item.label;
+        EXPECT_EQ(item.canSwitch(), failureOf(source, item, true) != "not switchable");
+    }
+    offered.sort();
+    EXPECT_EQ(offered, QStringList({"com.plain.agent", "net.ada.backup"}));
+}
+
 TEST(LaunchdBackgroundItems, FullListingFromTheDump)
 {
     test::BackgroundItemFakeMac mac;
@@ -213,6 +242,9 @@ TEST(LaunchdBackgroundItems, FullListingFromTheDump)
     mac.addTool("/bin/launchctl",
                 "[ \"$1 $2\" = 'print-disabled gui/501' ] || exit 64\ncat '" + fixtures.toUtf8()
                     + "launchctl-print-disabled.txt'");
+    // The user's agent that the dump names, on disk.
+    mac.writePlist(mac.home() + "/Library/LaunchAgents/net.ada.backup.plist",
+                   dictionary({{"Label", "net.ada.backup"}}));
     const LaunchdBackgroundItems source(mac.command(), mac.uid, mac.home());
 
     const auto items = source.readFull();

@@ -230,7 +230,12 @@ TEST(BatteryReading, AdapterOnlyWhilePluggedIn)
     const BatteryReading plugged = readingOf(
         minimal({{"ExternalConnected", true}, {"AdapterDetails", adapter}, {"PowerTelemetryData", telemetry}}), port);
     ASSERT_TRUE(plugged.power.has_value());
-    EXPECT_EQ(*plugged.power, PowerSource(PropertyDictionary(adapter), PropertyDictionary(telemetry), port));
+    // The adapter's own figures and the input the telemetry measures, on the winning port.
+    EXPECT_EQ(plugged.power->name, "96W USB-C Power Adapter");
+    EXPECT_EQ(plugged.power->watts, 96);
+    EXPECT_EQ(plugged.power->inputMilliwatts, 60000);
+    EXPECT_EQ(plugged.power->port, port);
+    EXPECT_EQ(plugged.power->signature, "||96|96W USB-C Power Adapter|");
 
     const BatteryReading pluggedBare = readingOf(minimal({{"ExternalConnected", true}}));
     ASSERT_TRUE(pluggedBare.power.has_value());

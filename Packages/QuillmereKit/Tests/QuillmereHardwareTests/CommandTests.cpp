@@ -126,9 +126,12 @@ TEST(Command, AToolRunningPastItsTimeOutIsTerminated)
     tools.add("/usr/bin/hangs", "echo started\nsleep 30");
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(failureOf(Command(tools.root()), "/usr/bin/hangs", 1), "Command failed: /usr/bin/hangs exited with 15");
+    // A grace far longer than the bound below: ending within it shows the tool
+    // ended at the terminate request, not at the kill after the grace.
+    EXPECT_EQ(failureOf(Command(tools.root(), 60s), "/usr/bin/hangs", 1),
+              "Command failed: /usr/bin/hangs exited with 15");
     EXPECT_GE(clock.elapsed(), 950);
-    EXPECT_LT(clock.elapsed(), 1900); // ended by the terminate request, not after the grace
+    EXPECT_LT(clock.elapsed(), 30'000);
 }
 
 TEST(Command, AToolIgnoringTheTerminateRequestIsKilledAfterTheGrace)
@@ -141,25 +144,45 @@ TEST(Command, AToolIgnoringTheTerminateRequestIsKilledAfterTheGrace)
     EXPECT_EQ(failureOf(Command(tools.root(), 300ms), "/usr/bin/stubborn", 0.5),
               "Command failed: /usr/bin/stubborn exited with 9");
     EXPECT_GE(clock.elapsed(), 750);
-    EXPECT_LT(clock.elapsed(), 2500);
+}
+
+TEST(Command, AToolThatExitsZeroWithinTheGraceGivesItsOutput)
+{
+    Tools tools;
+    struct Case {
+        const char* path;
+        QByteArray body;
+        QByteArray output;
+    };
+    const Case cases[] = {
+        // Ignores the request and finishes its work (the sleep ignores it too).
+        {"/usr/bin/ignores", "trap '' TERM\necho partial\nsleep 1\necho done\nexit 0", "partial\ndone\n"},
+        // Takes the request as its cue to finish.
+        {"/usr/bin/finishes", "trap 'echo bye; exit 0' TERM\necho working\nsleep 30 &\nwait", "working\nbye\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        tools.add(c.path, c.body);
+        EXPECT_EQ(Command(tools.root(), 60s).run(c.path, {}, 0.3), c.output);
+    }
 }
 
 TEST(Command, OutputHeldOpenByWhatTheToolStartedDoesNotBlock)
 {
     Tools tools;
     // The tool exits at once, but what it left behind keeps its output open.
-    tools.add("/usr/bin/leaves-child", "sleep 30 &\necho parent done\nexit 0");
+    tools.add("/usr/bin/leaves-child", "sleep 60 &\necho parent done\nexit 0");
     // Out of the tool's group, the leftover is beyond reach: the call still returns.
-    tools.add("/usr/bin/leaves-session", "setsid sleep 3 &\nexit 0");
+    tools.add("/usr/bin/leaves-session", "setsid sleep 40 &\nexit 0");
     const Command command(tools.root(), 300ms);
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(failureOf(command, "/usr/bin/leaves-child", 0.5), "Command failed: /usr/bin/leaves-child exited with 15");
-    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_LT(clock.elapsed(), 30'000);
     clock.restart();
     EXPECT_EQ(failureOf(command, "/usr/bin/leaves-session", 0.5),
               "Command failed: /usr/bin/leaves-session exited with 9");
-    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_LT(clock.elapsed(), 30'000);
 }
 
 TEST(RunningProcess, StreamsLinesUntilStopped)

@@ -214,9 +214,17 @@ TEST(TopOutputParser, ReadsRowsAndPassesOverEverythingElse)
 
 TEST(TopOutputParser, ImpossibleIsTwoHundredPerActiveProcessor)
 {
-    const double limit = TopOutputParser::impossible();
-    EXPECT_EQ(limit, 200.0 * static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN)));
-    EXPECT_EQ(TopOutputParser::impossible(), limit);
+    struct Case {
+        long processors;
+        double limit;
+    };
+    // sysconf answers -1 when it cannot tell.
+    const Case cases[] = {{-1, 200}, {0, 200}, {1, 200}, {8, 1600}, {10, 2000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.processors);
+        EXPECT_EQ(TopOutputParser::impossibleFor(c.processors), c.limit);
+    }
+    EXPECT_GE(TopOutputParser::impossible(), 200);
 }
 
 TEST(TopOutputParser, ReadsNumbersTheSameWhateverTheProcessLocale)

@@ -23,9 +23,11 @@ struct FakeMachine {
     Temperatures temperatures;
     std::optional<ThermalPressure> thermal;
     std::vector<SleepBlocker> blockers;
+    std::optional<std::vector<PowerLogEntry>> powerLog = std::vector<PowerLogEntry>{}; // none: the log read fails
     std::optional<ProcessActivity> activity; // none: the process sample fails
     MachineActivity machineActivity;
     int reportReads = 0;
+    int powerLogReads = 0;
 
     // A laptop on battery at 80 %, mid-discharge, with a report of 92 %.
     static std::shared_ptr<FakeMachine> onBattery()
@@ -102,6 +104,17 @@ struct Blockers final : Reads<SleepBlockerSource> {
     std::vector<SleepBlocker> read() override { return machine->blockers; }
 };
 
+struct PowerLog final : Reads<PowerLogSource> {
+    using Reads::Reads;
+    std::vector<PowerLogEntry> read() override
+    {
+        ++machine->powerLogReads;
+        if (!machine->powerLog)
+            throw std::runtime_error("pmset exited with status 1");
+        return *machine->powerLog;
+    }
+};
+
 struct Processes final : ProcessActivitySource {
     explicit Processes(std::shared_ptr<FakeMachine> scripted) : machine(std::move(scripted)) {}
     QFuture<ProcessActivity> sample() override
@@ -135,6 +148,7 @@ inline Hardware FakeMachine::hardware(const std::shared_ptr<FakeMachine>& machin
     hardware.thermalPressure = std::make_shared<fake::Thermal>(machine);
     hardware.system = std::make_shared<fake::System>(machine);
     hardware.sleepBlockers = std::make_shared<fake::Blockers>(machine);
+    hardware.powerLog = std::make_shared<fake::PowerLog>(machine);
     hardware.processes = std::make_shared<fake::Processes>(machine);
     hardware.machine = std::make_shared<fake::Machine>(machine);
     return hardware;

@@ -5,7 +5,9 @@
 
 #include "TestSupport/TestSupport.h"
 
+#include <QDateTime>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -45,7 +47,11 @@ TEST(RecorderEndToEnd, StepsOfTheSimulatedMacReadBackFromTheFile)
     EXPECT_EQ(readings[0].batteryTemperature, 30.5);
     EXPECT_FALSE(readings[0].imported);
 
-    const auto sessions = reopened->allSessions();
+    std::vector<SessionRecord> sessions;
+    for (const SessionRecord& session : reopened->allSessions()) {
+        if (!session.imported)
+            sessions.push_back(session);
+    }
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].start, dumped);
     EXPECT_EQ(sessions[0].last, dumped + 60);
@@ -65,4 +71,68 @@ TEST(RecorderEndToEnd, StepsOfTheSimulatedMacReadBackFromTheFile)
         EXPECT_EQ(blocker.end, dumped + 60);
     }
     EXPECT_EQ(reopened->meta(MetaKey::upkeepDay), "2026-12-15");
+}
+
+namespace {
+
+// What the store holds of the power log and of the history rebuilt from it, a
+// line a row, times in the simulated Mac's local time.
+QString importedHistory(BatteryStore& store)
+{
+    const auto local = [](std::int64_t ts) {
+        return QDateTime::fromSecsSinceEpoch(ts, QTimeZone(3600)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    const auto text = [](const std::optional<QString>& value) { return value ? QStringLiteral("\"%1\"").arg(*value) : QStringLiteral("-"); };
+    const auto number = [](const std::optional<std::int64_t>& value) {
+        return value ? QString::number(*value) : QStringLiteral("-");
+    };
+    QString history;
+    QTextStream out(&history);
+    for (const PowerEventRecord& e : store.powerEvents(0, dumped)) {
+        out << "event " << local(e.ts) << ' ' << rawWord(e.kind) << ' ' << text(e.cause) << ' ' << text(e.detail)
+            << ' ' << number(e.charge) << ' ' << (e.onBattery ? (*e.onBattery ? "battery" : "adapter") : "-") << '\n';
+    }
+    for (const WakeRequestRecord& r : store.wakeRequests(0, dumped)) {
+        out << "request " << local(r.ts) << ' ' << r.process << ' ' << r.request << ' ' << text(r.info) << " at "
+            << local(r.wakeAt) << '\n';
+    }
+    for (const SleepBlockerRecord& b : store.sleepBlockers(0, dumped)) {
+        if (b.source != SleepBlockerRecord::Source::log)
+            continue;
+        out << "blocker " << rawWord(b.source) << ' ' << b.holder << ' ' << b.type << " \"" << b.name << "\" "
+            << local(b.start) << " to " << local(b.end) << '\n';
+    }
+    for (const SessionRecord& s : store.allSessions()) {
+        if (!s.imported)
+            continue;
+        out << "session " << local(s.start) << " to " << local(s.last) << ' ' << rawWord(s.mode) << ' '
+            << s.startCharge << " to " << s.endCharge << (s.end == s.last ? "" : " not closed at its last")
+            << (s.darkWake ? " dark" : "") << '\n';
+        for (const ReadingRecord& r : store.readings(s.start, s.last + 1)) {
+            out << "  reading " << local(r.ts) << ' ' << r.charge << ' ' << rawWord(r.mode)
+                << (r.imported ? "" : " measured") << '\n';
+        }
+    }
+    return history;
+}
+
+} // namespace
+
+TEST(RecorderEndToEnd, PowerLogOfTheSimulatedMacImportedOnce)
+{
+    const SystemRoot root(test::sourcePath(QStringLiteral("Platform/SimulatedMac")));
+    QTemporaryDir folder;
+    const auto store = BatteryStore::open(folder.filePath(QStringLiteral("Quillmere.sqlite")));
+    Recorder recorder(Hardware::live(root, std::make_shared<DBusNotificationCenter>(root)), store, QTimeZone(3600));
+
+    recorder.record(dumped, [](const Recorder::Outcome&) {});
+    const QString history = importedHistory(*store);
+    EXPECT_EQ(history, QString::fromUtf8(test::readFile(test::fixturePath(QStringLiteral("simulated-mac-history.txt")))));
+    EXPECT_EQ(store->meta(MetaKey::powerLogReadAt), QString::number(dumped));
+    EXPECT_EQ(store->meta(MetaKey::backfillCutoff), QString::number(dumped));
+
+    // Half an hour later the log is read again and adds nothing.
+    recorder.record(dumped + 1800, [](const Recorder::Outcome&) {});
+    EXPECT_EQ(store->meta(MetaKey::powerLogReadAt), QString::number(dumped + 1800));
+    EXPECT_EQ(importedHistory(*store), history);
 }

@@ -2,6 +2,7 @@
 
 #include "QuillmereReports/ReportHistory.h"
 #include "QuillmereReports/Reports.h"
+#include "QuillmereStorage/DatabaseError.h"
 
 #include <QTimeZone>
 
@@ -20,6 +21,7 @@ public:
     std::vector<ReadingRecord> readingList;
     std::vector<WakeRequestRecord> requests;
     std::vector<SleepBlockerRecord> blockers;
+    std::vector<SweepRecord> sweepList;
     std::vector<AppSampleRecord> samples;
     // Counts the loads of whole lists and the range queries, so a test sees what was asked.
     int loads = 0;
@@ -49,6 +51,15 @@ public:
         ++queries;
         return inRange(readingList, from, to);
     }
+    std::optional<std::int64_t> firstReadingTime(bool measuredOnly) override
+    {
+        ++queries;
+        for (const ReadingRecord& reading : readingList) {
+            if (!measuredOnly || !reading.imported)
+                return reading.ts;
+        }
+        return std::nullopt;
+    }
     std::vector<WakeRequestRecord> wakeRequests(std::int64_t from, std::int64_t to) override
     {
         ++queries;
@@ -74,13 +85,34 @@ public:
                    return a.ts < b.ts;
                })->ts;
     }
-    std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to) override
+    std::vector<SweepRecord> sweeps(std::int64_t from, std::int64_t to) override
     {
         ++queries;
-        return inRange(samples, from, to);
+        return inRange(sweepList, from, to);
+    }
+    std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to, const std::optional<QStringList>& apps,
+                                            std::optional<double> minimumChip) override
+    {
+        ++queries;
+        std::vector<AppSampleRecord> found;
+        for (const AppSampleRecord& sample : inRange(samples, from, to)) {
+            if (apps && !apps->contains(sample.usage.app))
+                continue;
+            if (minimumChip && !hotSweepAt(sample.ts, *minimumChip))
+                continue;
+            found.push_back(sample);
+        }
+        return found;
     }
 
 private:
+    bool hotSweepAt(std::int64_t ts, double minimumChip) const
+    {
+        return std::any_of(sweepList.begin(), sweepList.end(), [&](const SweepRecord& sweep) {
+            return sweep.ts == ts && sweep.chipTemperature && *sweep.chipTemperature >= minimumChip;
+        });
+    }
+
     template <typename Record>
     static std::vector<Record> inRange(const std::vector<Record>& records, std::int64_t from, std::int64_t to)
     {
@@ -89,6 +121,48 @@ private:
                      [&](const Record& r) { return r.ts >= from && r.ts < to; });
         return found;
     }
+};
+
+// Fails one kind of query, as a broken database would.
+class FailingHistory : public ListedHistory {
+public:
+    enum class Query { firstReading, readings, sweeps, samples, blockers };
+    explicit FailingHistory(Query failing) : m_failing(failing) {}
+
+    std::optional<std::int64_t> firstReadingTime(bool measuredOnly) override
+    {
+        failIf(Query::firstReading);
+        return ListedHistory::firstReadingTime(measuredOnly);
+    }
+    std::vector<ReadingRecord> readings(std::int64_t from, std::int64_t to) override
+    {
+        failIf(Query::readings);
+        return ListedHistory::readings(from, to);
+    }
+    std::vector<SweepRecord> sweeps(std::int64_t from, std::int64_t to) override
+    {
+        failIf(Query::sweeps);
+        return ListedHistory::sweeps(from, to);
+    }
+    std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to, const std::optional<QStringList>& apps,
+                                            std::optional<double> minimumChip) override
+    {
+        failIf(Query::samples);
+        return ListedHistory::appSamples(from, to, apps, minimumChip);
+    }
+    std::vector<SleepBlockerRecord> sleepBlockers(std::int64_t from, std::int64_t to) override
+    {
+        failIf(Query::blockers);
+        return ListedHistory::sleepBlockers(from, to);
+    }
+
+private:
+    void failIf(Query query) const
+    {
+        if (query == m_failing)
+            throw DatabaseError::sqlite(QStringLiteral("disk I/O error"));
+    }
+    Query m_failing;
 };
 
 // A closed session.

@@ -243,7 +243,8 @@ TEST(NightSummary, AbsentCauseAndStretchFieldsStayAbsent)
 // Fails its app samples, as a broken database would.
 class FailingSweeps : public ListedHistory {
 public:
-    std::vector<AppSampleRecord> appSamples(std::int64_t, std::int64_t) override
+    std::vector<AppSampleRecord> appSamples(std::int64_t, std::int64_t, const std::optional<QStringList>&,
+                                            std::optional<double>) override
     {
         throw DatabaseError::sqlite(QStringLiteral("disk I/O error"));
     }

@@ -1,0 +1,159 @@
+// Apps over the last seven days: a row a day for the apps the dashboard
+// shows, and the cost of the apps behind login items and background agents.
+#include "QuillmereReports/Reports.h"
+
+#include "QuillmereReports/ReportText.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quillmere {
+
+namespace {
+
+// A user who has not touched the Mac for two minutes is no longer using the app in front.
+constexpr std::int64_t mostIdleSeconds = 119;
+
+QStringList eachOnce(const QStringList& names)
+{
+    QStringList unique = names;
+    unique.removeDuplicates();
+    return unique;
+}
+
+double percent(double part, double whole)
+{
+    return part * 100 / whole;
+}
+
+} // namespace
+
+std::map<QString, AppDetail> Reports::appDetails(const QStringList& apps, const QString& today) const
+{
+    std::map<QString, AppDetail> details;
+    if (apps.isEmpty())
+        return details;
+    const QStringList names = eachOnce(apps);
+    for (const QString& name : names)
+        details[name];
+
+    for (int offset = 6; offset >= 0; --offset) {
+        const QString day = m_time.day(today, -offset);
+        const LocalTime::Bounds bounds = m_time.bounds(day);
+        const std::vector<SweepRecord> sweeps = m_history->sweeps(bounds.start, bounds.end);
+        const auto sweepCount = std::int64_t(sweeps.size());
+        const auto withEnergy = std::count_if(sweeps.begin(), sweeps.end(),
+                                              [](const SweepRecord& sweep) { return sweep.totalEnergy.has_value(); });
+
+        struct Seen {
+            std::int64_t samples = 0;
+            double cpu = 0;
+            double energy = 0;
+        };
+        std::unordered_map<QString, Seen> seen;
+        for (const AppSampleRecord& sample : m_history->appSamples(bounds.start, bounds.end, names, std::nullopt)) {
+            Seen& app = seen[sample.usage.app];
+            ++app.samples;
+            app.cpu += sample.usage.cpu;
+            if (sample.hasEnergy)
+                app.energy += sample.usage.energy;
+        }
+
+        for (const QString& name : names) {
+            const Seen app = seen.contains(name) ? seen.at(name) : Seen {};
+            AppDetail::Day row;
+            row.date = day;
+            row.sweeps = sweepCount;
+            // Energy is shared out over the sweeps that measured it, CPU and
+            // presence over all of them: a sweep without the app counts as 0.
+            if (withEnergy > 0)
+                row.impact = roundedHalfEven(app.energy / double(withEnergy), 1);
+            if (sweepCount > 0 && app.samples > 0) {
+                row.cpu = roundedHalfEven(app.cpu / double(sweepCount), 1);
+                row.active = std::int64_t(roundedHalfEven(percent(double(app.samples), double(sweepCount)), 0));
+            }
+            details[name].days.push_back(std::move(row));
+        }
+    }
+    return details;
+}
+
+std::vector<BackgroundUsage> Reports::backgroundUsage(const QStringList& apps, std::int64_t now) const
+{
+    std::vector<BackgroundUsage> rows;
+    if (apps.isEmpty())
+        return rows;
+    const std::int64_t windowStart = now - backgroundDays * 86400;
+    const std::int64_t windowEnd = now + 1;
+    const std::unordered_set<QString> listed(apps.begin(), apps.end());
+
+    struct Usage {
+        std::int64_t samples = 0;
+        double energy = 0;
+        std::int64_t front = 0;
+        std::int64_t behind = 0;
+        std::vector<std::pair<std::int64_t, std::int64_t>> blocked;
+    };
+    std::unordered_map<QString, Usage> usage;
+
+    const std::vector<SweepRecord> sweeps = m_history->sweeps(windowStart, windowEnd);
+    double totalEnergy = 0;
+    // The app in front at each sweep, or an empty name while nobody was using it.
+    std::unordered_map<std::int64_t, QString> frontAt;
+    std::optional<std::int64_t> watchedSince;
+    for (const SweepRecord& sweep : sweeps) {
+        totalEnergy += sweep.totalEnergy.value_or(0);
+        const std::optional<QString>& front = sweep.machine.frontApp;
+        if (!front)
+            continue;
+        if (!watchedSince)
+            watchedSince = sweep.ts;
+        const std::optional<std::int64_t>& idle = sweep.machine.idleSeconds;
+        const bool active = idle && *idle <= mostIdleSeconds;
+        frontAt[sweep.ts] = active ? *front : QString();
+        if (active && listed.contains(*front))
+            ++usage[*front].front;
+    }
+
+    for (const AppSampleRecord& sample : m_history->appSamples(windowStart, windowEnd, eachOnce(apps), std::nullopt)) {
+        Usage& app = usage[sample.usage.app];
+        ++app.samples;
+        if (sample.hasEnergy)
+            app.energy += sample.usage.energy;
+        const auto front = frontAt.find(sample.ts);
+        if (front != frontAt.end() && front->second != sample.usage.app)
+            ++app.behind;
+    }
+
+    for (const SleepBlockerRecord& blocker : m_history->sleepBlockers(windowStart, windowEnd)) {
+        const std::pair clipped(std::max(blocker.start, windowStart), std::min(blocker.end, now));
+        // A blocker that starts at now, or was stored the wrong way round, kept nothing awake.
+        if (clipped.first >= clipped.second)
+            continue;
+        if (listed.contains(blocker.holder))
+            usage[blocker.holder].blocked.push_back(clipped);
+        if (blocker.onBehalfOf && *blocker.onBehalfOf != blocker.holder && listed.contains(*blocker.onBehalfOf))
+            usage[*blocker.onBehalfOf].blocked.push_back(clipped);
+    }
+
+    rows.reserve(std::size_t(apps.size()));
+    for (const QString& name : apps) {
+        const Usage& app = usage[name];
+        BackgroundUsage row;
+        row.app = name;
+        if (totalEnergy > 0)
+            row.energyShare = roundedHalfEven(percent(app.energy, totalEnergy), 1);
+        if (!sweeps.empty())
+            row.busyShare = roundedHalfEven(percent(double(app.samples), double(sweeps.size())), 1);
+        row.awakeMinutes = unionLength(app.blocked) / 60;
+        if (watchedSince)
+            row.frontMinutes = app.front;
+        row.behindMinutes = app.behind;
+        row.watchedSince = watchedSince;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace quillmere

@@ -1,0 +1,163 @@
+// Wear: what the battery went through, and the apps busy while the chip ran hot.
+#include "QuillmereReports/Reports.h"
+
+#include "QuillmereReports/ReportText.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace quillmere {
+
+namespace {
+
+constexpr std::int64_t wearWindow = 30 * 86400;
+// Readings further apart than this leave the time between them unknown.
+constexpr std::int64_t longestGap = 600;
+constexpr double hotChip = 70; // °C
+
+// The seconds between two readings go to the state of the earlier one.
+void add(std::int64_t seconds, const ReadingRecord& earlier, WearTally& tally)
+{
+    const bool plugged = earlier.mode != PowerMode::onBattery;
+    const bool charging = earlier.mode == PowerMode::charging;
+    if (plugged) {
+        tally.pluggedSeconds += seconds;
+        if (earlier.charge > 94)
+            tally.highChargeSeconds += seconds;
+    } else {
+        tally.batterySeconds += seconds;
+    }
+    if (const std::optional<double> temperature = earlier.batteryTemperature) {
+        tally.batteryTrackedSeconds += seconds;
+        // The peak never falls; a temperature that is no number is never above it.
+        if (*temperature >= tally.batteryPeak)
+            tally.batteryPeak = *temperature;
+        if (*temperature >= 35) {
+            tally.batteryWarmSeconds += seconds;
+            if (charging)
+                tally.batteryWarmChargingSeconds += seconds;
+        }
+        if (plugged && *temperature >= 40)
+            tally.batteryHotPluggedSeconds += seconds;
+    }
+    if (const std::optional<std::int64_t> level = earlier.thermal) {
+        tally.thermalTrackedSeconds += seconds;
+        if (*level > 0) {
+            tally.warmSeconds += seconds;
+            if (charging)
+                tally.warmChargingSeconds += seconds;
+        }
+    }
+}
+
+} // namespace
+
+WearTally Reports::wear(std::int64_t from, std::int64_t through) const
+{
+    WearTally tally;
+    const std::vector<ReadingRecord> readings = m_history->readings(from, through + 1);
+    const ReadingRecord* previous = nullptr;
+    for (const ReadingRecord& reading : readings) {
+        if (reading.thermal && !tally.thermalSince)
+            tally.thermalSince = reading.ts;
+        if (reading.mode == PowerMode::onBattery) {
+            tally.lowestOnBattery = std::min(tally.lowestOnBattery.value_or(reading.charge), reading.charge);
+            // A run of low readings on battery is one deep discharge.
+            const bool runGoesOn = previous && previous->charge <= 20 && previous->mode == PowerMode::onBattery;
+            if (reading.charge <= 20 && !runGoesOn)
+                ++tally.deepDischarges;
+        }
+        if (previous) {
+            // The battery's own count needs no even spacing: it counts through any gap.
+            if (reading.thermallyLimitedSeconds && previous->thermallyLimitedSeconds) {
+                const std::int64_t growth = *reading.thermallyLimitedSeconds - *previous->thermallyLimitedSeconds;
+                if (growth > 0)
+                    tally.heatLimitedSeconds += growth;
+            }
+            // Whatever happened after a dark wake's reading, the Mac was asleep for most of it.
+            const std::int64_t gap = reading.ts - previous->ts;
+            if (gap >= 1 && gap <= longestGap && !previous->darkWake)
+                add(gap, *previous, tally);
+        }
+        previous = &reading;
+    }
+    return tally;
+}
+
+HotApps Reports::hotApps(std::int64_t from, std::int64_t through, std::size_t limit) const
+{
+    HotApps result;
+    for (const SweepRecord& sweep : m_history->sweeps(from, through + 1)) {
+        if (sweep.chipTemperature && *sweep.chipTemperature >= hotChip)
+            ++result.minutes;
+    }
+
+    struct Busy {
+        std::int64_t samples = 0;
+        double cpu = 0;
+        double gpu = 0;
+    };
+    std::unordered_map<QString, Busy> byApp;
+    for (const AppSampleRecord& sample : m_history->appSamples(from, through + 1, std::nullopt, hotChip)) {
+        if (sample.usage.cpu < 20 && sample.usage.gpu < 10)
+            continue;
+        Busy& busy = byApp[sample.usage.app];
+        ++busy.samples;
+        busy.cpu += sample.usage.cpu;
+        busy.gpu += sample.usage.gpu;
+    }
+
+    std::vector<std::pair<QString, Busy>> apps(byApp.begin(), byApp.end());
+    std::sort(apps.begin(), apps.end(), [](const auto& a, const auto& b) {
+        if (a.second.samples != b.second.samples)
+            return a.second.samples > b.second.samples;
+        if (a.second.cpu != b.second.cpu)
+            return a.second.cpu > b.second.cpu;
+        return a.first < b.first;
+    });
+    apps.resize(std::min(limit, apps.size()));
+    for (const auto& [app, busy] : apps) {
+        const double count = double(busy.samples);
+        result.apps.push_back(
+            {app, busy.samples, roundedHalfEven(busy.cpu / count, 1), roundedHalfEven(busy.gpu / count, 1)});
+    }
+    return result;
+}
+
+WearInsights Reports::wearInsights(std::int64_t now) const
+{
+    const std::int64_t first = m_history->firstReadingTime(false).value_or(now);
+    const std::int64_t start = std::max(first, now - wearWindow);
+    const WearTally tally = wear(start, now);
+
+    WearInsights insights;
+    std::vector<const HealthCheck*> checks;
+    std::vector<const HealthCheck*> withCapacity;
+    for (const HealthCheck& check : m_healthChecks) {
+        if (check.ts < start)
+            continue;
+        checks.push_back(&check);
+        if (check.nominalMAh.value_or(0) != 0)
+            withCapacity.push_back(&check);
+    }
+    if (checks.size() >= 2)
+        insights.cycles = checks.back()->cycles - checks.front()->cycles;
+    if (withCapacity.size() >= 2) {
+        insights.capacityChangeMah = *withCapacity.back()->nominalMAh - *withCapacity.front()->nominalMAh;
+        insights.capacitySince = m_time.iso(withCapacity.front()->ts);
+    }
+
+    const double days = double(now - start) / 86400.0;
+    insights.since = m_time.iso(start);
+    insights.days = roundedHalfEven(days, 1);
+    insights.batterySeconds = tally.batterySeconds;
+    copyWear(tally, insights);
+    if (tally.thermalSince)
+        insights.thermalSince = m_time.iso(*tally.thermalSince);
+    insights.hotApps = hotApps(start, now, hotAppLimit);
+    if (days >= 3)
+        insights.cyclesPerWeek = roundedHalfEven(double(insights.cycles) / days * 7, 1);
+    return insights;
+}
+
+} // namespace quillmere
