@@ -163,7 +163,7 @@ WidgetSnapshot Publisher::writeSnapshot(const Recorder::Outcome& outcome, const 
     current.chargeLimit = limit.percent;
     current.chargeLimitAvailable = limit.isAvailable;
 
-    const WidgetSnapshot snapshot = Reports(m_store, zone, true).widgetSnapshot(current, settings.language);
+    const WidgetSnapshot snapshot = Reports::widgetSnapshot(m_store, zone, current, settings.language);
     WidgetSnapshotFile::save(m_container, snapshot);
     // Posted directly, not through the messenger: only a running application
     // has figures to update.
