@@ -6,6 +6,7 @@
 //
 //   recording-step-bench [days] [steps] [seed]     (365, 600, 1)
 
+#include "HistoryGenerator/BenchClock.h"
 #include "HistoryGenerator/HistoryGenerator.h"
 
 #include "QuillmereRecording/Recorder.h"
@@ -14,13 +15,13 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <time.h>
-
 #include <algorithm>
 #include <iostream>
 #include <vector>
 
 using namespace quillmere;
+using bench::cpuSeconds;
+using bench::milliseconds;
 
 namespace {
 
@@ -103,18 +104,6 @@ Hardware steadyLaptop()
     hardware.machine = std::make_shared<NoMachineActivity>();
     hardware.processes = std::make_shared<SteadyProcesses>();
     return hardware;
-}
-
-double cpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-std::string milliseconds(double seconds)
-{
-    return QString::number(seconds * 1000, 'f', 3).toStdString() + " ms";
 }
 
 } // namespace

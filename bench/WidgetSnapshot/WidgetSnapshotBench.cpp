@@ -4,6 +4,7 @@
 //
 //   widget-snapshot-bench [days ...]     (365 1095)
 
+#include "HistoryGenerator/BenchClock.h"
 #include "HistoryGenerator/HistoryGenerator.h"
 
 #include "QuillmereReports/Reports.h"
@@ -12,13 +13,13 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <time.h>
-
 #include <algorithm>
 #include <iostream>
 #include <vector>
 
 using namespace quillmere;
+using bench::cpuSeconds;
+using bench::milliseconds;
 
 namespace {
 
@@ -32,18 +33,6 @@ CurrentReading onBattery(std::int64_t ts)
                            64, false, false, false, std::nullopt, {30.5, 52.1, 38.0});
     current.systemMW = 14200;
     return current;
-}
-
-double cpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-std::string milliseconds(double seconds)
-{
-    return QString::number(seconds * 1000, 'f', 2).toStdString() + " ms";
 }
 
 template <typename Build>

@@ -17,8 +17,10 @@ std::optional<std::int64_t> ReportHistory::latestAwakeSessionEnd(std::int64_t st
 {
     std::optional<std::int64_t> latest;
     for (const SessionRecord& session : allSessions()) {
-        if (!session.darkWake && session.start < startedBefore)
-            latest = std::max(latest.value_or(session.end.value_or(session.last)), session.end.value_or(session.last));
+        if (session.darkWake || session.start >= startedBefore)
+            continue;
+        const std::int64_t end = session.end.value_or(session.last);
+        latest = std::max(latest.value_or(end), end);
     }
     return latest;
 }
