@@ -20,14 +20,14 @@ TEST(AgentService, AnnouncesEachPublishedSnapshotOnTheSessionBus)
     test::AgentRun agent;
     const SharedContainer container(agent.container());
 
-    // What the application would read the moment "recorded" reaches it.
+    // What the application would read the moment "recorded" reaches it. Other
+    // tests running beside this one post "recorded" on the same bus, so a signal
+    // that finds no snapshot in this container yet is not this agent's.
     QMutex mutex;
     std::optional<WidgetSnapshot> announced;
-    int recorded = 0;
     DBusNotificationCenter center(SystemRoot(test::simulatedMac));
     const auto observation = observe(Signal::recorded, center, DispatchQueue::global(), [&] {
         QMutexLocker lock(&mutex);
-        ++recorded;
         if (!announced)
             announced = WidgetSnapshotFile::load(container);
     });
@@ -40,7 +40,7 @@ TEST(AgentService, AnnouncesEachPublishedSnapshotOnTheSessionBus)
     const bool heard = test::waitUntil(
         [&] {
             QMutexLocker lock(&mutex);
-            return recorded > 0;
+            return announced.has_value();
         },
         std::chrono::seconds(60));
     process.kill();
@@ -48,7 +48,6 @@ TEST(AgentService, AnnouncesEachPublishedSnapshotOnTheSessionBus)
     ASSERT_TRUE(heard) << process.readAllStandardError().toStdString();
 
     QMutexLocker lock(&mutex);
-    ASSERT_TRUE(announced.has_value());
     // The simulated Mac at the moment of its dumps: on battery at 64 %, its
     // adapter unplugged, a manual charge limit of 80 %.
     const CurrentReading& current = announced->current;
