@@ -1,10 +1,13 @@
 #include "AgentProgram.h"
 
 #include "AgentCommandLine.h"
+#include "AppMessenger.h"
+#include "Publisher.h"
 
 #include "Platform/BootClock/BootClock.h"
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Notify/DBusNotificationCenter.h"
+#include "Platform/Workspace/SessionWorkspace.h"
 #include "QuillmereCore/Identity.h"
 #include "QuillmereCore/Logger.h"
 #include "QuillmereCore/SettingsStore.h"
@@ -14,6 +17,7 @@
 #include "QuillmereHardware/HardwareSnapshot.h"
 #include "QuillmereHardware/IOKitBatterySource.h"
 #include "QuillmereHardware/MinuteProcessSampler.h"
+#include "QuillmereHardware/PowerdChargeLimit.h"
 #include "QuillmereCore/Signal.h"
 #include "QuillmereRecording/Recorder.h"
 #include "QuillmereStorage/BatteryStore.h"
@@ -145,6 +149,12 @@ int runAgent(const QStringList& arguments)
         qCCritical(log(), "Old tracker import failed: %s", error.what());
     }
 
+    const QString ownExecutable = QCoreApplication::applicationFilePath();
+    const AppMessenger messenger(ownExecutable.isEmpty() ? std::nullopt : std::optional(ownExecutable),
+                                 std::make_shared<SessionWorkspace>(), notifications);
+    Publisher publisher(store, *container, messenger, std::make_shared<PowerdChargeLimit>(root), notifications,
+                        systemClockSeconds);
+
     Watchdog watchdog;
 
     // Only the recorder samples processes once a minute; the command-line
@@ -153,7 +163,8 @@ int runAgent(const QStringList& arguments)
     recording.processes = std::make_shared<MinuteProcessSampler>(root);
     Recorder recorder(recording, store, QTimeZone::systemTimeZone());
     ReadingScheduler scheduler([&recorder](double at, const Recorder::Saved& saved) { return recorder.record(at, saved); },
-                               watchdog, [](const Recorder::Outcome&) {}, [](const Recorder::Outcome&) {},
+                               watchdog, [&publisher](const Recorder::Outcome& outcome) { publisher.publish(outcome); },
+                               [&publisher](const Recorder::Outcome& outcome) { publisher.refresh(outcome); },
                                systemClockSeconds);
 
     // A Mac announces its power changes as notifications; a Linux machine

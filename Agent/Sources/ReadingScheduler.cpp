@@ -97,6 +97,7 @@ void ReadingScheduler::drainStep()
     m_pending = false;
     try {
         const Recorder::Outcome outcome = m_record(m_wallClock(), m_recorded);
+        m_watchdog.recordProgress();
         if (outcome.startedSession)
             qCInfo(log(), "New %s session at %ld %%", qUtf8Printable(rawWord(outcome.mode)),
                    long(outcome.battery.chargePercent));
@@ -105,9 +106,10 @@ void ReadingScheduler::drainStep()
                 outcome.savedReading ? ", stored" : "");
         m_completed(outcome);
     } catch (const std::exception& error) {
+        // A failed attempt is progress too: stamped before its line is logged.
+        m_watchdog.recordProgress();
         qCCritical(log(), "Reading failed: %s", error.what());
     }
-    m_watchdog.recordProgress();
     if (m_pending)
         m_pause->startAfter(m_timing.pauseSeconds);
     else

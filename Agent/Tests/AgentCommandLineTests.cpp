@@ -1,4 +1,7 @@
 #include "AgentCommandLine.h"
+#include "AgentRun.h"
+
+#include "QuillmereStorage/BatteryStore.h"
 
 #include "TestSupport/TestSupport.h"
 
@@ -13,50 +16,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <limits>
+
 using namespace quillmere;
+using test::AgentRun;
+using test::Finished;
+using test::simulatedMac;
 
 namespace {
-
-const QString simulatedMac = test::sourcePath(QStringLiteral("Platform/SimulatedMac"));
-
-struct Finished {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs an agent executable with a home and data folder of its own.
-class AgentRun {
-public:
-    AgentRun() { EXPECT_TRUE(home.isValid()); }
-
-    QProcessEnvironment environment(const QString& root) const
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("QUILLMERE_SYSTEM_ROOT"), root);
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
-        environment.remove(QStringLiteral("LANGUAGE"));
-        environment.remove(QStringLiteral("LC_ALL"));
-        environment.remove(QStringLiteral("LC_MESSAGES"));
-        return environment;
-    }
-
-    Finished run(const QStringList& arguments, const QString& root = simulatedMac,
-            const QString& program = QStringLiteral(QUILLMERE_AGENT)) const
-    {
-        QProcess process;
-        process.setProcessEnvironment(environment(root));
-        process.start(program, arguments);
-        EXPECT_TRUE(process.waitForFinished(60'000));
-        return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-    }
-
-    QString container() const { return home.filePath(QStringLiteral("data/group.app.quillmere")); }
-
-    QTemporaryDir home;
-};
 
 nlohmann::json parsed(const QByteArray& out)
 {
@@ -158,4 +126,46 @@ TEST(AgentCommandLine, WithoutABatteryTheServiceStaysIdleAndCreatesNoDatabase)
     EXPECT_FALSE(QFile::exists(agent.container() + QStringLiteral("/Quillmere.sqlite")));
     process.kill();
     process.waitForFinished();
+}
+
+TEST(AgentService, RecordsAndEndsWhenItsExecutableIsReplaced)
+{
+    AgentRun agent;
+    // A bundle of its own, so that replacing its executable leaves the build's alone.
+    QTemporaryDir bundles;
+    const QFileInfo built(QStringLiteral(QUILLMERE_AGENT));
+    const QString contents = bundles.filePath(QStringLiteral("Quillmere.app/Contents"));
+    const QString executable = contents + QStringLiteral("/MacOS/QuillmereAgent");
+    ASSERT_TRUE(QDir().mkpath(contents + QStringLiteral("/MacOS")));
+    ASSERT_TRUE(QFile::copy(built.dir().filePath(QStringLiteral("../Info.plist")), contents + QStringLiteral("/Info.plist")));
+    ASSERT_TRUE(QFile::copy(built.filePath(), executable));
+
+    QProcess process;
+    process.setProcessEnvironment(agent.environment(simulatedMac));
+    process.start(executable, {});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray log;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            log += process.readAllStandardError();
+            return log.contains("stored");
+        },
+        std::chrono::seconds(60)))
+        << log.toStdString();
+    {
+        const auto store = BatteryStore::open(agent.container() + QStringLiteral("/Quillmere.sqlite"));
+        const std::vector<ReadingRecord> readings = store->readings(0, std::numeric_limits<std::int64_t>::max());
+        ASSERT_FALSE(readings.empty());
+        EXPECT_EQ(readings.back().charge, 64); // the simulated Mac's battery
+    }
+
+    // An update writes the new executable beside the old one and renames it over.
+    const QString update = executable + QStringLiteral(".new");
+    ASSERT_TRUE(QFile::copy(built.filePath(), update));
+    ASSERT_EQ(std::rename(QFile::encodeName(update).constData(), QFile::encodeName(executable).constData()), 0);
+
+    ASSERT_TRUE(process.waitForFinished(100'000)) << "still running a minute and more after the replacement";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE((log + process.readAllStandardError()).contains("replaced on disk"));
 }

@@ -31,6 +31,18 @@ QString Bundle::executablesPath() const
     return contentsPath() + QStringLiteral("/MacOS");
 }
 
+QString Bundle::executablePath() const
+{
+    const QVariant name = objectForInfoDictionaryKey(QStringLiteral("CFBundleExecutable"));
+    if (name.typeId() != QMetaType::QString)
+        return {};
+    // A name that leads out of the executables folder names nothing of the bundle's.
+    const QString file = name.toString();
+    if (file.isEmpty() || file == QLatin1String(".") || file == QLatin1String("..") || file.contains(QLatin1Char('/')))
+        return {};
+    return executablesPath() + QLatin1Char('/') + file;
+}
+
 QString Bundle::resourcesPath() const
 {
     return contentsPath() + QStringLiteral("/Resources");

@@ -18,6 +18,9 @@ public:
     const QString& bundlePath() const { return m_folder; }
     QString contentsPath() const;
     QString executablesPath() const;
+    // The program the bundle names under "CFBundleExecutable" in its
+    // executables folder; empty when it names none or the name is no plain file name.
+    QString executablePath() const;
     QString resourcesPath() const;
     QString infoPlistPath() const;
 

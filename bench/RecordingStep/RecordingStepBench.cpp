@@ -6,6 +6,7 @@
 //
 //   recording-step-bench [days] [steps] [seed]     (365, 600, 1)
 
+#include "HistoryGenerator/BenchClock.h"
 #include "HistoryGenerator/HistoryGenerator.h"
 
 #include "QuillmereRecording/Recorder.h"
@@ -14,13 +15,13 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <time.h>
-
 #include <algorithm>
 #include <iostream>
 #include <vector>
 
 using namespace quillmere;
+using bench::cpuSeconds;
+using bench::milliseconds;
 
 namespace {
 
@@ -74,6 +75,22 @@ struct QuietLog final : PowerLogSource {
     std::vector<PowerLogEntry> read() override { return {}; }
 };
 
+// Forty busy processes, as a minute's sample of a working laptop holds them;
+// the sampling itself runs off the recorder and is not measured here.
+struct SteadyProcesses final : ProcessActivitySource {
+    QFuture<ProcessActivity> sample() override
+    {
+        ProcessActivity activity;
+        activity.date = double(historyEnd);
+        for (int i = 0; i < 40; ++i) {
+            const QString app = QStringLiteral("/Applications/App %1.app/Contents/MacOS/App %1").arg(i % 25);
+            activity.processes.push_back({1000 + i, app, 40.0 / (i + 1), 60.0 / (i + 1), i < 3 ? 5.0 : 0.0});
+        }
+        return QtFuture::makeReadyFuture(activity);
+    }
+    ProcessActivityStream stream() override { return ProcessActivityStream::make().first; }
+};
+
 Hardware steadyLaptop()
 {
     Hardware hardware;
@@ -85,19 +102,8 @@ Hardware steadyLaptop()
     hardware.sleepBlockers = std::make_shared<TwoAssertions>();
     hardware.powerLog = std::make_shared<QuietLog>();
     hardware.machine = std::make_shared<NoMachineActivity>();
+    hardware.processes = std::make_shared<SteadyProcesses>();
     return hardware;
-}
-
-double cpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-std::string milliseconds(double seconds)
-{
-    return QString::number(seconds * 1000, 'f', 3).toStdString() + " ms";
 }
 
 } // namespace

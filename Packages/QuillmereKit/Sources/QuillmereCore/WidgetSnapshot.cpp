@@ -2,7 +2,6 @@
 
 #include "QuillmereCore/AtomicFile.h"
 #include "QuillmereCore/Coding.h"
-#include "QuillmereCore/Logger.h"
 #include "QuillmereCore/RegularFile.h"
 #include "QuillmereCore/SharedContainer.h"
 
@@ -130,33 +129,33 @@ namespace WidgetSnapshotFile {
 
 void save(const SharedContainer& container, const WidgetSnapshot& snapshot)
 {
-    const std::string text = Json(snapshot).dump(2) + '\n';
-    AtomicFile::write(container.widgetSnapshot(), QByteArray::fromStdString(text));
+    AtomicFile::write(container.widgetSnapshot(), QByteArray::fromStdString(Json(snapshot).dump()));
 }
 
 std::optional<WidgetSnapshot> load(const SharedContainer& container)
 {
-    const auto& log = Logger::quillmere(LogCategory::widget);
-    const QString path = container.widgetSnapshot();
     // Refusing anything but a regular file keeps a pipe placed there from
     // blocking the reader, and the limit keeps a huge file out of memory.
-    const auto file = RegularFile::readChecked(path, largestFile);
-    // Nothing published yet is the first start, not a fault.
-    if (file.kind == RegularFile::Result::Kind::missing)
+    const auto file = RegularFile::readChecked(container.widgetSnapshot(), largestFile);
+    switch (file.kind) {
+    case RegularFile::Result::Kind::read:
+        break;
+    case RegularFile::Result::Kind::missing:
         return std::nullopt;
-    if (file.kind != RegularFile::Result::Kind::read) {
-        qCCritical(log, "Widget snapshot unreadable (no regular file of at most %lld bytes)",
-                   static_cast<long long>(largestFile));
-        return std::nullopt;
+    case RegularFile::Result::Kind::notRegular:
+        throw ReadError("the widget snapshot is no regular file");
+    case RegularFile::Result::Kind::tooLarge:
+        throw ReadError("the widget snapshot is larger than " + std::to_string(largestFile) + " bytes");
+    case RegularFile::Result::Kind::unreadable:
+        throw ReadError("the widget snapshot cannot be read");
     }
     try {
         return Json::parse(file.bytes.constBegin(), file.bytes.constEnd()).get<WidgetSnapshot>();
     } catch (const nlohmann::json::exception& error) {
-        qCCritical(log, "Widget snapshot invalid: %s", error.what());
+        throw ReadError(std::string("the widget snapshot is invalid: ") + error.what());
     } catch (const DecodingError& error) {
-        qCCritical(log, "Widget snapshot invalid: %s", error.what());
+        throw ReadError(std::string("the widget snapshot is invalid: ") + error.what());
     }
-    return std::nullopt;
 }
 
 } // namespace WidgetSnapshotFile

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace quillmere {
@@ -82,12 +83,21 @@ namespace WidgetSnapshotFile {
 // A snapshot is a few kilobytes; a file far beyond that was not written by us.
 inline constexpr qint64 largestFile = 1024 * 1024;
 
-// Replaces the file whole. Throws FileWriteError; the previous file then stays as it was.
+// The file is there but holds no snapshot we can use; what() says why.
+class ReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Replaces the file whole, as compact JSON. Throws FileWriteError; the
+// previous file then stays as it was.
 void save(const SharedContainer& container, const WidgetSnapshot& snapshot);
 
-// The published snapshot; none when there is none yet (silently) or the file
-// cannot be read or decoded (with an error in the log). Only a regular file of
-// at most largestFile bytes is read.
+// The published snapshot; none when nothing has been published yet. Throws
+// ReadError when the file is no regular file of at most largestFile bytes,
+// cannot be read or does not decode: a reader that already shows figures
+// keeps them then, while a missing file means there are none. Logs nothing,
+// so each reader words its own log line.
 std::optional<WidgetSnapshot> load(const SharedContainer& container);
 
 } // namespace WidgetSnapshotFile

@@ -19,16 +19,23 @@ namespace quillmere {
 // What the reports read of the history, with the history store's meaning:
 // ranges are half-open, [from, to), lists are oldest first, and a failure is
 // the store's error, passed on unchanged. The store is the one real history;
-// tests hand in lists.
+// tests hand in lists. The two narrower session queries answer from every
+// session unless a history has a quicker way.
 class ReportHistory {
 public:
     virtual ~ReportHistory() = default;
 
     // Every session, by start and then row id.
     virtual std::vector<SessionRecord> allSessions() = 0;
+    // The sessions that start at or after from, by start and then row id.
+    virtual std::vector<SessionRecord> sessionsFrom(std::int64_t from);
+    // The latest end (the last reading while open) of the awake sessions that
+    // start before the given time.
+    virtual std::optional<std::int64_t> latestAwakeSessionEnd(std::int64_t startedBefore);
     virtual std::vector<PowerEventRecord> powerEvents(std::int64_t from, std::int64_t to) = 0;
     virtual std::vector<HealthCheck> healthChecks() = 0;
     virtual std::vector<ReadingRecord> readings(std::int64_t from, std::int64_t to) = 0;
+    virtual bool hasReadings(std::int64_t from, std::int64_t to) = 0;
     // When the first reading was taken; with measuredOnly, imported ones do not count.
     virtual std::optional<std::int64_t> firstReadingTime(bool measuredOnly) = 0;
     virtual std::vector<WakeRequestRecord> wakeRequests(std::int64_t from, std::int64_t to) = 0;

@@ -25,12 +25,56 @@ void merge(SessionRecord& kept, const SessionRecord& later)
 Reports::Reports(std::shared_ptr<ReportHistory> history, QTimeZone timeZone, bool mergeBlips)
     : m_history(std::move(history)), m_time(std::move(timeZone)), m_sessions(m_history->allSessions())
 {
+    keepAwakeSessions(mergeBlips);
+    m_powerEvents = m_history->powerEvents(0, std::numeric_limits<std::int64_t>::max());
+    m_healthChecks = m_history->healthChecks();
+}
+
+Reports::Reports(std::shared_ptr<ReportHistory> history, QTimeZone timeZone)
+    : m_history(std::move(history)), m_time(std::move(timeZone))
+{
+}
+
+std::optional<Reports> Reports::recent(std::shared_ptr<ReportHistory> history, QTimeZone timeZone, bool mergeBlips,
+                                       std::int64_t from)
+{
+    std::vector<SessionRecord> sessions = history->sessionsFrom(from);
+    std::optional<std::int64_t> reached = history->latestAwakeSessionEnd(from);
+    const auto cut = std::find_if(sessions.begin(), sessions.end(), [&reached](const SessionRecord& session) {
+        if (session.darkWake)
+            return false;
+        if (!reached || session.start - *reached >= 120)
+            return true;
+        reached = std::max(*reached, sessionEnd(session));
+        return false;
+    });
+    if (cut == sessions.end())
+        return std::nullopt;
+    const std::int64_t start = cut->start;
+    sessions.erase(sessions.begin(), std::partition_point(sessions.begin(), sessions.end(), [start](const auto& s) {
+                       return s.start < start;
+                   }));
+
+    Reports reports(std::move(history), std::move(timeZone));
+    reports.m_sessions = std::move(sessions);
+    reports.keepAwakeSessions(mergeBlips);
+    reports.m_powerEvents = reports.m_history->powerEvents(start, std::numeric_limits<std::int64_t>::max());
+    reports.m_reach = reports.m_awakeSessions.front().last;
+    return reports;
+}
+
+void Reports::keepAwakeSessions(bool mergeBlips)
+{
     std::copy_if(m_sessions.begin(), m_sessions.end(), std::back_inserter(m_awakeSessions),
                  [](const SessionRecord& session) { return !session.darkWake; });
     if (mergeBlips)
         m_awakeSessions = mergingBlips(std::move(m_awakeSessions));
-    m_powerEvents = m_history->powerEvents(0, std::numeric_limits<std::int64_t>::max());
-    m_healthChecks = m_history->healthChecks();
+}
+
+void Reports::checkReach(std::int64_t from) const
+{
+    if (from <= m_reach)
+        throw OutOfReach();
 }
 
 Reports::Reports(std::shared_ptr<BatteryStore> store, QTimeZone timeZone, bool mergeBlips)

@@ -3,8 +3,10 @@
 #include "QuillmereReports/AppDetail.h"
 #include "QuillmereReports/AwayPeriod.h"
 #include "QuillmereReports/BackgroundUsage.h"
+#include "QuillmereReports/DailyReport.h"
 #include "QuillmereReports/DarkStretch.h"
 #include "QuillmereReports/DashboardSession.h"
+#include "QuillmereReports/DayCompare.h"
 #include "QuillmereReports/DrainEstimate.h"
 #include "QuillmereReports/HealthChange.h"
 #include "QuillmereReports/HealthRow.h"
@@ -13,6 +15,8 @@
 #include "QuillmereReports/LocalTime.h"
 #include "QuillmereReports/NightCause.h"
 #include "QuillmereReports/NightReport.h"
+#include "QuillmereReports/NowActivity.h"
+#include "QuillmereReports/PeriodReports.h"
 #include "QuillmereReports/ReportEncoder.h"
 #include "QuillmereReports/ReportHistory.h"
 #include "QuillmereReports/SleepOverview.h"
@@ -28,6 +32,8 @@
 #include <QTimeZone>
 
 #include <cstdint>
+#include <exception>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,6 +59,20 @@ public:
     // The reports of the history store; the callers pass the system's time
     // zone and merge blips.
     Reports(std::shared_ptr<BatteryStore> store, QTimeZone timeZone, bool mergeBlips);
+
+    // Thrown by reports over recent history when asked about an older window.
+    struct OutOfReach : std::exception {
+        const char* what() const noexcept override { return "window before the recent history"; }
+    };
+    // The reports of the recent history only, for the reports that look back a
+    // few weeks at most: the sessions from the first awake session starting at
+    // or after from that no earlier awake session comes within two minutes of
+    // (joining blips never crosses such a gap, so the lists read as over the
+    // whole history), the power events from its start, no health checks. Away
+    // periods and dark stretches of a window starting at or before that
+    // session's latest reading throw OutOfReach. None when no session qualifies.
+    static std::optional<Reports> recent(std::shared_ptr<ReportHistory> history, QTimeZone timeZone, bool mergeBlips,
+                                         std::int64_t from);
 
     const LocalTime& time() const { return m_time; }
     const std::vector<SessionRecord>& sessions() const { return m_sessions; }
@@ -125,6 +145,49 @@ public:
     // when given, else to its end, else to its latest reading.
     DashboardSession sessionRow(const SessionRecord& session, std::optional<std::int64_t> durationUntil) const;
 
+    // --- App summary, average power and wake marks, over [from, to)
+
+    // The apps that drew most on battery, at most limit of them: by their
+    // summed energy figure where a sample has one, else its CPU, highest
+    // first, equal ones by name.
+    std::vector<DailyReport::AppSummary> appSummary(std::int64_t from, std::int64_t to, std::size_t limit) const;
+    // The mean system power in watts of the awake readings in mode, one
+    // decimal; none without such readings or when the mean is exactly 0.
+    std::optional<double> averageWatts(std::int64_t from, std::int64_t to, PowerMode mode) const;
+    // The logged dark wakes, oldest first.
+    std::vector<WakeMark> wakeMarks(std::int64_t from, std::int64_t to) const;
+
+    // --- Daily report
+
+    // One local day ("yyyy-MM-dd"): its readings, its awake stretches clipped
+    // to it, the away periods that touch it (each counted with its share that
+    // falls in the day), its dark wakes, its apps on battery and its figures.
+    DailyReport dailyReport(const QString& day) const;
+    // The newest health check whose local day is on or before day.
+    std::optional<HealthCheck> healthOn(const QString& day) const;
+
+    // --- Period reports
+
+    // The local days from the first reading's on that hold any reading, and
+    // today whatever it holds, newest first.
+    std::vector<QString> recordedDays(const QString& today) const;
+    // The daily summaries, given in any order, added up by ISO week and by month.
+    static PeriodReports periodReports(const std::vector<DaySummary>& summaries);
+
+    // --- Day comparison
+
+    // Today from its local midnight up to now against as many seconds after
+    // yesterday's midnight (never past its end); none without any reading yesterday.
+    std::optional<DayCompare> dayCompare(std::int64_t now) const;
+    // Time on battery while awake in [from, to), what it cost and who drew most.
+    DayCompare::Side compareSide(std::int64_t from, std::int64_t to) const;
+
+    // --- Now activity
+
+    // A point per app sweep in [from, to) and the ten heaviest apps of each
+    // 10-minute slot that holds samples of the window.
+    NowActivity nowActivity(std::int64_t from, std::int64_t to) const;
+
     // --- Widget snapshot
 
     // The session going on now: the latest awake session, else (only dark
@@ -135,6 +198,14 @@ public:
     std::vector<WidgetSnapshot::TopApp> liveApps(std::size_t limit) const;
     // Everything the agent publishes with a reading.
     WidgetSnapshot widgetSnapshot(const CurrentReading& current, Language language) const;
+    // The same snapshot as the reports of the whole history give, built as the
+    // agent builds it every step: from the recent history whenever the
+    // snapshot's windows lie in it, which spares loading years of sessions and
+    // events each minute.
+    static WidgetSnapshot widgetSnapshot(std::shared_ptr<ReportHistory> history, const QTimeZone& timeZone,
+                                         const CurrentReading& current, Language language);
+    static WidgetSnapshot widgetSnapshot(std::shared_ptr<BatteryStore> store, const QTimeZone& timeZone,
+                                         const CurrentReading& current, Language language);
     // The night report condensed to what the snapshot carries, with its
     // costliest display-off stretch.
     static NightSummary summary(const NightReport& night);
@@ -183,6 +254,12 @@ public:
     std::vector<BackgroundUsage> backgroundUsage(const QStringList& apps, std::int64_t now) const;
 
 private:
+    // Loads nothing: the lists are filled by the caller.
+    Reports(std::shared_ptr<ReportHistory> history, QTimeZone timeZone);
+    void keepAwakeSessions(bool mergeBlips);
+    // Throws OutOfReach for a window the loaded lists do not cover whole.
+    void checkReach(std::int64_t from) const;
+
     // When a session ended: its end, or its latest reading while it is open.
     static std::int64_t sessionEnd(const SessionRecord& session) { return session.end.value_or(session.last); }
 
@@ -195,6 +272,8 @@ private:
     std::vector<SessionRecord> m_awakeSessions;
     std::vector<PowerEventRecord> m_powerEvents;
     std::vector<HealthCheck> m_healthChecks;
+    // Windows must start after this for the loaded lists to answer as the whole history.
+    std::int64_t m_reach = std::numeric_limits<std::int64_t>::min();
 };
 
 } // namespace quillmere

@@ -32,6 +32,7 @@ std::optional<PowerEventRecord> firstOfKind(const std::vector<PowerEventRecord>&
 
 std::vector<AwayPeriod> Reports::awayPeriods(std::int64_t from, std::int64_t to) const
 {
+    checkReach(from);
     // The last session that ended before the window gives the first gap in it
     // its earlier side, and the first session that starts at or after the
     // window's end gives the last gap its later side: a gap that straddles an

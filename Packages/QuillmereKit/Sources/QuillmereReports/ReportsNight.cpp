@@ -99,6 +99,7 @@ NightCause Reports::cause(const AwayPeriod& period, std::optional<double> usualW
 
 std::vector<DarkStretch> Reports::darkStretches(std::int64_t from, std::int64_t to) const
 {
+    checkReach(from);
     std::vector<const PowerEventRecord*> events;
     for (const PowerEventRecord& event : m_powerEvents) {
         if (event.ts >= from && event.ts < to

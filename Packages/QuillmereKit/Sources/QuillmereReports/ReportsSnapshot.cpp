@@ -1,5 +1,6 @@
 #include "QuillmereReports/Reports.h"
 #include "QuillmereReports/ReportText.h"
+#include "QuillmereReports/StoredHistory.h"
 
 #include <algorithm>
 #include <limits>
@@ -126,6 +127,29 @@ WidgetSnapshot Reports::widgetSnapshot(const CurrentReading& current, Language l
                           drain ? std::optional(drain->rate) : std::nullopt,
                           drain ? std::optional(drain->hours) : std::nullopt, lastSleep, std::move(topApps),
                           std::move(night), language);
+}
+
+WidgetSnapshot Reports::widgetSnapshot(std::shared_ptr<ReportHistory> history, const QTimeZone& timeZone,
+                                      const CurrentReading& current, Language language)
+{
+    // The snapshot looks back a day for the last sleep and 36 hours for the
+    // night, whose usual drain comes from the three weeks before it; five days
+    // more leave room for a long night and the session before it.
+    constexpr std::int64_t lookBack = 36 * 3600 + 26 * 86400;
+    if (const std::optional<Reports> recent = Reports::recent(history, timeZone, true, current.ts - lookBack)) {
+        try {
+            return recent->widgetSnapshot(current, language);
+        } catch (const OutOfReach&) {
+            // A night too long for the recent history: read all of it.
+        }
+    }
+    return Reports(std::move(history), timeZone, true).widgetSnapshot(current, language);
+}
+
+WidgetSnapshot Reports::widgetSnapshot(std::shared_ptr<BatteryStore> store, const QTimeZone& timeZone,
+                                      const CurrentReading& current, Language language)
+{
+    return widgetSnapshot(std::make_shared<StoredHistory>(std::move(store)), timeZone, current, language);
 }
 
 NightSummary Reports::summary(const NightReport& night)

@@ -13,6 +13,11 @@ public:
     explicit StoredHistory(std::shared_ptr<BatteryStore> store) : m_store(std::move(store)) {}
 
     std::vector<SessionRecord> allSessions() override { return m_store->allSessions(); }
+    std::vector<SessionRecord> sessionsFrom(std::int64_t from) override { return m_store->sessionsFrom(from); }
+    std::optional<std::int64_t> latestAwakeSessionEnd(std::int64_t startedBefore) override
+    {
+        return m_store->latestAwakeSessionEnd(startedBefore);
+    }
     std::vector<PowerEventRecord> powerEvents(std::int64_t from, std::int64_t to) override
     {
         return m_store->powerEvents(from, to);
@@ -22,6 +27,7 @@ public:
     {
         return m_store->readings(from, to);
     }
+    bool hasReadings(std::int64_t from, std::int64_t to) override { return m_store->hasReadings(from, to); }
     std::vector<WakeRequestRecord> wakeRequests(std::int64_t from, std::int64_t to) override
     {
         return m_store->wakeRequests(from, to);

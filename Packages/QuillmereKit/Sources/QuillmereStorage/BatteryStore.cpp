@@ -10,9 +10,10 @@
 namespace quillmere {
 namespace {
 
-std::optional<std::int64_t> optionalTime(Database& database, const char* sql)
+std::optional<std::int64_t> optionalTime(Database& database, const char* sql, const std::vector<SQLValue>& values = {})
 {
-    return database.queryFirst(sql, {}, [](const Row& row) { return row.optionalInt(0); }).value_or(std::nullopt);
+    return database.queryFirst(sql, values, [](const Row& row) { return row.optionalInt(0); })
+        .value_or(std::nullopt);
 }
 
 } // namespace
@@ -106,6 +107,16 @@ std::int64_t BatteryStore::saveSession(const SessionRecord& session)
 std::vector<SessionRecord> BatteryStore::allSessions()
 {
     return m_database->query(StoreSQL::allSessions, {}, StoredRecords::session);
+}
+
+std::vector<SessionRecord> BatteryStore::sessionsFrom(std::int64_t from)
+{
+    return m_database->query(StoreSQL::sessionsFrom, {from}, StoredRecords::session);
+}
+
+std::optional<std::int64_t> BatteryStore::latestAwakeSessionEnd(std::int64_t startedBefore)
+{
+    return optionalTime(*m_database, StoreSQL::latestAwakeSessionEnd, {startedBefore});
 }
 
 std::optional<std::int64_t> BatteryStore::firstMeasuredSessionStart()

@@ -82,6 +82,11 @@ public:
     std::int64_t saveSession(const SessionRecord& session);
     // Every session, by start, then by id.
     std::vector<SessionRecord> allSessions();
+    // Every session that starts at or after from, by start, then by id.
+    std::vector<SessionRecord> sessionsFrom(std::int64_t from);
+    // The latest end (the last reading while open) of the awake sessions that
+    // start before the given time; none without such a session.
+    std::optional<std::int64_t> latestAwakeSessionEnd(std::int64_t startedBefore);
     std::optional<std::int64_t> firstMeasuredSessionStart();
 
     // App activity.

@@ -79,8 +79,11 @@ TEST(WidgetSnapshot, IsPublishedExactlyAsItsGoldenFileAndReadBack)
         // A container that does not exist yet: the writer makes it.
         const SharedContainer container(folder.path() + "/group.app.quillmere");
         WidgetSnapshotFile::save(container, c.snapshot);
+        // The golden files are indented for reading; the published file is
+        // the same JSON, compact, keys in the same order.
         const QByteArray golden = test::readFile(test::fixturePath(c.fixture));
-        EXPECT_EQ(test::readFile(container.widgetSnapshot()), golden);
+        EXPECT_EQ(test::readFile(container.widgetSnapshot()).toStdString(),
+                  Json::parse(golden.constBegin(), golden.constEnd()).dump());
         EXPECT_EQ(WidgetSnapshotFile::load(container), c.snapshot);
         EXPECT_EQ(decode(Json::parse(golden.constBegin(), golden.constEnd())), c.snapshot);
     }
@@ -168,53 +171,60 @@ TEST(WidgetSnapshot, IsStaleOnlyAfterItsOwnLimit)
     }
 }
 
-TEST(WidgetSnapshotFile, FallsBackToNoSnapshotForAnythingButItsOwnFile)
+TEST(WidgetSnapshotFile, TellsAMissingFileFromOneItCannotUse)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const SharedContainer container(folder.path());
     const QString path = container.widgetSnapshot();
     const QByteArray good = test::readFile(test::fixturePath("widget/snapshot-minimal.json"));
+    enum class Found { snapshot, missing, unusable };
     struct Case {
         const char* name;
         std::function<void()> place;
-        bool loads;
+        Found found;
     };
     const Case cases[] = {
-        {"nothing published yet", [] {}, false},
-        {"the published file", [&] { test::writeFile(path, good); }, true},
-        {"cut off mid-write by another writer", [&] { test::writeFile(path, good.left(good.size() / 2)); }, false},
-        {"empty", [&] { test::writeFile(path, {}); }, false},
-        {"not JSON", [&] { test::writeFile(path, "\xff\xfe garbage"); }, false},
-        {"an unknown language", [&] { test::writeFile(path, QByteArray(good).replace("\"en\"", "\"fr\"")); }, false},
+        {"nothing published yet", [] {}, Found::missing},
+        {"the published file", [&] { test::writeFile(path, good); }, Found::snapshot},
+        {"cut off mid-write by another writer", [&] { test::writeFile(path, good.left(good.size() / 2)); },
+         Found::unusable},
+        {"empty", [&] { test::writeFile(path, {}); }, Found::unusable},
+        {"not JSON", [&] { test::writeFile(path, "\xff\xfe garbage"); }, Found::unusable},
+        {"an unknown language", [&] { test::writeFile(path, QByteArray(good).replace("\"en\"", "\"fr\"")); },
+         Found::unusable},
         // A pipe with no writer would block a plain open forever, freezing the
         // menu bar or the widget.
-        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, false},
-        {"a folder", [&] { AtomicFile::makeFolder(path); }, false},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, Found::unusable},
+        {"a folder", [&] { AtomicFile::makeFolder(path); }, Found::unusable},
         {"a link to a snapshot",
          [&] {
              test::writeFile(folder.path() + "/elsewhere.json", good);
              ASSERT_TRUE(QFile::link(folder.path() + "/elsewhere.json", path));
          },
-         false},
+         Found::unusable},
+        {"a link to nowhere", [&] { ASSERT_TRUE(QFile::link("/nonexistent/snapshot.json", path)); }, Found::unusable},
         {"far larger than any snapshot",
          [&] {
              QByteArray huge = good;
              huge.insert(1, QByteArray(WidgetSnapshotFile::largestFile, ' '));
              test::writeFile(path, huge);
          },
-         false},
+         Found::unusable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path);
         QDir(path).removeRecursively();
         c.place();
-        const auto loaded = WidgetSnapshotFile::load(container);
-        EXPECT_EQ(loaded.has_value(), c.loads);
-        if (c.loads) {
-            EXPECT_EQ(loaded, minimalSnapshot());
+        test::LogCapture log;
+        switch (c.found) {
+        case Found::snapshot: EXPECT_EQ(WidgetSnapshotFile::load(container), minimalSnapshot()); break;
+        case Found::missing: EXPECT_EQ(WidgetSnapshotFile::load(container), std::nullopt); break;
+        case Found::unusable: EXPECT_THROW(WidgetSnapshotFile::load(container), WidgetSnapshotFile::ReadError); break;
         }
+        // Each reader words its own line.
+        EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join('\n').toStdString();
     }
 }
 
@@ -235,33 +245,13 @@ TEST(WidgetSnapshotFile, ReplacesTheFileWholeOrNotAtAll)
     EXPECT_EQ(WidgetSnapshotFile::load(blocked), std::nullopt);
 }
 
-TEST(WidgetSnapshotFile, LogsOnlyWhatIsThereAndUnreadable)
+TEST(WidgetSnapshotFile, NoContainerYetIsNothingPublished)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     test::writeFile(folder.path() + "/taken", "x");
-    struct Case {
-        const char* name;
-        QString container;
-        std::function<void(const QString& path)> place;
-        bool logged;
-    };
-    const Case cases[] = {
-        {"no container yet", folder.path() + "/missing", [](const QString&) {}, false},
-        {"a file where the container should be", folder.path() + "/taken/group", [](const QString&) {}, false},
-        {"a link to nowhere", folder.path() + "/linked",
-         [](const QString& path) {
-             AtomicFile::makeFolder(QFileInfo(path).path());
-             ASSERT_TRUE(QFile::link("/nonexistent/snapshot.json", path));
-         },
-         true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const SharedContainer container(c.container);
-        c.place(container.widgetSnapshot());
-        test::LogCapture log;
-        EXPECT_EQ(WidgetSnapshotFile::load(container), std::nullopt);
-        EXPECT_EQ(log.messages().size(), c.logged ? 1 : 0) << log.messages().join('\n').toStdString();
+    for (const QString& root : {folder.path() + "/missing", folder.path() + "/taken/group"}) {
+        SCOPED_TRACE(root.toStdString());
+        EXPECT_EQ(WidgetSnapshotFile::load(SharedContainer(root)), std::nullopt);
     }
 }

@@ -51,6 +51,11 @@ public:
         ++queries;
         return inRange(readingList, from, to);
     }
+    bool hasReadings(std::int64_t from, std::int64_t to) override
+    {
+        ++queries;
+        return !inRange(readingList, from, to).empty();
+    }
     std::optional<std::int64_t> firstReadingTime(bool measuredOnly) override
     {
         ++queries;

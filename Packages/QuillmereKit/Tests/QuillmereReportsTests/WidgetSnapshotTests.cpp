@@ -323,8 +323,10 @@ TEST(WidgetSnapshot, BuiltFromAStoreMatchesThePublishedFile)
     QTemporaryDir folder;
     const SharedContainer container(folder.path());
     WidgetSnapshotFile::save(container, snapshot);
+    // The fixture is indented for reading; the file is the same JSON, compact.
+    const QByteArray fixture = test::readFile(test::fixturePath("widget-snapshot.json"));
     EXPECT_EQ(test::readFile(container.widgetSnapshot()).toStdString(),
-              test::readFile(test::fixturePath("widget-snapshot.json")).toStdString());
+              nlohmann::ordered_json::parse(fixture.constBegin(), fixture.constEnd()).dump());
 }
 
 } // namespace

@@ -1,0 +1,188 @@
+#include "Publisher.h"
+
+#include "QuillmereCore/AlertOutbox.h"
+#include "QuillmereCore/Logger.h"
+#include "QuillmereCore/NightAlert.h"
+#include "QuillmereCore/Settings.h"
+#include "QuillmereCore/SettingsStore.h"
+#include "QuillmereCore/Signal.h"
+#include "QuillmereHardware/ChargeLimitSource.h"
+#include "QuillmereRecording/AlertChecker.h"
+#include "QuillmereReports/LocalTime.h"
+#include "QuillmereReports/Reports.h"
+#include "QuillmereStorage/BatteryStore.h"
+
+#include <charconv>
+
+namespace quillmere {
+namespace {
+
+const QLoggingCategory& log()
+{
+    return Logger::quillmere(LogCategory::agent);
+}
+
+// The stored end of the last reported night: a decimal integer, a leading
+// sign allowed; anything else counts as no night reported yet.
+std::optional<std::int64_t> storedTime(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const QByteArray bytes = text->toLatin1();
+    const char* first = bytes.constBegin();
+    const char* last = bytes.constEnd();
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-')
+        ++first;
+    std::int64_t value = 0;
+    const auto [stop, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || stop != last)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<CurrentReading::Charger> charger(const std::optional<PowerSource>& power,
+                                               const std::map<QString, QString>& chargerNames)
+{
+    if (!power)
+        return std::nullopt;
+    const auto nickname = chargerNames.find(power->signature);
+    const std::optional<PowerSource::Port>& port = power->port;
+    return CurrentReading::Charger {
+        power->name,
+        power->maker,
+        power->kind,
+        power->voltageMV,
+        power->currentMA,
+        power->watts,
+        power->offeredVoltagesMV,
+        power->inputMilliwatts,
+        power->inputMV,
+        port ? port->kind : std::nullopt,
+        port ? port->number : std::nullopt,
+        port ? port->negotiation : std::nullopt,
+        port ? port->pdRevision : std::nullopt,
+        power->signature,
+        nickname == chargerNames.end() ? QString() : nickname->second,
+    };
+}
+
+} // namespace
+
+CurrentReading currentReading(const Recorder::Outcome& outcome, const LocalTime& time,
+                              const std::map<QString, QString>& chargerNames)
+{
+    const BatteryReading& battery = outcome.battery;
+    const std::optional<HealthCheck>& check = outcome.healthCheck;
+    CurrentReading reading(outcome.ts, time.iso(outcome.ts),
+                           check ? check->health : battery.healthPercent().value_or(0), battery.cycleCount,
+                           check ? check->condition : QString(), battery.chargePercent, battery.isCharging,
+                           battery.isFullyCharged, battery.isPluggedIn, charger(battery.power, chargerNames),
+                           {outcome.temperatures.chip, outcome.temperatures.battery, outcome.temperatures.ssd});
+    reading.remainingMAh = battery.remainingMAh;
+    reading.fullMAh = battery.fullChargeMAh;
+    reading.nominalMAh = battery.nominalMAh;
+    reading.designMAh = battery.designMAh;
+    reading.voltageMV = battery.voltageMV;
+    reading.amperageMA = battery.amperageMA;
+    reading.batteryMW = battery.batteryMilliwatts();
+    reading.systemMW = battery.systemMilliwatts;
+    reading.notChargingReason = battery.notChargingReason;
+    if (outcome.thermal)
+        reading.thermal = static_cast<std::int64_t>(*outcome.thermal);
+    reading.thermalLimitedS = battery.thermallyLimitedSeconds;
+    reading.designCycles = battery.designCycleCount;
+    return reading;
+}
+
+Publisher::Publisher(std::shared_ptr<BatteryStore> store, SharedContainer container, AppMessenger messenger,
+                     std::shared_ptr<const ChargeLimitSource> chargeLimit, std::shared_ptr<NotificationCenter> center,
+                     Clock wallClock, TimeZoneSource timeZone)
+    : m_store(std::move(store))
+    , m_container(std::move(container))
+    , m_messenger(std::move(messenger))
+    , m_chargeLimit(std::move(chargeLimit))
+    , m_center(std::move(center))
+    , m_wallClock(std::move(wallClock))
+    , m_timeZone(std::move(timeZone))
+{
+}
+
+Settings Publisher::loadSettings() const
+{
+    // Read afresh every time: only the application writes the file.
+    return SettingsStore(m_container, *m_center).load();
+}
+
+void Publisher::publish(const Recorder::Outcome& outcome)
+{
+    announce(outcome, "Publishing", [this, &outcome](const WidgetSnapshot& snapshot, const Settings& settings) {
+        if (m_reloads.shouldReload(snapshot, m_wallClock()))
+            m_messenger.send(Signal::reloadWidget);
+
+        AlertChecker checker(m_store);
+        const AlertChecker::Check check = checker.alerts(outcome, settings);
+        const AlertOutbox outbox(m_container);
+        for (const Alert& alert : check.alerts)
+            outbox.post(alert);
+        if (!check.alerts.empty())
+            m_messenger.send(Signal::alerts);
+        // Only alerts that reached the outbox count as raised: after a failed
+        // post the markers stay, and the next step raises the alerts again.
+        checker.markDelivered(check.markers);
+    });
+}
+
+void Publisher::refresh(const Recorder::Outcome& outcome)
+{
+    if (!outcome.startedSession && !outcome.sampledApps)
+        return;
+    announce(outcome, "Refreshing", [this, &outcome](const WidgetSnapshot& snapshot, const Settings& settings) {
+        reportNight(snapshot.night, settings, outcome.ts);
+    });
+}
+
+void Publisher::announce(const Recorder::Outcome& outcome, const char* doing, const Awake& awake)
+{
+    const std::lock_guard lock(m_lock);
+    try {
+        const Settings settings = loadSettings();
+        const WidgetSnapshot snapshot = writeSnapshot(outcome, settings);
+        // In a dark wake nobody looks: no reload, no notifications.
+        if (!outcome.darkWake)
+            awake(snapshot, settings);
+    } catch (const std::exception& error) {
+        qCCritical(log(), "%s the reading failed: %s", doing, error.what());
+    }
+}
+
+WidgetSnapshot Publisher::writeSnapshot(const Recorder::Outcome& outcome, const Settings& settings)
+{
+    const QTimeZone zone = m_timeZone();
+    CurrentReading current = currentReading(outcome, LocalTime(zone), settings.chargerNames());
+    const ChargeLimit limit = m_chargeLimit->read();
+    current.chargeLimit = limit.percent;
+    current.chargeLimitAvailable = limit.isAvailable;
+
+    const WidgetSnapshot snapshot = Reports::widgetSnapshot(m_store, zone, current, settings.language);
+    WidgetSnapshotFile::save(m_container, snapshot);
+    // Posted directly, not through the messenger: only a running application
+    // has figures to update.
+    post(Signal::recorded, *m_center);
+    return snapshot;
+}
+
+void Publisher::reportNight(const std::optional<NightSummary>& night, const Settings& settings, std::int64_t now)
+{
+    const NightAlert::Decision decision =
+        NightAlert::decide(night, settings, storedTime(m_store->meta(MetaKey::nightReported)), double(now));
+    // The night counts as reported only once its alert is in the outbox, so a
+    // failed post is tried again at the next refresh rather than lost.
+    if (decision.alert) {
+        AlertOutbox(m_container).post(*decision.alert);
+        m_messenger.send(Signal::alerts);
+    }
+    if (decision.reported)
+        m_store->setMeta(MetaKey::nightReported, QString::number(*decision.reported));
+}
+
+} // namespace quillmere

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "TestSupport/TestSupport.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace quillmere::test {
+
+inline const QString simulatedMac = test::sourcePath(QStringLiteral("Platform/SimulatedMac"));
+
+struct Finished {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs an agent executable with a home and data folder of its own.
+class AgentRun {
+public:
+    AgentRun() { EXPECT_TRUE(home.isValid()); }
+
+    QProcessEnvironment environment(const QString& root) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("QUILLMERE_SYSTEM_ROOT"), root);
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        environment.remove(QStringLiteral("LANGUAGE"));
+        environment.remove(QStringLiteral("LC_ALL"));
+        environment.remove(QStringLiteral("LC_MESSAGES"));
+        return environment;
+    }
+
+    Finished run(const QStringList& arguments, const QString& root = simulatedMac,
+            const QString& program = QStringLiteral(QUILLMERE_AGENT)) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment(root));
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForFinished(60'000));
+        return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    }
+
+    QString container() const { return home.filePath(QStringLiteral("data/group.app.quillmere")); }
+
+    QTemporaryDir home;
+};
+
+} // namespace quillmere::test

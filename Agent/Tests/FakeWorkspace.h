@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Platform/Process/LaunchError.h"
+#include "Platform/Workspace/Workspace.h"
+
+#include <QStringList>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+namespace quillmere::test {
+
+// A session whose running applications the test sets; starts nothing, but
+// keeps every start asked of it.
+class FakeWorkspace final : public Workspace {
+public:
+    struct Launch {
+        QString bundle;
+        QStringList arguments;
+        friend bool operator==(const Launch&, const Launch&) = default;
+    };
+
+    bool isRunning(const QString& bundleIdentifier) override
+    {
+        asked.append(bundleIdentifier);
+        return running.contains(bundleIdentifier);
+    }
+    void openApplication(const QString& bundlePath, const QStringList& arguments) override
+    {
+        launches.push_back({bundlePath, arguments});
+        if (failLaunches)
+            throw LaunchError(bundlePath + QStringLiteral("/Contents/MacOS/Quillmere"), ENOENT);
+    }
+
+    QStringList running;
+    bool failLaunches = false;
+    QStringList asked;
+    std::vector<Launch> launches;
+};
+
+} // namespace quillmere::test

@@ -1,0 +1,28 @@
+#include "QuillmereReports/ReportHistory.h"
+
+#include <algorithm>
+
+namespace quillmere {
+
+std::vector<SessionRecord> ReportHistory::sessionsFrom(std::int64_t from)
+{
+    std::vector<SessionRecord> sessions = allSessions();
+    sessions.erase(std::remove_if(sessions.begin(), sessions.end(),
+                                  [from](const SessionRecord& session) { return session.start < from; }),
+                   sessions.end());
+    return sessions;
+}
+
+std::optional<std::int64_t> ReportHistory::latestAwakeSessionEnd(std::int64_t startedBefore)
+{
+    std::optional<std::int64_t> latest;
+    for (const SessionRecord& session : allSessions()) {
+        if (session.darkWake || session.start >= startedBefore)
+            continue;
+        const std::int64_t end = session.end.value_or(session.last);
+        latest = std::max(latest.value_or(end), end);
+    }
+    return latest;
+}
+
+} // namespace quillmere

@@ -1,0 +1,159 @@
+#include "ListedHistory.h"
+
+#include "QuillmereStorage/BatteryStore.h"
+
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace quillmere {
+namespace {
+
+// Saturday 2024-10-26 and Sunday 2024-10-27 in Berlin; on Sunday the clocks
+// go back from 03:00 to 02:00, so it lasts 25 hours.
+constexpr std::int64_t saturday = 1729893600; // 00:00 +02:00
+constexpr std::int64_t sunday = 1729980000;   // 00:00 +02:00
+constexpr std::int64_t hour = 3600;
+constexpr std::int64_t minute = 60;
+
+void addSession(BatteryStore& store, std::int64_t start, std::int64_t end, PowerMode mode, std::int64_t startCharge,
+                std::int64_t endCharge, bool imported = false)
+{
+    SessionRecord session = SessionRecord::opening(start, mode, false, startCharge, std::nullopt);
+    session.last = end;
+    session.end = end;
+    session.endCharge = endCharge;
+    session.imported = imported;
+    store.saveSession(session);
+}
+
+void addReading(BatteryStore& store, std::int64_t ts, std::int64_t charge, PowerMode mode = PowerMode::onBattery,
+                std::optional<std::int64_t> systemMilliwatts = std::nullopt, bool darkWake = false)
+{
+    ReadingRecord reading = test::reading(ts, charge, mode);
+    reading.systemMilliwatts = systemMilliwatts;
+    reading.darkWake = darkWake;
+    store.saveReading(reading);
+}
+
+void addSweep(BatteryStore& store, std::int64_t ts, PowerMode mode, std::vector<AppUsage> apps)
+{
+    AppSweep sweep;
+    sweep.ts = ts;
+    sweep.mode = mode;
+    sweep.apps = std::move(apps);
+    store.saveSweep(sweep);
+}
+
+// Two days of a Mac: a morning on battery and charging, a brief check in the
+// afternoon, an evening session that runs past midnight, a nap on battery,
+// two stretches in the hour that comes twice, a long sleep and a rebuilt
+// morning session.
+std::shared_ptr<BatteryStore> twoDays()
+{
+    auto store = std::make_shared<BatteryStore>(std::make_unique<Database>(QStringLiteral(":memory:")));
+    const auto charging = PowerMode::charging;
+    const auto battery = PowerMode::onBattery;
+
+    store->saveHealthCheck({saturday - 12 * hour, 95, 100, QStringLiteral("Normal")});
+    store->saveHealthCheck({sunday + 25 * hour - 10 * minute, 94, 101, QStringLiteral("Normal")});
+    store->addPowerEvents({
+        {saturday, PowerEventKind::darkWake, QStringLiteral("rtc")},
+        {sunday, PowerEventKind::darkWake, QStringLiteral("wifi")},
+        {sunday + 2 * hour + 10 * minute, PowerEventKind::darkWake},
+        {sunday + 3 * hour + 46 * minute + 40, PowerEventKind::sleep},
+        {sunday + 10 * hour, PowerEventKind::wake},
+    });
+
+    // Saturday, +02:00.
+    addSession(*store, saturday + 8 * hour, saturday + 10 * hour, battery, 100, 80);
+    addReading(*store, saturday + 8 * hour, 100, battery, 10000);
+    addReading(*store, saturday + 9 * hour, 90, battery, 8000);
+    addReading(*store, saturday + 10 * hour, 80);
+    addSweep(*store, saturday + 9 * hour, battery, {{"Editor", 20, 30, 0}, {"Mail", 5, 10, 0}});
+    addSweep(*store, saturday + 9 * hour + 30 * minute, battery, {{"Editor", 10, 20, 0}});
+
+    addSession(*store, saturday + 10 * hour + 30 * minute, saturday + 12 * hour, charging, 80, 100);
+    addReading(*store, saturday + 10 * hour + 30 * minute, 80, charging, 30000);
+    addReading(*store, saturday + 12 * hour, 100, charging);
+    addSweep(*store, saturday + 11 * hour, charging, {{"Editor", 99, 99, 0}});
+
+    addSession(*store, saturday + 14 * hour, saturday + 14 * hour + 4 * minute, battery, 100, 99);
+    addReading(*store, saturday + 14 * hour, 100);
+    addReading(*store, saturday + 14 * hour + 4 * minute, 99);
+
+    // 23:00 on Saturday to 01:30 on Sunday.
+    addSession(*store, saturday + 23 * hour, sunday + hour + 30 * minute, battery, 98, 95);
+    addReading(*store, saturday + 23 * hour, 98);
+    addReading(*store, sunday - minute, 97);
+    addReading(*store, sunday, 97);
+    addReading(*store, sunday + hour + 30 * minute, 95);
+
+    // Sunday: asleep on battery until 02:30 +02:00, with a dark wake.
+    addReading(*store, sunday + 2 * hour + 10 * minute, 95, battery, std::nullopt, true);
+    addSession(*store, sunday + 2 * hour + 30 * minute, sunday + 2 * hour + 50 * minute, battery, 94, 93);
+    addReading(*store, sunday + 2 * hour + 30 * minute, 94);
+    addReading(*store, sunday + 2 * hour + 50 * minute, 93);
+    // 02:15 to 02:45 +01:00: after the stretch above, though earlier by the clock.
+    addSession(*store, sunday + 3 * hour + 15 * minute, sunday + 3 * hour + 45 * minute, charging, 93, 97);
+    addReading(*store, sunday + 3 * hour + 15 * minute, 93, charging);
+    addReading(*store, sunday + 3 * hour + 45 * minute, 97, charging);
+
+    // 09:00 to 11:00 +01:00, rebuilt from the power log.
+    addSession(*store, sunday + 10 * hour, sunday + 12 * hour, battery, 97, 85, true);
+    addReading(*store, sunday + 10 * hour, 97, battery, 12000);
+    addReading(*store, sunday + 11 * hour, 91, battery, 11000);
+    addReading(*store, sunday + 12 * hour, 85);
+    // The editor's figures are too small to keep a sample of.
+    addSweep(*store, sunday + 10 * hour + 30 * minute, battery, {{"Browser", 40, 60, 1.5}, {"Editor", 0.04, 0.04, 0}});
+    return store;
+}
+
+TEST(DailyReportStore, TwoDaysAcrossMidnightAndAClockChange)
+{
+    const Reports reports(twoDays(), QTimeZone("Europe/Berlin"), true);
+    for (const char* day : {"2024-10-26", "2024-10-27"}) {
+        SCOPED_TRACE(day);
+        // The fixture is laid out to be read; the encoder writes it compact, keys sorted.
+        const QByteArray expected =
+            test::readFile(test::fixturePath(QStringLiteral("daily-report-%1.json").arg(QLatin1String(day))));
+        EXPECT_EQ(Reports::dashboardEncoder().encode(reports.dailyReport(QString::fromLatin1(day))),
+                  nlohmann::json::parse(expected.toStdString()).dump());
+    }
+}
+
+// In the hour that comes twice, the stretch that began first is told first,
+// though its local time reads later.
+TEST(DailyReportStore, NotableStretchesInTheRepeatedHourKeepTheirOrder)
+{
+    const Reports reports(twoDays(), QTimeZone("Europe/Berlin"), true);
+    const DailyReport sunday = reports.dailyReport(QStringLiteral("2024-10-27"));
+    ASSERT_EQ(sunday.notableSessions.size(), 4u);
+    EXPECT_EQ(sunday.notableSessions[1].startedAt, QStringLiteral("2024-10-27T02:30:00+02:00"));
+    EXPECT_EQ(sunday.notableSessions[2].startedAt, QStringLiteral("2024-10-27T02:15:00+01:00"));
+}
+
+TEST(DailyReportStore, TheDaysAddUpIntoTheirWeekAndMonth)
+{
+    const Reports reports(twoDays(), QTimeZone("Europe/Berlin"), true);
+    const std::vector<QString> days = reports.recordedDays(QStringLiteral("2024-10-28"));
+    EXPECT_EQ(days, (std::vector<QString> {"2024-10-28", "2024-10-27", "2024-10-26"}));
+    std::vector<DaySummary> summaries;
+    for (const QString& day : days)
+        summaries.push_back(reports.dailyReport(day).summary);
+    const PeriodReports periods = Reports::periodReports(summaries);
+    // Monday starts a new ISO week.
+    ASSERT_EQ(periods.weeks.size(), 2u);
+    EXPECT_EQ(periods.weeks[1].key, QStringLiteral("2024-W43"));
+    EXPECT_EQ(periods.weeks[1].batterySeconds, 11040 + 13800);
+    EXPECT_EQ(periods.weeks[1].sleepDrain, 2.0);
+    EXPECT_EQ(periods.weeks[1].startHealth, 95);
+    EXPECT_EQ(periods.weeks[1].endHealth, 94);
+    ASSERT_EQ(periods.months.size(), 1u);
+    EXPECT_EQ(periods.months[0].recordedDays, 3);
+    // The Monday's health is Sunday evening's check.
+    EXPECT_EQ(periods.months[0].endCycles, 101);
+}
+
+} // namespace
+} // namespace quillmere
