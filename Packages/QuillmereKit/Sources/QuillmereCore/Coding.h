@@ -182,10 +182,16 @@ std::optional<T> optional(const Json& object, const char* key)
 template <typename Json, typename T>
 Json encoded(const T& value)
 {
-    if constexpr (std::is_same_v<T, QString>)
+    if constexpr (std::is_same_v<T, QString>) {
         return text(value);
-    else
+    } else if constexpr (std::is_same_v<T, QStringList>) {
+        Json texts = Json::array();
+        for (const QString& element : value)
+            texts.push_back(text(element));
+        return texts;
+    } else {
         return Json(value);
+    }
 }
 
 // The JSON of a value, null when there is none.
@@ -203,6 +209,32 @@ void putIfPresent(Json& object, const char* key, const std::optional<T>& value)
 {
     if (value)
         object[key] = orNull<Json>(value);
+}
+
+template <typename T>
+inline constexpr bool isOptional = false;
+template <typename Value>
+inline constexpr bool isOptional<std::optional<Value>> = true;
+
+// A record's field under key: an optional one left out when absent.
+template <typename Json, typename T>
+void putMember(Json& object, const char* key, const T& value)
+{
+    if constexpr (isOptional<T>)
+        putIfPresent(object, key, value);
+    else
+        object[key] = encoded<Json>(value);
+}
+
+// A record's field under key: an optional one may be missing or null, any
+// other is required.
+template <typename T, typename Json>
+T member(const Json& object, const char* key)
+{
+    if constexpr (isOptional<T>)
+        return optional<typename T::value_type>(object, key);
+    else
+        return required<T>(object, key);
 }
 
 } // namespace Coding
@@ -243,11 +275,12 @@ void wordFromJson(const Json& json, Enum& value, const std::array<Enum, N>& case
     }
 
 // Gives a plain record of namespace quillmere its JSON coding as an object of
-// the named fields, each required when decoding and checked as
-// Coding::required checks it.
-#define QUILLMERE_JSON_FIELD_TO(field) json[#field] = ::quillmere::Coding::encoded<nlohmann::json>(record.field);
+// the named fields: an absent optional field is left out and may be missing
+// or null when decoding; every other field is required. Values are checked as
+// Coding::required checks them.
+#define QUILLMERE_JSON_FIELD_TO(field) ::quillmere::Coding::putMember(json, #field, record.field);
 #define QUILLMERE_JSON_FIELD_FROM(field) \
-    record.field = ::quillmere::Coding::required<decltype(record.field)>(json, #field);
+    record.field = ::quillmere::Coding::member<decltype(record.field)>(json, #field);
 #define QUILLMERE_CODED_FIELDS(Type, ...)                                                                        \
     inline void to_json(nlohmann::json& json, const Type& record)                                               \
     {                                                                                                            \

@@ -1,10 +1,9 @@
 #include "QuillmereHardware/SystemStatsReader.h"
 
-#include "Platform/Notify/DBusNotificationCenter.h"
 #include "QuillmereCore/SystemClock.h"
-#include "Platform/PropertyList/PropertyNumber.h"
 
-#include <QDateTime>
+#include "Platform/Notify/DBusNotificationCenter.h"
+#include "Platform/PropertyList/PropertyNumber.h"
 
 #include <cmath>
 
