@@ -19,6 +19,7 @@
 #include "QuillmereHardware/MinuteProcessSampler.h"
 #include "QuillmereHardware/PowerdChargeLimit.h"
 #include "QuillmereCore/Signal.h"
+#include "QuillmereRecording/LiveFeed.h"
 #include "QuillmereRecording/Recorder.h"
 #include "QuillmereStorage/BatteryStore.h"
 #include "QuillmereStorage/LegacyImport.h"
@@ -182,6 +183,9 @@ int runAgent(const QStringList& arguments)
                                watchdog, [&publisher](const Recorder::Outcome& outcome) { publisher.publish(outcome); },
                                [&publisher](const Recorder::Outcome& outcome) { publisher.refresh(outcome); },
                                systemClockSeconds);
+    // The live feed reads the plain facade: its own stream samples processes
+    // as often as the dashboard asks, apart from the recorder's minute sampler.
+    LiveFeed live(hardware, container->liveActivity());
 
     // A Mac announces its power changes as notifications; a Linux machine
     // through the kernel's device events and the login manager.
@@ -198,6 +202,8 @@ int runAgent(const QStringList& arguments)
                                            [&scheduler] { scheduler.request(); });
     const auto refresh = observe(Signal::refresh, *notifications, DispatchQueue::global(),
                                  [&scheduler] { scheduler.request(); });
+    const auto liveRequests = observe(Signal::live, *notifications, DispatchQueue::global(),
+                                      [&live] { live.requested(systemClockSeconds()); });
 
     qCInfo(log(), "Agent started, database %s", qUtf8Printable(container->database()));
     scheduler.startTimer();
