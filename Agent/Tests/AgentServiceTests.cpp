@@ -4,7 +4,9 @@
 #include "QuillmereCore/SharedContainer.h"
 #include "QuillmereCore/Signal.h"
 #include "QuillmereCore/WidgetSnapshot.h"
+#include "QuillmereRecording/LiveActivity.h"
 
+#include <QFileInfo>
 #include <QMutex>
 
 #include <gtest/gtest.h>
@@ -65,4 +67,41 @@ TEST(AgentService, AnnouncesEachPublishedSnapshotOnTheSessionBus)
     // Written compact, in one piece.
     const QByteArray file = test::readFile(container.widgetSnapshot());
     EXPECT_FALSE(file.contains('\n'));
+}
+
+// While the dashboard keeps sending "live", the running agent keeps the live
+// activity file current with the simulated Mac's processes.
+TEST(AgentService, WritesTheLiveActivityWhileAsked)
+{
+    test::AgentRun agent;
+    const SharedContainer container(agent.container());
+    DBusNotificationCenter center(SystemRoot(test::simulatedMac));
+
+    QProcess process;
+    process.setProcessEnvironment(agent.environment(test::simulatedMac));
+    process.start(QStringLiteral(QUILLMERE_AGENT), {});
+    ASSERT_TRUE(process.waitForStarted());
+    // The observers are registered before the first reading is published.
+    const bool started = test::waitUntil([&] { return QFileInfo::exists(container.widgetSnapshot()); },
+                                         std::chrono::seconds(60));
+
+    // Asked twice a second, as the dashboard does while it is open.
+    std::optional<LiveActivity> activity;
+    for (int ask = 0; started && !activity && ask < 60; ++ask) {
+        post(Signal::live, center);
+        test::processEventsFor(std::chrono::milliseconds(500));
+        QFile file(container.liveActivity());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const auto json = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+        if (!json.is_discarded())
+            activity = json.get<LiveActivity>();
+    }
+    const bool written = activity.has_value();
+    process.kill();
+    process.waitForFinished();
+    ASSERT_TRUE(started) << process.readAllStandardError().toStdString();
+    ASSERT_TRUE(written) << process.readAllStandardError().toStdString();
+    EXPECT_FALSE(activity->apps.empty());
+    EXPECT_GT(activity->ts, 0);
 }
