@@ -13,6 +13,8 @@ packages=(
   dbus dbus-bin xvfb xauth tzdata
   # localedef's character maps: a test builds a locale with a decimal comma.
   locales
+  # The authorities that HTTPS answers (update feed, reports, analytics) are checked against.
+  ca-certificates
 )
 
 if [ "$(id -u)" -ne 0 ]; then
