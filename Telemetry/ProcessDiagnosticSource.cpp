@@ -50,6 +50,8 @@ ProcessDiagnosticSource::ProcessDiagnosticSource(Build build, Limits limits, std
     m_thread.start();
     QMetaObject::invokeMethod(m_watcher.get(), [this] {
         auto* timer = new QTimer(m_watcher.get());
+        // A few per cent either way lets the system batch the wake-ups.
+        timer->setTimerType(Qt::CoarseTimer);
         QObject::connect(timer, &QTimer::timeout, timer, [this] {
             ping();
             check();

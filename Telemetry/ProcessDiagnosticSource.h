@@ -20,7 +20,9 @@ struct DiagnosticLimits {
     double cpuSeconds = 90;         // the most processor time within one window
     double writeWindow = 86400;     // seconds over which disk writes are summed
     double writtenBytes = 1e9;      // the most bytes written within one window
-    double pingInterval = 1;        // how often the main thread is asked to answer
+    // How often the main thread is asked to answer: seldom enough that an
+    // idle program stays idle, so a hang shows once it outlasts a ping.
+    double pingInterval = 5;
 };
 
 // The diagnostics of the program's own process, watched from within: a main

@@ -3,6 +3,8 @@
 
 #include "TestSupport/LogCapture.h"
 
+#include <QSemaphore>
+
 #include <gtest/gtest.h>
 
 using namespace quillmere;
@@ -99,4 +101,19 @@ TEST(HttpsClient, HeaderValuesLoseControlCharactersAndLineSeparators)
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_FALSE(server.requests().front().headers.contains("x-injected"));
     EXPECT_EQ(server.requests().front().headers.at("user-agent"), "Quillmere/1X-Injected: yes");
+}
+
+// A server that stays silent beyond the request's time-out gives no answer.
+TEST(HttpsClient, GivesUpOnAServerThatStaysSilent)
+{
+    QSemaphore release;
+    TestHttpsServer server([&release](const TestHttpsServer::Request&) {
+        release.tryAcquire(1, 30'000);
+        return TestHttpsServer::Reply {200, "too late"};
+    });
+    HttpsRequest request;
+    request.url = server.url(QStringLiteral("/appcast.xml"));
+    request.timeoutSeconds = 1;
+    EXPECT_THROW(trustingTestAuthority().send(request), TransferError);
+    release.release();
 }

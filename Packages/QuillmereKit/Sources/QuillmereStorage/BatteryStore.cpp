@@ -26,6 +26,11 @@ std::shared_ptr<BatteryStore> BatteryStore::open(const QString& path)
     AtomicFile::makeFolder(QFileInfo(path).absolutePath());
     auto database = std::make_unique<Database>(path);
     database->execute("PRAGMA journal_mode = WAL");
+    // With a write-ahead log, NORMAL syncs at checkpoints only, so a commit
+    // does not wait for the disk every minute. A crash of the agent loses
+    // nothing and the file never corrupts; only a sudden loss of power can undo
+    // the commits the system had not yet written out (seconds, usually).
+    database->execute("PRAGMA synchronous = NORMAL");
     return std::make_shared<BatteryStore>(std::move(database));
 }
 
@@ -33,7 +38,7 @@ BatteryStore::BatteryStore(std::unique_ptr<Database> database)
     : m_database(std::move(database))
 {
     Schema::migrate(*m_database);
-    for (const char* statement : StoreSQL::everyStep)
+    for (const char* statement : StoreSQL::kept)
         m_database->keepPrepared(statement);
 }
 

@@ -117,11 +117,14 @@ inline constexpr const char* sleepBlockers =
 #undef QUILLMERE_SESSION_COLUMNS
 #undef QUILLMERE_HEALTH_CHECK_COLUMNS
 
-// What a recording step runs every time, kept prepared for the connection's life.
-inline constexpr const char* everyStep[] = {
-    meta,         setMeta,          latestReading,     saveReading,       openSession,
-    insertSession, updateSession,   latestHealthCheck, deleteHealthCheck, saveHealthCheck,
-    recordLiveBlocker, latestSweep,
+// What the agent runs every minute (the step, the app sweep, the published
+// snapshot) or row by row in an import, kept prepared for the connection's life.
+inline constexpr const char* kept[] = {
+    meta,          setMeta,           latestReading,     saveReading,      addImportedReading, readings,
+    openSession,   insertSession,     updateSession,     sessionsFrom,     latestAwakeSessionEnd,
+    latestSweep,   saveSweep,         saveSample,        rememberAppPath,  latestHealthCheck,
+    healthChecks,  deleteHealthCheck, saveHealthCheck,   addPowerEvent,    powerEvents,
+    addWakeRequest, wakeRequests,     recordLiveBlocker, nearestLoggedBlocker, sleepBlockers,
 };
 
 } // namespace quillmere::StoreSQL
