@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-base-dev-tools libqt6dbus6
   libplist-dev nlohmann-json3-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev
@@ -13,6 +13,8 @@ packages=(
   dbus dbus-bin xvfb xauth tzdata
   # localedef's character maps: a test builds a locale with a decimal comma.
   locales
+  # The authorities that HTTPS answers (update feed, reports, analytics) are checked against.
+  ca-certificates
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -27,6 +27,8 @@
 #include "Platform/PowerNotifications/LinuxPowerNotificationCenter.h"
 #include "ReadingScheduler.h"
 #include "SystemNotifications.h"
+#include "Telemetry/ProgramTelemetry.h"
+#include "UpdateCheck.h"
 #include "Watchdog.h"
 
 #include <QCoreApplication>
@@ -156,6 +158,20 @@ int runAgent(const QStringList& arguments)
     Publisher publisher(store, *container, messenger, std::make_shared<PowerdChargeLimit>(root), notifications,
                         systemClockSeconds);
 
+    const SettingsStore settings(*container, *notifications);
+    const ProgramTelemetry telemetry = ProgramTelemetry::start(*container, QStringLiteral("agent"), false, settings, root);
+    // The system's crash files: first 90 seconds after start, then 3 hours
+    // after each scan ended.
+    BootClockTimer crashFiles;
+    QObject::connect(&crashFiles, &BootClockTimer::fired, [&] {
+        telemetry.crashReports->collectCrashFilesInBackground(CrashReports::crashFileFolder(QDir::homePath()),
+                                                              &crashFiles, [&crashFiles] { crashFiles.startAfter(10800); });
+    });
+    crashFiles.startAfter(90);
+    UpdateCheck updates(store, *container, messenger, settings,
+                        {std::make_shared<SessionWorkspace>(), telemetry.analytics, HttpsClient(LogCategory::updates),
+                         root});
+
     Watchdog watchdog;
 
     // Only the recorder samples processes once a minute; the command-line
@@ -199,15 +215,19 @@ int runAgent(const QStringList& arguments)
                                    : QCoreApplication::applicationFilePath();
     const std::optional<ino_t> startedFrom = inodeOf(executable);
     BootClockTimer mainLoop;
+    // The next minute is counted from the end of each check.
+    const auto checkForUpdates = [&] {
+        updates.runIfDueInBackground(systemClockSeconds(), &mainLoop, [&mainLoop] { mainLoop.startAfter(60); });
+    };
     QObject::connect(&mainLoop, &BootClockTimer::fired, [&] {
         if (inodeOf(executable) != startedFrom) {
             qCInfo(log(), "Agent replaced on disk: quitting so launchd starts the new one");
             QCoreApplication::exit(0);
             return;
         }
-        mainLoop.startAfter(60);
+        checkForUpdates();
     });
-    mainLoop.startAfter(60);
+    checkForUpdates();
     const int status = QCoreApplication::exec();
     notificationThread.quit();
     notificationThread.wait();

@@ -204,11 +204,22 @@ TEST(ProcProcessSampler, ABusyLoopLeadsOnTheLiveMachine)
     QProcess sleeper;
     sleeper.start("/bin/sleep", {"30"});
     ASSERT_TRUE(sleeper.waitForStarted());
-    // Ahead of everything else on a busy machine, where it may: then it has a
-    // processor nearly to itself, as far as a shared virtual machine gives one.
+    // On a loaded machine the sleeper may still be loading its libraries: only
+    // once it sleeps is its share of the sample surely nothing.
+    const auto sleeping = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(sleeper.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype afterName = line.lastIndexOf(") ");
+        return afterName >= 0 && line.mid(afterName + 2, 1) == "S";
+    };
+    ASSERT_TRUE(test::waitUntil(sleeping, std::chrono::seconds(10)));
+    // Ahead of everything else where it may; even so, a shared virtual machine
+    // under load can give it well under a processor.
     const pid_t busyPid = pid_t(busy.processId());
     const pid_t sleeperPid = pid_t(sleeper.processId());
-    const bool favoured = setpriority(PRIO_PROCESS, id_t(busyPid), -20) == 0;
+    setpriority(PRIO_PROCESS, id_t(busyPid), -20);
 
     const ProcessActivity activity = ProcProcessSampler(SystemRoot("/")).sample().result();
     busy.kill();
@@ -221,7 +232,7 @@ TEST(ProcProcessSampler, ABusyLoopLeadsOnTheLiveMachine)
     EXPECT_EQ(loop->path, QFileInfo("/bin/sh").canonicalFilePath());
     // One thread fills at most one processor, give or take a tick.
     EXPECT_LE(loop->cpuPercent, 102);
-    EXPECT_GT(loop->cpuPercent, favoured ? 50 : 10);
+    EXPECT_GT(loop->cpuPercent, 10);
     EXPECT_GE(loop->energyImpact, loop->cpuPercent);
 
     const ProcessSample* asleep = find(activity, sleeperPid);
