@@ -115,9 +115,14 @@ void HistoryGenerator::writeStretch(const Stretch& stretch, PowerMode mode, bool
             return never;
         }
     };
+    // The next change after ts; never stays never rather than wrap around.
+    const auto changeFrom = [&](std::int64_t ts) {
+        const std::int64_t after = changeAfter();
+        return after == never ? never : ts + after;
+    };
     const std::int64_t startCharge = m_charge;
     std::int64_t nextMinute = stretch.start;
-    std::int64_t nextChange = stretch.start + changeAfter();
+    std::int64_t nextChange = changeFrom(stretch.start);
     std::int64_t last = stretch.start;
     while (std::min(nextMinute, nextChange) <= stretch.end) {
         const std::int64_t ts = std::min(nextMinute, nextChange);
@@ -128,7 +133,7 @@ void HistoryGenerator::writeStretch(const Stretch& stretch, PowerMode mode, bool
             } else if (m_charge < 100) {
                 ++m_charge;
             }
-            nextChange = m_charge < 100 || mode == PowerMode::onBattery ? ts + changeAfter() : never;
+            nextChange = m_charge < 100 || mode == PowerMode::onBattery ? changeFrom(ts) : never;
         }
         const bool onTheMinute = ts == nextMinute;
         if (onTheMinute)

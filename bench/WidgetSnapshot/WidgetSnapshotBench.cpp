@@ -5,11 +5,11 @@
 //   widget-snapshot-bench [days ...]     (365 1095)
 
 #include "HistoryGenerator/BenchClock.h"
+#include "HistoryGenerator/BenchSizes.h"
 #include "HistoryGenerator/HistoryGenerator.h"
 
 #include "QuillmereReports/Reports.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -74,17 +74,5 @@ void measure(int days)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    QStringList arguments = application.arguments().mid(1);
-    if (arguments.isEmpty())
-        arguments = {QStringLiteral("365"), QStringLiteral("1095")};
-    for (const QString& argument : arguments) {
-        const int days = argument.toInt();
-        if (days <= 0) {
-            std::cerr << "usage: widget-snapshot-bench [days ...]\n";
-            return 2;
-        }
-        measure(days);
-    }
-    return 0;
+    return bench::measureSizes(argc, argv, "widget-snapshot-bench", measure);
 }

@@ -291,11 +291,14 @@ void Recorder::fill(const MissedStretch& missed, const std::vector<PowerLogEntry
 
 void Recorder::save(const std::vector<HistoryBackfill::Rebuilt>& rebuilt)
 {
+    // The readings go in at once: one rewrite of the past, however many sessions.
+    std::vector<ReadingRecord> readings;
     for (const HistoryBackfill::Rebuilt& pair : rebuilt) {
         m_store->saveSession(pair.session);
-        // A reading already stored at one of these seconds stays as it was.
-        m_store->addImportedReadings(pair.readings);
+        readings.insert(readings.end(), pair.readings.begin(), pair.readings.end());
     }
+    // A reading already stored at one of these seconds stays as it was.
+    m_store->addImportedReadings(readings);
 }
 
 } // namespace quillmere

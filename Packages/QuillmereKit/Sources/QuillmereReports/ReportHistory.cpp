@@ -1,6 +1,7 @@
 #include "QuillmereReports/ReportHistory.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace quillmere {
 
@@ -23,6 +24,22 @@ std::optional<std::int64_t> ReportHistory::latestAwakeSessionEnd(std::int64_t st
         latest = std::max(latest.value_or(end), end);
     }
     return latest;
+}
+
+std::optional<std::int64_t> ReportHistory::nextReadingTime(std::int64_t from)
+{
+    const std::vector<ReadingRecord> later = readings(from, std::numeric_limits<std::int64_t>::max());
+    return later.empty() ? std::nullopt : std::optional(later.front().ts);
+}
+
+std::optional<std::int64_t> ReportHistory::firstMeasuredSessionStart()
+{
+    std::optional<std::int64_t> first;
+    for (const SessionRecord& session : allSessions()) {
+        if (!session.imported)
+            first = std::min(first.value_or(session.start), session.start);
+    }
+    return first;
 }
 
 } // namespace quillmere

@@ -16,6 +16,23 @@
 
 namespace quillmere {
 
+// What tells a reader cheaply whether the history changed since it last
+// looked, and where: every commit moves the versions; the recorder writes
+// readings and app sweeps at the present, the daily clean-up drops the oldest
+// app activity, and imports and rebuilds mark the rewrites they make of the
+// past.
+struct HistoryMarks {
+    std::int64_t version = 0;     // moves with every other connection's commit
+    std::int64_t changesMade = 0; // moves with every change made through this connection
+    std::optional<std::int64_t> lastReading;
+    std::optional<std::int64_t> firstSweep;
+    std::optional<std::int64_t> lastSweep;
+    std::int64_t rewrites = 0;     // how many times the past was rewritten
+    std::int64_t rewrittenFrom = 0; // the earliest time the latest rewrite touched
+
+    friend bool operator==(const HistoryMarks&, const HistoryMarks&) = default;
+};
+
 // What the reports read of the history, with the history store's meaning:
 // ranges are half-open, [from, to), lists are oldest first, and a failure is
 // the store's error, passed on unchanged. The store is the one real history;
@@ -36,11 +53,18 @@ public:
     virtual std::vector<HealthCheck> healthChecks() = 0;
     virtual std::vector<ReadingRecord> readings(std::int64_t from, std::int64_t to) = 0;
     virtual bool hasReadings(std::int64_t from, std::int64_t to) = 0;
+    // The time of the first reading at or after from.
+    virtual std::optional<std::int64_t> nextReadingTime(std::int64_t from);
     // When the first reading was taken; with measuredOnly, imported ones do not count.
     virtual std::optional<std::int64_t> firstReadingTime(bool measuredOnly) = 0;
     virtual std::vector<WakeRequestRecord> wakeRequests(std::int64_t from, std::int64_t to) = 0;
     // The blockers whose span overlaps the range: ended at or after from, started before to.
     virtual std::vector<SleepBlockerRecord> sleepBlockers(std::int64_t from, std::int64_t to) = 0;
+    // The earliest start of a session that was measured rather than imported.
+    virtual std::optional<std::int64_t> firstMeasuredSessionStart();
+    // None when the history cannot tell its changes; a reader must then take
+    // anything it built from it as stale.
+    virtual std::optional<HistoryMarks> marks() { return std::nullopt; }
     // When the latest app sweep was taken; none before the first.
     virtual std::optional<std::int64_t> latestSweepTime() = 0;
     virtual std::vector<SweepRecord> sweeps(std::int64_t from, std::int64_t to) = 0;

@@ -23,7 +23,10 @@ void merge(SessionRecord& kept, const SessionRecord& later)
 } // namespace
 
 Reports::Reports(std::shared_ptr<ReportHistory> history, QTimeZone timeZone, bool mergeBlips)
-    : m_history(std::move(history)), m_time(std::move(timeZone)), m_sessions(m_history->allSessions())
+    // The marks are taken before the lists: a change that lands in between
+    // shows as a change at the next look.
+    : m_history(std::move(history)), m_time(std::move(timeZone)), m_marks(m_history->marks()),
+      m_sessions(m_history->allSessions())
 {
     keepAwakeSessions(mergeBlips);
     m_powerEvents = m_history->powerEvents(0, std::numeric_limits<std::int64_t>::max());

@@ -4,7 +4,10 @@
 #include "QuillmereReports/AwayPeriod.h"
 #include "QuillmereReports/BackgroundUsage.h"
 #include "QuillmereReports/DailyReport.h"
+#include "QuillmereReports/DashboardCache.h"
 #include "QuillmereReports/DarkStretch.h"
+#include "QuillmereReports/DashboardData.h"
+#include "QuillmereReports/DashboardMoment.h"
 #include "QuillmereReports/DashboardSession.h"
 #include "QuillmereReports/DayCompare.h"
 #include "QuillmereReports/DrainEstimate.h"
@@ -80,6 +83,8 @@ public:
     const std::vector<SessionRecord>& awakeSessions() const { return m_awakeSessions; }
     const std::vector<PowerEventRecord>& powerEvents() const { return m_powerEvents; }
     const std::vector<HealthCheck>& healthChecks() const { return m_healthChecks; }
+    // How the history stood when the lists were loaded; none when it cannot tell.
+    const std::optional<HistoryMarks>& marks() const { return m_marks; }
 
     // Sessions of one mode less than a minute apart become one; a session of
     // under a minute between two of one mode less than two minutes apart is
@@ -100,6 +105,21 @@ public:
     WakeCount backgroundWakes(std::int64_t after, std::int64_t before) const;
     // The most frequent cause; of equal ones the first in text order.
     static std::optional<QString> topCause(const std::map<QString, std::int64_t>& causes);
+
+    // --- Dashboard document
+
+    // The document and the full report of every recorded day, by day text;
+    // the reports are shared with the cache that kept them.
+    struct Dashboard {
+        DashboardData data;
+        DashboardCache::DayReports days;
+    };
+    // The dashboard's document at the moment's now (never the wall clock),
+    // carrying the current reading as it coded itself. With a cache, the
+    // reports of past days come from it while nothing they were built from
+    // changed; the result is the same either way.
+    Dashboard dashboard(const DashboardMoment& at, nlohmann::json current) const;
+    Dashboard dashboard(const DashboardMoment& at, nlohmann::json current, DashboardCache& cache) const;
 
     // --- Night causes
 
@@ -263,11 +283,14 @@ private:
     // When a session ended: its end, or its latest reading while it is open.
     static std::int64_t sessionEnd(const SessionRecord& session) { return session.end.value_or(session.last); }
 
+    Dashboard dashboard(const DashboardMoment& at, nlohmann::json current, DashboardCache* cache) const;
+
     std::optional<AwayPeriod> period(const SessionRecord& earlier, const SessionRecord& later,
                                      std::int64_t windowStart, std::int64_t windowEnd) const;
 
     std::shared_ptr<ReportHistory> m_history;
     LocalTime m_time;
+    std::optional<HistoryMarks> m_marks;
     std::vector<SessionRecord> m_sessions;
     std::vector<SessionRecord> m_awakeSessions;
     std::vector<PowerEventRecord> m_powerEvents;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace quillmere {
@@ -75,15 +76,28 @@ std::vector<PeriodReports::Period> periods(const std::vector<DaySummary>& summar
 
 std::vector<QString> Reports::recordedDays(const QString& today) const
 {
-    const std::int64_t first = m_history->firstReadingTime(false).value_or(m_time.bounds(today).start);
-    std::vector<QString> days {today};
-    // Day texts sort as the days do; a first reading after today (a clock set
-    // back) walks no day at all.
-    for (QString day = m_time.day(first); day < today; day = m_time.day(day, 1)) {
+    std::vector<QString> days;
+    // From each recorded day straight to the next reading, rather than
+    // through every calendar day in between: a long silence, or a reading
+    // taken while the clock was far off, costs nothing. Day texts sort as the
+    // days do, so a first reading after today (a clock set back) lists none.
+    std::optional<std::int64_t> next = m_history->firstReadingTime(false);
+    while (next) {
+        const QString day = m_time.day(*next);
+        if (!(day < today))
+            break;
         const auto [start, end] = m_time.bounds(day);
-        if (m_history->hasReadings(start, end))
+        if (start <= *next && *next < end) {
             days.push_back(day);
+            next = m_history->nextReadingTime(end);
+        } else if (*next < std::numeric_limits<std::int64_t>::max()) {
+            // A time beyond the calendar's reach has no day of its own.
+            next = m_history->nextReadingTime(*next + 1);
+        } else {
+            break;
+        }
     }
+    days.push_back(today);
     std::sort(days.begin(), days.end(), std::greater<>());
     return days;
 }

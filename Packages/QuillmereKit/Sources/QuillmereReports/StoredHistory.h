@@ -28,6 +28,7 @@ public:
         return m_store->readings(from, to);
     }
     bool hasReadings(std::int64_t from, std::int64_t to) override { return m_store->hasReadings(from, to); }
+    std::optional<std::int64_t> nextReadingTime(std::int64_t from) override { return m_store->nextReadingTime(from); }
     std::vector<WakeRequestRecord> wakeRequests(std::int64_t from, std::int64_t to) override
     {
         return m_store->wakeRequests(from, to);
@@ -39,6 +40,22 @@ public:
     std::optional<std::int64_t> firstReadingTime(bool measuredOnly) override
     {
         return m_store->firstReadingTime(measuredOnly);
+    }
+    std::optional<std::int64_t> firstMeasuredSessionStart() override { return m_store->firstMeasuredSessionStart(); }
+    std::optional<HistoryMarks> marks() override
+    {
+        HistoryMarks marks;
+        marks.version = m_store->database().dataVersion();
+        marks.changesMade = m_store->database().changesMade();
+        if (const std::optional<ReadingRecord> latest = m_store->latestReading())
+            marks.lastReading = latest->ts;
+        marks.firstSweep = m_store->firstSweepTime();
+        marks.lastSweep = m_store->latestSweepTime();
+        if (const std::optional<BatteryStore::Rewrite> rewrite = m_store->latestRewrite()) {
+            marks.rewrites = rewrite->count;
+            marks.rewrittenFrom = rewrite->from;
+        }
+        return marks;
     }
     std::optional<std::int64_t> latestSweepTime() override { return m_store->latestSweepTime(); }
     std::vector<SweepRecord> sweeps(std::int64_t from, std::int64_t to) override { return m_store->sweeps(from, to); }

@@ -6,6 +6,9 @@
 #include "QuillmereStorage/StoredRecords.h"
 
 #include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace quillmere {
 namespace {
@@ -49,6 +52,31 @@ void BatteryStore::setMeta(MetaKey key, const QString& value)
     m_database->run(StoreSQL::setMeta, {rawWord(key), value});
 }
 
+std::optional<BatteryStore::Rewrite> BatteryStore::latestRewrite()
+{
+    // Stored as "<count> <from>".
+    const std::optional<QString> value = meta(MetaKey::historyRewritten);
+    if (!value)
+        return std::nullopt;
+    const QStringList parts = value->split(QLatin1Char(' '));
+    bool countRead = false;
+    bool fromRead = false;
+    Rewrite rewrite;
+    if (parts.size() == 2) {
+        rewrite.count = parts[0].toLongLong(&countRead);
+        rewrite.from = parts[1].toLongLong(&fromRead);
+    }
+    if (!countRead || !fromRead)
+        throw DatabaseError::sqlite(QStringLiteral("The history's rewrite mark is unreadable: %1").arg(*value));
+    return rewrite;
+}
+
+void BatteryStore::markRewritten(std::int64_t from)
+{
+    const std::int64_t count = latestRewrite().value_or(Rewrite {}).count + 1;
+    setMeta(MetaKey::historyRewritten, QString::number(count) + QLatin1Char(' ') + QString::number(from));
+}
+
 void BatteryStore::deleteAppActivity(std::int64_t before)
 {
     for (const char* deletion : StoreSQL::appActivityDeletions)
@@ -78,13 +106,23 @@ void BatteryStore::saveReading(const ReadingRecord& reading)
 
 void BatteryStore::addImportedReadings(const std::vector<ReadingRecord>& readings)
 {
+    if (readings.empty())
+        return;
     for (const ReadingRecord& reading : readings)
         m_database->run(StoreSQL::addImportedReading, StoredRecords::bindings(reading));
+    const auto earliest = std::min_element(readings.begin(), readings.end(),
+                                           [](const auto& a, const auto& b) { return a.ts < b.ts; });
+    markRewritten(earliest->ts);
 }
 
 std::optional<std::int64_t> BatteryStore::firstReadingTime(bool measuredOnly)
 {
     return optionalTime(*m_database, measuredOnly ? StoreSQL::firstMeasuredReading : StoreSQL::firstReading);
+}
+
+std::optional<std::int64_t> BatteryStore::nextReadingTime(std::int64_t from)
+{
+    return optionalTime(*m_database, StoreSQL::nextReading, {from});
 }
 
 std::optional<SessionRecord> BatteryStore::openSession()

@@ -57,6 +57,18 @@ public:
     std::optional<QString> meta(MetaKey key);
     void setMeta(MetaKey key, const QString& value);
 
+    // History written into the past rather than at the present: an import or
+    // a rebuild. Readers that keep what they built from past days take it
+    // from here: the rewrites so far and the earliest time the latest touched.
+    struct Rewrite {
+        std::int64_t count = 0;
+        std::int64_t from = 0;
+        friend bool operator==(const Rewrite&, const Rewrite&) = default;
+    };
+    std::optional<Rewrite> latestRewrite();
+    // Counts one rewrite from `from` on; call it inside the rewrite's transaction.
+    void markRewritten(std::int64_t from);
+
     // Drops app sweeps and samples, wake requests and the engine tables older
     // than before, and sleep blockers that ended before it. Readings,
     // sessions, power events, health checks, app paths and meta are kept.
@@ -68,9 +80,12 @@ public:
     bool hasReadings(std::int64_t from, std::int64_t to);
     // Replaces a reading stored at the same second.
     void saveReading(const ReadingRecord& reading);
-    // Keeps any reading already stored at one of their seconds.
+    // Keeps any reading already stored at one of their seconds. Counts as a
+    // rewrite from the earliest of them on.
     void addImportedReadings(const std::vector<ReadingRecord>& readings);
     std::optional<std::int64_t> firstReadingTime(bool measuredOnly);
+    // The time of the first reading at or after from.
+    std::optional<std::int64_t> nextReadingTime(std::int64_t from);
 
     // Sessions.
     // The open session with the highest id.
@@ -91,6 +106,7 @@ public:
 
     // App activity.
     std::optional<std::int64_t> latestSweepTime();
+    std::optional<std::int64_t> firstSweepTime();
     // The sweep's totals over every app, rounded to one decimal, and a sample
     // row, unrounded, for each app with a figure of 0.1 or more.
     void saveSweep(const AppSweep& sweep);

@@ -33,6 +33,12 @@ std::optional<std::int64_t> BatteryStore::latestSweepTime()
         .value_or(std::nullopt);
 }
 
+std::optional<std::int64_t> BatteryStore::firstSweepTime()
+{
+    return m_database->queryFirst(StoreSQL::firstSweep, {}, [](const Row& row) { return row.optionalInt(0); })
+        .value_or(std::nullopt);
+}
+
 void BatteryStore::saveSweep(const AppSweep& sweep)
 {
     double cpu = 0;

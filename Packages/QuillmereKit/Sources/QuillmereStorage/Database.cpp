@@ -198,6 +198,17 @@ std::int64_t Database::userVersion()
     return version;
 }
 
+std::int64_t Database::dataVersion()
+{
+    return queryFirst("PRAGMA data_version", {}, [](const Row& row) { return row.integer(0); }).value_or(0);
+}
+
+std::int64_t Database::changesMade()
+{
+    std::lock_guard hold(m_lock);
+    return sqlite3_total_changes64(m_handle.get());
+}
+
 void Database::commit()
 {
     try {

@@ -68,6 +68,11 @@ public:
 
     // "PRAGMA user_version"; 0 for a new file.
     std::int64_t userVersion();
+    // "PRAGMA data_version": changes whenever another connection has committed
+    // to the file since this one last asked.
+    std::int64_t dataVersion();
+    // How many rows this connection has changed since it opened.
+    std::int64_t changesMade();
 
     // From now on statement sql stays prepared for the connection's life:
     // run, query and queryFirst with the same text reuse it instead of

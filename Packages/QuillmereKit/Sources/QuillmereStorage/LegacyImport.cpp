@@ -280,6 +280,8 @@ Summary run(const QString& database, const std::optional<QString>& healthCSV, Ba
 
     return store.transaction([&] {
         Summary summary;
+        // The taken-over history may reach back to any day.
+        store.markRewritten(std::numeric_limits<std::int64_t>::min());
         if (before) {
             db.run("DELETE FROM readings WHERE imported = 1 AND ts < ?", {*before});
             db.run("DELETE FROM sessions WHERE imported = 1 AND start_ts < ?", {*before});

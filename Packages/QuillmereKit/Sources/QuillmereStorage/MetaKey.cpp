@@ -14,6 +14,7 @@ QString rawWord(MetaKey key)
     case MetaKey::updateCheckedAt: return QStringLiteral("update_check");
     case MetaKey::updateAnnounced: return QStringLiteral("update_announced");
     case MetaKey::nightReported: return QStringLiteral("night_reported");
+    case MetaKey::historyRewritten: return QStringLiteral("rewritten");
     }
     return {};
 }

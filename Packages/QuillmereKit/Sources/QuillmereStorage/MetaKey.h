@@ -19,12 +19,14 @@ enum class MetaKey {
     updateCheckedAt, // "update_check": when the update feed was last fetched
     updateAnnounced, // "update_announced": the version last announced
     nightReported, // "night_reported": the end of the last night reported
+    historyRewritten, // "rewritten": the count of rewrites of past history and the latest one's start
 };
 
 inline constexpr std::array allMetaKeys = {
     MetaKey::powerLogReadAt, MetaKey::backfillCutoff,  MetaKey::upkeepDay,
     MetaKey::lowBatteryAlert, MetaKey::highDrawAlertAt, MetaKey::legacyImport,
     MetaKey::updateCheckedAt, MetaKey::updateAnnounced, MetaKey::nightReported,
+    MetaKey::historyRewritten,
 };
 
 QString rawWord(MetaKey key);

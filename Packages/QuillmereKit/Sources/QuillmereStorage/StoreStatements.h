@@ -39,6 +39,7 @@ inline constexpr const char* saveReading =
 inline constexpr const char* addImportedReading =
     "INSERT OR IGNORE INTO readings (" QUILLMERE_READING_COLUMNS ") " QUILLMERE_READING_VALUES;
 inline constexpr const char* firstReading = "SELECT MIN(ts) FROM readings";
+inline constexpr const char* nextReading = "SELECT MIN(ts) FROM readings WHERE ts >= ?";
 inline constexpr const char* firstMeasuredReading = "SELECT MIN(ts) FROM readings WHERE imported = 0";
 
 inline constexpr const char* openSession =
@@ -59,6 +60,7 @@ inline constexpr const char* updateSession =
 inline constexpr const char* firstMeasuredSession = "SELECT MIN(start_ts) FROM sessions WHERE imported = 0";
 
 inline constexpr const char* latestSweep = "SELECT MAX(ts) FROM app_sweeps";
+inline constexpr const char* firstSweep = "SELECT MIN(ts) FROM app_sweeps";
 inline constexpr const char* saveSweep =
     "INSERT OR REPLACE INTO app_sweeps (ts, mode, total_cpu, total_power, chip_temp, mem_pressure, mem_used, "
     "mem_compressed,\nswap_mb, apps_open, front_app, idle_s) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)";

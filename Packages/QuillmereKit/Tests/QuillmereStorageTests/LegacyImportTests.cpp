@@ -149,8 +149,10 @@ TEST_P(LegacyImportTest, CopiesHistoryBeforeTheFirstMeasuredReading)
               (QStringList {"999000|Mail|10.0|2.0|-|battery", "999000|Notes|2.5|1.0|0.5|battery"}));
     EXPECT_EQ(storeRows("SELECT ts, kind, cause, detail FROM power_events ORDER BY ts"),
               (QStringList {"998000|Sleep|-|-", "998500|Wake|-|-", "1000400|DarkWake|RTC|alarm"}));
+    // The taken-over history counts as a rewrite of all the past.
     EXPECT_EQ(storeRows("SELECT key, value FROM meta ORDER BY key"),
-              (QStringList {"backfill|990000", "legacy_import|1700000000", "power_log|mine"}));
+              (QStringList {"backfill|990000", "legacy_import|1700000000", "power_log|mine",
+                            "rewritten|1 -9223372036854775808"}));
     EXPECT_EQ(test::readFile(legacyPath()), before);
     // Detached, and the connection trusts its schema again as before.
     EXPECT_EQ(storeRows("SELECT name FROM pragma_database_list"), QStringList {"main"});

@@ -64,7 +64,7 @@ TEST(StoredWords, MetaKeysAndBlockerSources)
         {MetaKey::upkeepDay, "upkeep"},             {MetaKey::lowBatteryAlert, "low_alert"},
         {MetaKey::highDrawAlertAt, "high_draw_alert"}, {MetaKey::legacyImport, "legacy_import"},
         {MetaKey::updateCheckedAt, "update_check"}, {MetaKey::updateAnnounced, "update_announced"},
-        {MetaKey::nightReported, "night_reported"},
+        {MetaKey::nightReported, "night_reported"}, {MetaKey::historyRewritten, "rewritten"},
     };
     ASSERT_EQ(std::size(keys), allMetaKeys.size());
     for (const auto& [key, word] : keys)

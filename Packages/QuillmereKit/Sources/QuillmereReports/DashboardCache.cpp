@@ -1,0 +1,199 @@
+#include "QuillmereReports/DashboardCache.h"
+
+#include "QuillmereReports/Reports.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace quillmere {
+
+namespace {
+
+// Every kept report is stale from here on; nothing is.
+constexpr std::int64_t always = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
+
+// The earlier of a session's ends: where the gap after it may begin.
+std::int64_t earlierEnd(const SessionRecord& session)
+{
+    return std::min(session.last, session.end.value_or(session.last));
+}
+
+// The same session, perhaps with another end: what the recorder does to the
+// open session at every step, and what joining a later session does.
+bool sameStart(const SessionRecord& a, const SessionRecord& b)
+{
+    return a.id == b.id && a.start == b.start && a.mode == b.mode && a.darkWake == b.darkWake
+        && a.startCharge == b.startCharge && a.startMAh == b.startMAh && a.imported == b.imported;
+}
+
+// The earliest time from which two lists of awake sessions, ordered by start,
+// may give different reports. A session that only ran on changes the history
+// from its former end; one that came, went or became another changes it from
+// its start and from the end of the one before, whose gap it closes.
+std::int64_t sessionsChangeFrom(const std::vector<SessionRecord>& before, const std::vector<SessionRecord>& now)
+{
+    std::int64_t from = never;
+    for (std::size_t i = 0; i < std::max(before.size(), now.size()); ++i) {
+        const SessionRecord* was = i < before.size() ? &before[i] : nullptr;
+        const SessionRecord* is = i < now.size() ? &now[i] : nullptr;
+        if (was && is && *was == *is)
+            continue;
+        if (was && is && sameStart(*was, *is)) {
+            from = std::min({from, earlierEnd(*was), earlierEnd(*is)});
+            continue;
+        }
+        for (const std::vector<SessionRecord>* list : {&before, &now}) {
+            if (i < list->size())
+                from = std::min(from, (*list)[i].start);
+            if (i > 0 && i - 1 < list->size())
+                from = std::min(from, earlierEnd((*list)[i - 1]));
+        }
+    }
+    return from;
+}
+
+// The earliest time of an entry that differs between two lists in time order.
+template <typename Entry, typename TimeOf>
+std::int64_t entriesChangeFrom(const std::vector<Entry>& before, const std::vector<Entry>& now, TimeOf timeOf)
+{
+    std::int64_t from = never;
+    for (std::size_t i = 0; i < std::max(before.size(), now.size()); ++i) {
+        if (i < before.size() && i < now.size() && before[i] == now[i])
+            continue;
+        if (i < before.size())
+            from = std::min(from, timeOf(before[i]));
+        if (i < now.size())
+            from = std::min(from, timeOf(now[i]));
+    }
+    return from;
+}
+
+// Where the report of the day ending at end stops depending on the history:
+// its end, unless its last session ended inside it; then the gap after that
+// session belongs to the day too, up to the session that closes it, and while
+// none has, anything new may.
+std::int64_t reachOf(const std::vector<SessionRecord>& awake, std::int64_t end)
+{
+    const auto after = std::partition_point(awake.begin(), awake.end(),
+                                            [end](const SessionRecord& session) { return session.start < end; });
+    if (after == awake.begin() || std::prev(after)->last >= end)
+        return end;
+    return after == awake.end() ? never : std::max(end, after->start);
+}
+
+} // namespace
+
+DashboardCache::Inputs DashboardCache::inputsOf(const Reports& reports, const HistoryMarks& marks)
+{
+    Inputs inputs;
+    inputs.timeZone = reports.time().timeZone().id();
+    inputs.marks = marks;
+    inputs.awakeSessions = reports.awakeSessions();
+    for (const SessionRecord& session : reports.sessions()) {
+        if (session.darkWake)
+            inputs.darkWakeStarts.push_back(session.start);
+    }
+    inputs.powerEvents = reports.powerEvents();
+    inputs.healthChecks = reports.healthChecks();
+    return inputs;
+}
+
+void DashboardCache::dropChanged(const Inputs& before, const Inputs& now)
+{
+    if (before.timeZone != now.timeZone) {
+        m_kept.clear();
+        return;
+    }
+    const HistoryMarks& was = before.marks;
+    const HistoryMarks& is = now.marks;
+
+    // Changes a report sees wherever they fall before its reach.
+    const auto time = [](const auto& entry) { return entry.ts; };
+    const std::int64_t changed = std::min({
+        sessionsChangeFrom(before.awakeSessions, now.awakeSessions),
+        entriesChangeFrom(before.darkWakeStarts, now.darkWakeStarts, [](std::int64_t start) { return start; }),
+        entriesChangeFrom(before.powerEvents, now.powerEvents, time),
+    });
+    // A day's health is the newest check taken before its end.
+    const std::int64_t checksChanged = entriesChangeFrom(before.healthChecks, now.healthChecks, time);
+    // A day's readings are those inside it. The recorder adds readings at the
+    // present (and replaces one of the same second), so from the latest one
+    // known on; imports and rebuilds of the past count their rewrites.
+    std::int64_t readingsChanged = was.lastReading ? *was.lastReading : (is.lastReading ? always : never);
+    if (is.rewrites == was.rewrites + 1)
+        readingsChanged = std::min(readingsChanged, is.rewrittenFrom);
+    else if (is.rewrites != was.rewrites)
+        readingsChanged = always;
+    // App activity is added at the present and dropped from the oldest end.
+    const bool sweepsKnown = was.firstSweep && is.firstSweep;
+    const std::int64_t sweepsDroppedFrom = !sweepsKnown ? always : std::min(*was.firstSweep, *is.firstSweep);
+    const std::int64_t sweepsDroppedTo = !sweepsKnown ? never : std::max(*was.firstSweep, *is.firstSweep);
+    const std::int64_t sweepsAddedFrom = was.lastSweep ? *was.lastSweep : (is.lastSweep ? always : never);
+
+    for (auto kept = m_kept.begin(); kept != m_kept.end();) {
+        const DaySummary& day = kept->second.report->summary;
+        const bool stale = changed <= kept->second.reach || checksChanged < day.dayEndTs
+            || readingsChanged < day.dayEndTs || sweepsAddedFrom < day.dayEndTs
+            || (sweepsDroppedFrom < day.dayEndTs && sweepsDroppedTo > day.dayStartTs && sweepsDroppedFrom != sweepsDroppedTo);
+        kept = stale ? m_kept.erase(kept) : std::next(kept);
+    }
+}
+
+DashboardCache::DayReports DashboardCache::dailyReports(const Reports& reports, const std::vector<QString>& days,
+                                                        const QString& today)
+{
+    const std::optional<HistoryMarks>& marks = reports.marks();
+    if (!marks) {
+        // A history that cannot tell its changes leaves nothing to keep.
+        m_kept.clear();
+        m_inputs.reset();
+    } else if (!m_inputs || m_inputs->marks != *marks) {
+        Inputs inputs = inputsOf(reports, *marks);
+        if (m_inputs)
+            dropChanged(*m_inputs, inputs);
+        else
+            m_kept.clear();
+        m_inputs = std::move(inputs);
+    } else if (m_inputs->timeZone != reports.time().timeZone().id()) {
+        m_kept.clear();
+        m_inputs->timeZone = reports.time().timeZone().id();
+    }
+
+    DayReports result;
+    std::map<QString, Kept> kept;
+    m_lastBuilt = 0;
+    for (const QString& day : days) {
+        if (const auto found = m_kept.find(day); found != m_kept.end() && day < today) {
+            result.emplace(day, found->second.report);
+            kept.insert(*found);
+            continue;
+        }
+        auto report = std::make_shared<const DailyReport>(reports.dailyReport(day));
+        ++m_lastBuilt;
+        result.emplace(day, report);
+        // Today's report changes with every reading; a day after today (a
+        // clock set back) is no past day either.
+        if (marks && day < today)
+            kept.emplace(day, Kept {report, reachOf(reports.awakeSessions(), report->summary.dayEndTs)});
+    }
+    // Days no longer recorded are forgotten, and so are texts of reports gone.
+    m_kept = std::move(kept);
+    std::erase_if(m_texts, [this](const auto& text) {
+        const auto found = m_kept.find(text.first);
+        return found == m_kept.end() || found->second.report != text.second.first;
+    });
+    return result;
+}
+
+const std::string& DashboardCache::encoded(const QString& day, const std::shared_ptr<const DailyReport>& report)
+{
+    auto& [written, text] = m_texts[day];
+    if (written != report) {
+        text = Reports::dashboardEncoder().encode(*report);
+        written = report;
+    }
+    return text;
+}
+
+} // namespace quillmere

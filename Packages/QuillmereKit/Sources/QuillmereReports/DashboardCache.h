@@ -1,0 +1,71 @@
+#pragma once
+
+#include "QuillmereReports/DailyReport.h"
+#include "QuillmereReports/ReportHistory.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quillmere {
+
+class Reports;
+
+// The reports of past days, kept from one dashboard build to the next. A
+// past day's report is a function of the history around it; the cache keeps
+// what the last build read and, when the history's marks moved, works out the
+// earliest time from which the history may now read differently, and builds
+// again every day whose report reaches that time. The result is always what
+// building every day afresh gives. Today's report is always built afresh.
+class DashboardCache {
+public:
+    using DayReports = std::map<QString, std::shared_ptr<const DailyReport>>;
+
+    // The report of each of days, by day text.
+    DayReports dailyReports(const Reports& reports, const std::vector<QString>& days, const QString& today);
+
+    // The day's report as the dashboard encoder writes it; a report the
+    // cache keeps is encoded once. Throws ReportEncodingError as the encoder does.
+    const std::string& encoded(const QString& day, const std::shared_ptr<const DailyReport>& report);
+
+    // How many reports the last call built rather than took from the cache.
+    std::size_t lastBuilt() const { return m_lastBuilt; }
+
+private:
+    struct Kept {
+        std::shared_ptr<const DailyReport> report;
+        // The latest time at which a change of the history can still change
+        // the report: its day's end, or later while its last gap stays open.
+        std::int64_t reach = 0;
+    };
+
+    // What the kept reports were built from.
+    struct Inputs {
+        QByteArray timeZone;
+        HistoryMarks marks;
+        std::vector<SessionRecord> awakeSessions;
+        std::vector<std::int64_t> darkWakeStarts;
+        std::vector<PowerEventRecord> powerEvents;
+        std::vector<HealthCheck> healthChecks;
+    };
+
+    static Inputs inputsOf(const Reports& reports, const HistoryMarks& marks);
+    // Drops every kept report that what changed between before and now can reach.
+    void dropChanged(const Inputs& before, const Inputs& now);
+
+    std::map<QString, Kept> m_kept;
+    // The encoded text of each day's report, with the report it was written from.
+    std::map<QString, std::pair<std::shared_ptr<const DailyReport>, std::string>> m_texts;
+    std::optional<Inputs> m_inputs;
+    std::size_t m_lastBuilt = 0;
+};
+
+} // namespace quillmere

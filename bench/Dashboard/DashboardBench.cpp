@@ -1,0 +1,180 @@
+// Measures building the dashboard's whole document from synthetic histories
+// of one and three years: once from scratch, and then as the open dashboard
+// rebuilds it after every recording step, with the past days' reports kept
+// between builds. Each build includes making the reports from the store and
+// encoding the document and every day's report.
+//
+//   dashboard-bench [days ...]     (365 1095)
+
+#include "HistoryGenerator/BenchClock.h"
+#include "HistoryGenerator/BenchSizes.h"
+#include "HistoryGenerator/HistoryGenerator.h"
+
+#include "QuillmereReports/Reports.h"
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+using namespace quillmere;
+using bench::cpuSeconds;
+using bench::milliseconds;
+
+namespace {
+
+// 15 December 2026, 13:05 UTC.
+constexpr std::int64_t historyEnd = 1797339900;
+constexpr int freshBuilds = 3;
+constexpr int steps = 10;
+
+CurrentReading onBattery(std::int64_t ts, const QTimeZone& zone)
+{
+    CurrentReading current(ts, CurrentReading::localTimeText(ts, zone), 92, 213, QStringLiteral("Normal"), 64, false,
+                           false, false, std::nullopt, {30.5, 52.1, 38.0});
+    current.systemMW = 14200;
+    return current;
+}
+
+// The document and every day's report as the page builder encodes them, the
+// days' texts through the cache when there is one; the size in bytes.
+std::size_t encoded(const Reports::Dashboard& dashboard, DashboardCache* cache = nullptr)
+{
+    std::size_t bytes = Reports::dashboardEncoder().encode(dashboard.data).size();
+    for (const auto& [day, report] : dashboard.days)
+        bytes += cache ? cache->encoded(day, report).size() : Reports::dashboardEncoder().encode(*report).size();
+    return bytes;
+}
+
+Reports::Dashboard build(const std::shared_ptr<BatteryStore>& store, const QTimeZone& zone, std::int64_t now,
+                         DashboardCache* cache)
+{
+    const Reports reports(store, zone, true);
+    const DashboardMoment moment {now, 64, PowerMode::onBattery, 213, 14200, 1000, historyEnd - 3 * 365 * 86400};
+    const nlohmann::ordered_json current = onBattery(now, zone);
+    return cache ? reports.dashboard(moment, current, *cache) : reports.dashboard(moment, current);
+}
+
+// One recording step a minute after the last: a reading, the session it
+// continues (or starts) and an app sweep.
+void record(BatteryStore& store, std::int64_t ts, std::optional<SessionRecord>& session)
+{
+    ReadingRecord reading;
+    reading.ts = ts;
+    reading.charge = 64;
+    reading.systemMilliwatts = 14200;
+    store.transaction([&] {
+        store.saveReading(reading);
+        if (!session) {
+            session = SessionRecord::opening(ts, PowerMode::onBattery, false, 64, std::nullopt);
+            session->id = store.saveSession(*session);
+        } else {
+            session->last = ts;
+            store.saveSession(*session);
+        }
+        AppSweep sweep;
+        sweep.ts = ts;
+        sweep.mode = PowerMode::onBattery;
+        sweep.apps = {{QStringLiteral("Browser"), 30, 40, 1.5}, {QStringLiteral("Editor"), 10, 12, 0.4}};
+        store.saveSweep(sweep);
+    });
+}
+
+std::string summary(std::vector<double> cpu)
+{
+    std::sort(cpu.begin(), cpu.end());
+    return "CPU median " + milliseconds(cpu[cpu.size() / 2]) + ", min " + milliseconds(cpu.front()) + ", max "
+        + milliseconds(cpu.back());
+}
+
+// Where a build's time goes: the reports over the last day, week and month
+// that no cache can keep, since their windows end at now.
+void measureParts(const std::shared_ptr<BatteryStore>& store, const QTimeZone& zone, std::int64_t now)
+{
+    double before = cpuSeconds();
+    const auto lap = [&before](const char* name) {
+        const double after = cpuSeconds();
+        std::cout << " " << name << " " << milliseconds(after - before) << ";";
+        before = after;
+    };
+    std::cout << "  parts:";
+    const Reports reports(store, zone, true);
+    lap("loading");
+    reports.recordedDays(reports.time().day(now));
+    lap("recorded days");
+    reports.wearInsights(now);
+    lap("wear");
+    reports.healthChanges(1000);
+    lap("health changes");
+    reports.sleepOverview(now);
+    lap("sleep");
+    reports.lastNight(now);
+    lap("night");
+    reports.dayCompare(now);
+    lap("comparison");
+    reports.nowActivity(now - 86400, now + 1);
+    lap("activity");
+    QStringList names;
+    for (const auto& app : reports.liveApps(8))
+        names.append(app.app);
+    for (const auto& app : reports.appSummary(reports.time().bounds(reports.time().day(now)).start, now + 1, 8))
+        names.append(app.app);
+    lap("apps");
+    reports.appDetails(names, reports.time().day(now));
+    lap("app details");
+    std::cout << "\n";
+}
+
+void measure(int days)
+{
+    QTemporaryDir folder;
+    const auto store = BatteryStore::open(folder.filePath(QStringLiteral("Quillmere.sqlite")));
+    const bench::HistorySummary history = bench::HistoryGenerator(*store, 1).write(days, historyEnd);
+    std::cout << days << " days: " << history.sessions << " sessions, " << history.powerEvents << " power events, "
+              << history.readings << " readings, " << history.appSamples << " app samples\n";
+    const QTimeZone zone("Europe/Berlin");
+
+    std::vector<double> fresh;
+    std::size_t bytes = 0;
+    for (int i = 0; i < freshBuilds; ++i) {
+        const double before = cpuSeconds();
+        bytes = encoded(build(store, zone, historyEnd, nullptr));
+        fresh.push_back(cpuSeconds() - before);
+    }
+    std::cout << "  from scratch, " << freshBuilds << " builds: " << summary(fresh) << " (" << bytes / 1024
+              << " KiB encoded)\n";
+
+    measureParts(store, zone, historyEnd);
+
+    DashboardCache cache;
+    double before = cpuSeconds();
+    encoded(build(store, zone, historyEnd, &cache), &cache);
+    std::cout << "  first build with the cache: " << milliseconds(cpuSeconds() - before) << "\n";
+
+    std::vector<double> stepped;
+    std::optional<SessionRecord> session;
+    std::size_t rebuiltDays = 0;
+    std::int64_t now = historyEnd;
+    for (int i = 0; i < steps; ++i) {
+        now += 60;
+        record(*store, now, session);
+        before = cpuSeconds();
+        encoded(build(store, zone, now, &cache), &cache);
+        stepped.push_back(cpuSeconds() - before);
+        rebuiltDays = std::max(rebuiltDays, cache.lastBuilt());
+    }
+    std::cout << "  after each of " << steps << " recording steps: " << summary(stepped) << ", at most "
+              << rebuiltDays << " day reports rebuilt\n";
+
+    const bool same = Reports::dashboardEncoder().encode(build(store, zone, now, &cache).data)
+        == Reports::dashboardEncoder().encode(build(store, zone, now, nullptr).data);
+    std::cout << "  cached and fresh documents " << (same ? "agree" : "DIFFER") << "\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::measureSizes(argc, argv, "dashboard-bench", measure);
+}
