@@ -20,9 +20,10 @@ struct DiagnosticLimits {
     double cpuSeconds = 90;         // the most processor time within one window
     double writeWindow = 86400;     // seconds over which disk writes are summed
     double writtenBytes = 1e9;      // the most bytes written within one window
-    // How often the main thread is asked to answer: seldom enough that an
-    // idle program stays idle, so a hang shows once it outlasts a ping.
-    double pingInterval = 5;
+    // How often the main thread is asked to answer and the use is checked:
+    // once a minute, the agent's own beat, so that watching costs next to
+    // nothing on battery. A hang shows when a ping falls within it.
+    double pingInterval = 60;
 };
 
 // The diagnostics of the program's own process, watched from within: a main

@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillmere::AtomicFile {
 
@@ -26,9 +29,81 @@ void makeFolder(const QString& folder)
         throw FileWriteError("Cannot create folder " + native.toStdString() + ": a file is in the way");
 }
 
-void write(const QString& path, const QByteArray& bytes)
+namespace {
+
+FileWriteError writeFailure(const QByteArray& path, int error)
+{
+    return FileWriteError("Cannot write " + path.toStdString() + ": " + std::strerror(error));
+}
+
+// A new file beside the target, removed again unless it was moved into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const QByteArray& target)
+        : m_path(target + ".XXXXXX")
+        , m_descriptor(::mkostemp(m_path.data(), O_CLOEXEC))
+    {
+        if (m_descriptor < 0)
+            throw writeFailure(target, errno);
+    }
+    ~TemporaryFile()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+        if (!m_placed)
+            ::unlink(m_path.constData());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // Returns 0 or the error number of the failed write or close.
+    int fill(const QByteArray& bytes)
+    {
+        for (qsizetype written = 0; written < bytes.size();) {
+            const ssize_t step = ::write(m_descriptor, bytes.constData() + written, std::size_t(bytes.size() - written));
+            if (step < 0 && errno == EINTR)
+                continue;
+            if (step < 0)
+                return errno;
+            written += step;
+        }
+        // A failed close can be the write-back's failure: the file is not good.
+        const int closed = ::close(std::exchange(m_descriptor, -1));
+        return closed == 0 ? 0 : errno;
+    }
+    int placeAt(const QByteArray& target)
+    {
+        if (::rename(m_path.constData(), target.constData()) != 0)
+            return errno;
+        m_placed = true;
+        return 0;
+    }
+
+private:
+    QByteArray m_path;
+    int m_descriptor;
+    bool m_placed = false;
+};
+
+void writeDeferred(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray target = QFile::encodeName(path);
+    TemporaryFile file(target);
+    if (const int error = file.fill(bytes))
+        throw writeFailure(target, error);
+    if (const int error = file.placeAt(target))
+        throw writeFailure(target, error);
+}
+
+} // namespace
+
+void write(const QString& path, const QByteArray& bytes, Durability durability)
 {
     makeFolder(QFileInfo(path).absolutePath());
+    if (durability == Durability::deferred) {
+        writeDeferred(path, bytes);
+        return;
+    }
     QSaveFile file(path);
     // Flush before committing: commit() does not notice a failure of the
     // buffered write it makes itself (disk full, file too large) and would

@@ -21,9 +21,20 @@ namespace AtomicFile {
 // (mode 0700). Throws FileWriteError when it cannot.
 void makeFolder(const QString& folder);
 
+// How soon a written file must be on the disk.
+enum class Durability {
+    // Before the write returns: from then on the file survives a power cut.
+    synced,
+    // When the system next writes back: for files rewritten every few seconds
+    // or minutes from what is kept elsewhere, where waiting for the disk each
+    // time would cost battery for nothing. Readers still see the old file or
+    // the new one, never a part.
+    deferred,
+};
+
 // Makes the file's folder, then replaces the file with bytes in one step.
 // Throws FileWriteError when it cannot.
-void write(const QString& path, const QByteArray& bytes);
+void write(const QString& path, const QByteArray& bytes, Durability durability = Durability::synced);
 
 } // namespace AtomicFile
 } // namespace quillmere

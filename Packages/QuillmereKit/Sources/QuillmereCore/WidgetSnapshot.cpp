@@ -129,7 +129,9 @@ namespace WidgetSnapshotFile {
 
 void save(const SharedContainer& container, const WidgetSnapshot& snapshot)
 {
-    AtomicFile::write(container.widgetSnapshot(), QByteArray::fromStdString(Json(snapshot).dump()));
+    // Rewritten after every reading from the history: no need to wait for the disk.
+    AtomicFile::write(container.widgetSnapshot(), QByteArray::fromStdString(Json(snapshot).dump()),
+                      AtomicFile::Durability::deferred);
 }
 
 std::optional<WidgetSnapshot> load(const SharedContainer& container)

@@ -109,7 +109,9 @@ void LiveFeed::follow(ProcessActivityStream& activities)
             apps.resize(mostApps);
         const LiveActivity document {static_cast<std::int64_t>(std::trunc(activity->date)),
                                      m_hardware.temperatures->read(), std::move(apps)};
-        AtomicFile::write(m_output, QByteArray::fromStdString(nlohmann::json(document).dump()));
+        // Rewritten every few seconds while asked: no need to wait for the disk.
+        AtomicFile::write(m_output, QByteArray::fromStdString(nlohmann::json(document).dump()),
+                          AtomicFile::Durability::deferred);
     }
 }
 
