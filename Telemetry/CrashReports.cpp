@@ -4,6 +4,7 @@
 #include "QuillmereCore/CrashFile.h"
 #include "QuillmereCore/Logger.h"
 #include "QuillmereCore/RegularFile.h"
+#include "QuillmereCore/SystemClock.h"
 #include "Telemetry/Completion.h"
 #include "Telemetry/Telemetry.h"
 
@@ -112,7 +113,7 @@ CrashReports::CrashReports(SharedContainer container, QString process, SettingsS
     , m_diagnostics(std::move(m_services.diagnostics))
 {
     if (!m_services.wallClock)
-        m_services.wallClock = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000; };
+        m_services.wallClock = systemClockSeconds;
 }
 
 CrashReports::~CrashReports()

@@ -1,6 +1,6 @@
 #include "Telemetry/HttpAnalyticsClient.h"
 
-#include <QDateTime>
+#include "QuillmereCore/SystemClock.h"
 
 #include <nlohmann/json.hpp>
 
@@ -63,8 +63,7 @@ void HttpAnalyticsClient::send(const QString& name, const SignalParameters& para
         if (!m_configuration)
             return;
         request.url = m_configuration->serviceAddress.value_or(m_defaultService);
-        request.body = body(*m_configuration, m_defaults, m_session, name, parameters,
-                            static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000);
+        request.body = body(*m_configuration, m_defaults, m_session, name, parameters, systemClockSeconds());
     }
     request.method = "POST";
     request.headers = {{"Content-Type", QStringLiteral("application/json")},

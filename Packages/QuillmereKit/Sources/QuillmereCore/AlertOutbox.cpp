@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 
 namespace quillmere {
 namespace {
@@ -24,12 +23,6 @@ QString secondsText(double seconds)
 }
 
 } // namespace
-
-double AlertOutbox::systemClock()
-{
-    using namespace std::chrono;
-    return duration<double>(duration_cast<microseconds>(system_clock::now().time_since_epoch())).count();
-}
 
 AlertOutbox::AlertOutbox(const SharedContainer& container, Clock clock)
     : m_folder(container.alertOutbox())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuillmereCore/Alert.h"
+#include "QuillmereCore/SystemClock.h"
 
 #include <QString>
 
@@ -18,12 +19,11 @@ class AlertOutbox {
 public:
     // Seconds since 1970.
     using Clock = std::function<double()>;
-    static double systemClock();
 
     // No alert file comes near this size; a larger file is not read.
     static constexpr qint64 largestAlertFile = 64 * 1024;
 
-    explicit AlertOutbox(const SharedContainer& container, Clock clock = systemClock);
+    explicit AlertOutbox(const SharedContainer& container, Clock clock = systemClockSeconds);
 
     const QString& folder() const { return m_folder; }
 

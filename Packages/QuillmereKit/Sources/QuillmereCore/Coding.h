@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -50,29 +53,57 @@ void requireObject(const Json& value, const char* what)
         throw DecodingError(std::string(what) + " is not a JSON object");
 }
 
-// A whole number, also when written as 3.0; none for any other value or one
-// beyond 64 bits.
-template <typename Json>
-std::optional<std::int64_t> integer(const Json& value)
+// A whole number of type Int, also when written as 3.0; none for any other
+// value or one outside Int's range (converting it would be undefined).
+template <typename Int, typename Json>
+std::optional<Int> whole(const Json& value)
 {
+    static_assert(std::is_integral_v<Int> && !std::is_same_v<Int, bool>);
+    using Limits = std::numeric_limits<Int>;
     if (value.is_number_unsigned()) {
-        const auto unsignedValue = value.template get<std::uint64_t>();
-        if (unsignedValue > static_cast<std::uint64_t>(INT64_MAX))
+        const auto number = value.template get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(Limits::max()))
             return std::nullopt;
-        return static_cast<std::int64_t>(unsignedValue);
+        return static_cast<Int>(number);
     }
-    if (value.is_number_integer())
-        return value.template get<std::int64_t>();
+    if (value.is_number_integer()) {
+        const auto number = value.template get<std::int64_t>();
+        if (number < static_cast<std::int64_t>(Limits::min())
+            || (number > 0 && static_cast<std::uint64_t>(number) > static_cast<std::uint64_t>(Limits::max())))
+            return std::nullopt;
+        return static_cast<Int>(number);
+    }
     if (value.is_number_float()) {
         const double number = value.template get<double>();
-        // 2^63 is the first double beyond the range.
-        if (std::isfinite(number) && number == std::trunc(number) && number >= -9223372036854775808.0
-            && number < 9223372036854775808.0)
-            return static_cast<std::int64_t>(number);
+        // The range's ends as doubles: the lowest is exact (0 or -2^k), and the
+        // highest rounds up to 2^k, the first number beyond it.
+        const double lowest = static_cast<double>(Limits::min());
+        const double beyond = static_cast<double>(Limits::max()) + 1.0;
+        if (std::isfinite(number) && number == std::trunc(number) && number >= lowest && number < beyond)
+            return static_cast<Int>(number);
     }
     return std::nullopt;
 }
 
+// A whole number that fits 64 signed bits.
+template <typename Json>
+std::optional<std::int64_t> integer(const Json& value)
+{
+    return whole<std::int64_t>(value);
+}
+
+template <typename T>
+inline constexpr bool isList = false;
+template <typename Element>
+inline constexpr bool isList<std::vector<Element>> = true;
+
+template <typename T>
+inline constexpr bool isTextMap = false;
+template <typename Value>
+inline constexpr bool isTextMap<std::map<std::string, Value>> = true;
+
+// The value as a T, or DecodingError naming key. A number must be of the
+// field's kind and range; lists and maps are checked element by element.
 template <typename T, typename Json>
 T convert(const Json& value, const char* key)
 {
@@ -83,8 +114,8 @@ T convert(const Json& value, const char* key)
         if (!value.is_boolean())
             throw mismatch("a Boolean");
         return value.template get<bool>();
-    } else if constexpr (std::is_same_v<T, std::int64_t>) {
-        const auto number = integer(value);
+    } else if constexpr (std::is_integral_v<T>) {
+        const auto number = whole<T>(value);
         if (!number)
             throw mismatch("an integer");
         return *number;
@@ -96,13 +127,31 @@ T convert(const Json& value, const char* key)
         if (!value.is_string())
             throw mismatch("a text");
         return QString::fromStdString(value.template get_ref<const std::string&>());
-    } else if constexpr (std::is_same_v<T, std::vector<std::int64_t>>) {
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (!value.is_string())
+            throw mismatch("a text");
+        return value.template get<std::string>();
+    } else if constexpr (std::is_same_v<T, QStringList>) {
         if (!value.is_array())
-            throw mismatch("a list of integers");
-        std::vector<std::int64_t> numbers;
+            throw mismatch("a list");
+        QStringList texts;
         for (const auto& element : value)
-            numbers.push_back(convert<std::int64_t>(element, key));
-        return numbers;
+            texts.append(convert<QString>(element, key));
+        return texts;
+    } else if constexpr (isList<T>) {
+        if (!value.is_array())
+            throw mismatch("a list");
+        T elements;
+        for (const auto& element : value)
+            elements.push_back(convert<typename T::value_type>(element, key));
+        return elements;
+    } else if constexpr (isTextMap<T>) {
+        if (!value.is_object())
+            throw mismatch("an object");
+        T entries;
+        for (const auto& [name, element] : value.items())
+            entries.emplace(name, convert<typename T::mapped_type>(element, key));
+        return entries;
     } else {
         // Records and closed sets decode themselves.
         return value.template get<T>();
@@ -129,16 +178,29 @@ std::optional<T> optional(const Json& object, const char* key)
     return convert<T>(*found, key);
 }
 
+// The JSON of a value, text as UTF-8.
+template <typename Json, typename T>
+Json encoded(const T& value)
+{
+    if constexpr (std::is_same_v<T, QString>) {
+        return text(value);
+    } else if constexpr (std::is_same_v<T, QStringList>) {
+        Json texts = Json::array();
+        for (const QString& element : value)
+            texts.push_back(text(element));
+        return texts;
+    } else {
+        return Json(value);
+    }
+}
+
 // The JSON of a value, null when there is none.
 template <typename Json, typename T>
 Json orNull(const std::optional<T>& value)
 {
     if (!value)
         return nullptr;
-    if constexpr (std::is_same_v<T, QString>)
-        return text(*value);
-    else
-        return Json(*value);
+    return encoded<Json>(*value);
 }
 
 // Writes key only when value is present.
@@ -147,6 +209,32 @@ void putIfPresent(Json& object, const char* key, const std::optional<T>& value)
 {
     if (value)
         object[key] = orNull<Json>(value);
+}
+
+template <typename T>
+inline constexpr bool isOptional = false;
+template <typename Value>
+inline constexpr bool isOptional<std::optional<Value>> = true;
+
+// A record's field under key: an optional one left out when absent.
+template <typename Json, typename T>
+void putMember(Json& object, const char* key, const T& value)
+{
+    if constexpr (isOptional<T>)
+        putIfPresent(object, key, value);
+    else
+        object[key] = encoded<Json>(value);
+}
+
+// A record's field under key: an optional one may be missing or null, any
+// other is required.
+template <typename T, typename Json>
+T member(const Json& object, const char* key)
+{
+    if constexpr (isOptional<T>)
+        return optional<typename T::value_type>(object, key);
+    else
+        return required<T>(object, key);
 }
 
 } // namespace Coding
@@ -184,4 +272,22 @@ void wordFromJson(const Json& json, Enum& value, const std::array<Enum, N>& case
     void from_json(const Json& json, Enum& value)                                                                \
     {                                                                                                            \
         wordFromJson(json, value, cases, what);                                                                  \
+    }
+
+// Gives a plain record of namespace quillmere its JSON coding as an object of
+// the named fields: an absent optional field is left out and may be missing
+// or null when decoding; every other field is required. Values are checked as
+// Coding::required checks them.
+#define QUILLMERE_JSON_FIELD_TO(field) ::quillmere::Coding::putMember(json, #field, record.field);
+#define QUILLMERE_JSON_FIELD_FROM(field) \
+    record.field = ::quillmere::Coding::member<decltype(record.field)>(json, #field);
+#define QUILLMERE_CODED_FIELDS(Type, ...)                                                                        \
+    inline void to_json(nlohmann::json& json, const Type& record)                                               \
+    {                                                                                                            \
+        json = nlohmann::json::object();                                                                         \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(QUILLMERE_JSON_FIELD_TO, __VA_ARGS__))                          \
+    }                                                                                                            \
+    inline void from_json(const nlohmann::json& json, Type& record)                                             \
+    {                                                                                                            \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(QUILLMERE_JSON_FIELD_FROM, __VA_ARGS__))                        \
     }

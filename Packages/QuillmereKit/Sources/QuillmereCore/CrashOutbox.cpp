@@ -4,6 +4,7 @@
 #include "QuillmereCore/Coding.h"
 #include "QuillmereCore/OutboxFolder.h"
 #include "QuillmereCore/SharedContainer.h"
+#include "QuillmereCore/SystemClock.h"
 
 #include <QFile>
 #include <QUuid>
@@ -11,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <chrono>
+#include <cmath>
 
 namespace quillmere {
 namespace {
@@ -28,7 +29,10 @@ QString fileName(std::uint64_t nanoseconds)
 } // namespace
 
 CrashOutbox::CrashOutbox(const SharedContainer& container, const QString& process)
-    : CrashOutbox(container, process, &CrashOutbox::realTimeNanoseconds)
+    : CrashOutbox(container, process, [] {
+        // Whole nanoseconds; a clock set before 1970 counts from there.
+        return static_cast<std::uint64_t>(std::max(0.0, std::floor(systemClockSeconds() * 1e9)));
+    })
 {
 }
 
@@ -36,13 +40,6 @@ CrashOutbox::CrashOutbox(const SharedContainer& container, const QString& proces
     : m_folder(container.root() + QStringLiteral("/crash-reports/") + process)
     , m_clock(std::move(clock))
 {
-}
-
-std::uint64_t CrashOutbox::realTimeNanoseconds()
-{
-    const auto since1970 = std::chrono::system_clock::now().time_since_epoch();
-    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count();
-    return nanoseconds > 0 ? static_cast<std::uint64_t>(nanoseconds) : 0;
 }
 
 void CrashOutbox::add(const CrashReport& report) const

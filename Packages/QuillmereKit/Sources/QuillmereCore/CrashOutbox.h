@@ -52,9 +52,6 @@ public:
     // Deletes one file that pending gave. Never fails.
     void remove(const QString& file) const;
 
-    // The real-time clock.
-    static std::uint64_t realTimeNanoseconds();
-
 private:
     QString m_folder;
     Clock m_clock;

@@ -19,7 +19,7 @@ constexpr int deepestFrame = 512;
 
 QString requiredText(const nlohmann::json& j, const char* key)
 {
-    return QString::fromStdString(j.at(key).get<std::string>());
+    return Coding::required<QString>(j, key);
 }
 
 } // namespace
@@ -52,10 +52,11 @@ void to_json(nlohmann::json& j, const CrashReport& report)
 
 void from_json(const nlohmann::json& j, CrashReport& report)
 {
+    Coding::requireObject(j, "A crash report");
     const QString word = requiredText(j, "kind");
     const auto kind = crashKindFromWord(word);
     if (!kind)
-        throw nlohmann::json::other_error::create(501, "unknown crash report kind " + word.toStdString(), &j);
+        throw DecodingError("\"" + word.toStdString() + "\" names no crash report kind");
     report = CrashReport{requiredText(j, "process"), *kind,
                          requiredText(j, "summary"), requiredText(j, "frame"),
                          requiredText(j, "app"),     requiredText(j, "mac"),

@@ -1,8 +1,8 @@
 #include "QuillmereCore/JsonFields.h"
 
-#include <nlohmann/json.hpp>
+#include "QuillmereCore/Coding.h"
 
-#include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace quillmere::JsonFields {
 namespace {
@@ -50,19 +50,7 @@ std::optional<QString> text(const nlohmann::json& object, const char* key)
 
 std::optional<std::uint64_t> count(const nlohmann::json& value)
 {
-    if (value.is_number_unsigned())
-        return value.get<std::uint64_t>();
-    if (value.is_number_integer()) {
-        const auto number = value.get<std::int64_t>();
-        return number >= 0 ? std::optional<std::uint64_t>(number) : std::nullopt;
-    }
-    if (value.is_number_float()) {
-        const double number = value.get<double>();
-        // 2^64 itself does not fit; everything below it that is whole does.
-        if (number >= 0 && number < 18446744073709551616.0 && std::trunc(number) == number)
-            return static_cast<std::uint64_t>(number);
-    }
-    return std::nullopt;
+    return Coding::whole<std::uint64_t>(value);
 }
 
 std::optional<std::uint64_t> count(const nlohmann::json& object, const char* key)

@@ -1,6 +1,6 @@
 #include "QuillmereHardware/BackgroundItem.h"
 
-#include "QuillmereHardware/HardwareJson.h"
+#include "QuillmereCore/Coding.h"
 
 #include <array>
 
@@ -35,7 +35,7 @@ std::optional<BackgroundItem::Kind> backgroundItemKind(const QString& word)
 
 void to_json(nlohmann::ordered_json& json, const BackgroundItem& item)
 {
-    using HardwareJson::putIfPresent;
+    using Coding::putIfPresent;
     json = nlohmann::ordered_json::object();
     json["id"] = item.id.toStdString();
     json["name"] = item.name.toStdString();
@@ -52,12 +52,11 @@ void to_json(nlohmann::ordered_json& json, const BackgroundItem& item)
 
 void from_json(const nlohmann::ordered_json& json, BackgroundItem& item)
 {
-    using namespace HardwareJson;
+    using namespace Coding;
     const QString kindWord = required<QString>(json, "kind");
     const auto kind = backgroundItemKind(kindWord);
     if (!kind)
-        throw nlohmann::ordered_json::other_error::create(
-            501, "\"kind\" is no background item kind: " + kindWord.toStdString(), &json);
+        throw DecodingError("\"kind\" is no background item kind: " + kindWord.toStdString());
     item = BackgroundItem {
         .id = required<QString>(json, "id"),
         .name = required<QString>(json, "name"),
@@ -67,9 +66,9 @@ void from_json(const nlohmann::ordered_json& json, BackgroundItem& item)
         .plist = optional<QString>(json, "plist"),
         .executable = optional<QString>(json, "executable"),
         .app = optional<QString>(json, "app"),
-        .enabled = json.at("enabled").get<bool>(),
-        .allowed = json.at("allowed").get<bool>(),
-        .disabled = json.at("disabled").get<bool>(),
+        .enabled = required<bool>(json, "enabled"),
+        .allowed = required<bool>(json, "allowed"),
+        .disabled = required<bool>(json, "disabled"),
     };
 }
 

@@ -50,7 +50,7 @@ std::optional<BackgroundItem::Kind> backgroundItemKind(const QString& word);
 
 // Keys as the field names, in field order; an absent optional is left out.
 void to_json(nlohmann::ordered_json& json, const BackgroundItem& item);
-// Throws nlohmann::json::exception when a required key is missing or of the
+// Throws DecodingError when a required key is missing or of the
 // wrong type, or the kind is no known word.
 void from_json(const nlohmann::ordered_json& json, BackgroundItem& item);
 

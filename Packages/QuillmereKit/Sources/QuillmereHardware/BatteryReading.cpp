@@ -1,7 +1,7 @@
 #include "QuillmereHardware/BatteryReading.h"
 
 #include "QuillmereHardware/HardwareError.h"
-#include "QuillmereHardware/HardwareJson.h"
+#include "QuillmereCore/Coding.h"
 
 #include <cmath>
 
@@ -138,8 +138,8 @@ std::optional<std::int64_t> BatteryReading::healthPercent() const
 
 void to_json(nlohmann::ordered_json& json, const BatteryReading& reading)
 {
-    using namespace HardwareJson;
-    json = Json::object();
+    using namespace Coding;
+    json = nlohmann::ordered_json::object();
     json["chargePercent"] = reading.chargePercent;
     json["isCharging"] = reading.isCharging;
     json["isFullyCharged"] = reading.isFullyCharged;
@@ -164,7 +164,7 @@ void to_json(nlohmann::ordered_json& json, const BatteryReading& reading)
 
 void from_json(const nlohmann::ordered_json& json, BatteryReading& reading)
 {
-    using namespace HardwareJson;
+    using namespace Coding;
     reading.chargePercent = required<std::int64_t>(json, "chargePercent");
     reading.isCharging = required<bool>(json, "isCharging");
     reading.isFullyCharged = required<bool>(json, "isFullyCharged");

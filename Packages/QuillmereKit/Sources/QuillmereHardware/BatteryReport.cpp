@@ -1,21 +1,21 @@
 #include "QuillmereHardware/BatteryReport.h"
 
-#include "QuillmereHardware/HardwareJson.h"
+#include "QuillmereCore/Coding.h"
 
 namespace quillmere {
 
 void to_json(nlohmann::ordered_json& json, const BatteryReport& report)
 {
-    using namespace HardwareJson;
-    json = Json::object();
-    json["condition"] = value(report.condition);
+    using namespace Coding;
+    json = nlohmann::ordered_json::object();
+    json["condition"] = text(report.condition);
     putIfPresent(json, "maximumCapacityPercent", report.maximumCapacityPercent);
     putIfPresent(json, "cycleCount", report.cycleCount);
 }
 
 void from_json(const nlohmann::ordered_json& json, BatteryReport& report)
 {
-    using namespace HardwareJson;
+    using namespace Coding;
     report.condition = required<QString>(json, "condition");
     report.maximumCapacityPercent = optional<std::int64_t>(json, "maximumCapacityPercent");
     report.cycleCount = optional<std::int64_t>(json, "cycleCount");

@@ -4,8 +4,9 @@
 #include "QuillmereHardware/Hardware.h"
 #include "QuillmereHardware/HardwareDocument.h"
 #include "QuillmereHardware/IsoDate.h"
-#include "QuillmereHardware/HardwareJson.h"
 #include "QuillmereHardware/Registry.h"
+
+#include "QuillmereCore/Coding.h"
 
 #include <algorithm>
 
@@ -64,7 +65,7 @@ void to_json(nlohmann::json& json, const DiagnosticsReport& report)
     if (report.report)
         json["report"] = HardwareDocument::sorted(*report.report);
     json["temperatures"] = report.temperatures;
-    HardwareJson::putIfPresent(json, "thermalPressure", report.thermalPressure);
+    Coding::putIfPresent(json, "thermalPressure", report.thermalPressure);
     json["batteryKeys"] = nlohmann::json::array();
     for (const QString& key : report.batteryKeys)
         json["batteryKeys"].push_back(key.toStdString());
@@ -76,20 +77,18 @@ void to_json(nlohmann::json& json, const DiagnosticsReport& report)
 
 void from_json(const nlohmann::json& json, DiagnosticsReport& report)
 {
-    report.app = HardwareJson::required<QString>(json, "app");
+    report.app = Coding::required<QString>(json, "app");
     report.date = IsoDate::required(json, "date");
-    report.profile = json.at("profile").get<HardwareProfile>();
+    report.profile = Coding::required<HardwareProfile>(json, "profile");
     report.battery = HardwareDocument::optionalOrdered<BatteryReading>(json, "battery");
     report.report = HardwareDocument::optionalOrdered<BatteryReport>(json, "report");
-    report.temperatures = json.at("temperatures").get<Temperatures>();
-    report.thermalPressure = HardwareJson::optional<ThermalPressure>(json, "thermalPressure");
-    report.batteryKeys.clear();
-    for (const auto& key : json.at("batteryKeys"))
-        report.batteryKeys.append(QString::fromStdString(key.get<std::string>()));
+    report.temperatures = Coding::required<Temperatures>(json, "temperatures");
+    report.thermalPressure = Coding::optional<ThermalPressure>(json, "thermalPressure");
+    report.batteryKeys = Coding::required<QStringList>(json, "batteryKeys");
     report.sensors.clear();
-    for (const auto& [name, value] : json.at("sensors").items())
-        report.sensors.emplace(QString::fromStdString(name), value.get<double>());
-    report.errors = json.at("errors").get<std::map<std::string, std::string>>();
+    for (const auto& [name, value] : Coding::required<std::map<std::string, double>>(json, "sensors"))
+        report.sensors.emplace(QString::fromStdString(name), value);
+    report.errors = Coding::required<std::map<std::string, std::string>>(json, "errors");
 }
 
 } // namespace quillmere

@@ -2,7 +2,7 @@
 
 #include "QuillmereHardware/GPUTime.h"
 #include "QuillmereHardware/Hardware.h"
-#include "QuillmereHardware/HardwareJson.h"
+#include "QuillmereCore/Coding.h"
 #include "QuillmereHardware/Registry.h"
 #include "QuillmereHardware/Sysctl.h"
 
@@ -63,13 +63,8 @@ void to_json(nlohmann::json& json, const HardwareProfile& profile)
 
 void from_json(const nlohmann::json& json, HardwareProfile& profile)
 {
-    const auto text = [&](const char* key) { return HardwareJson::required<QString>(json, key); };
-    const auto flag = [&](const char* key) {
-        const auto& value = json.at(key);
-        if (!value.is_boolean())
-            throw nlohmann::json::type_error::create(302, std::string(key) + " must be a Boolean", &json);
-        return value.get<bool>();
-    };
+    const auto text = [&](const char* key) { return Coding::required<QString>(json, key); };
+    const auto flag = [&](const char* key) { return Coding::required<bool>(json, key); };
     profile.model = text("model");
     profile.chip = text("chip");
     profile.isAppleSilicon = flag("isAppleSilicon");

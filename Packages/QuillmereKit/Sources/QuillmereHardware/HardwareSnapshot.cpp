@@ -3,7 +3,8 @@
 #include "QuillmereHardware/Hardware.h"
 #include "QuillmereHardware/HardwareDocument.h"
 #include "QuillmereHardware/IsoDate.h"
-#include "QuillmereHardware/HardwareJson.h"
+
+#include "QuillmereCore/Coding.h"
 
 #include <algorithm>
 
@@ -47,7 +48,7 @@ void to_json(nlohmann::json& json, const HardwareSnapshot& snapshot)
     if (snapshot.report)
         json["report"] = HardwareDocument::sorted(*snapshot.report);
     json["temperatures"] = snapshot.temperatures;
-    HardwareJson::putIfPresent(json, "thermalPressure", snapshot.thermalPressure);
+    Coding::putIfPresent(json, "thermalPressure", snapshot.thermalPressure);
     json["system"] = snapshot.system;
     json["processes"] = snapshot.processes;
     json["sleepBlockers"] = snapshot.sleepBlockers;
@@ -58,16 +59,16 @@ void to_json(nlohmann::json& json, const HardwareSnapshot& snapshot)
 void from_json(const nlohmann::json& json, HardwareSnapshot& snapshot)
 {
     snapshot.date = IsoDate::required(json, "date");
-    snapshot.profile = json.at("profile").get<HardwareProfile>();
+    snapshot.profile = Coding::required<HardwareProfile>(json, "profile");
     snapshot.battery = HardwareDocument::optionalOrdered<BatteryReading>(json, "battery");
     snapshot.report = HardwareDocument::optionalOrdered<BatteryReport>(json, "report");
-    snapshot.temperatures = json.at("temperatures").get<Temperatures>();
-    snapshot.thermalPressure = HardwareJson::optional<ThermalPressure>(json, "thermalPressure");
-    snapshot.system = json.at("system").get<SystemState>();
-    snapshot.processes = json.at("processes").get<std::vector<ProcessSample>>();
-    snapshot.sleepBlockers = json.at("sleepBlockers").get<std::vector<SleepBlocker>>();
-    snapshot.machine = json.at("machine").get<MachineActivity>();
-    snapshot.errors = json.at("errors").get<std::map<std::string, std::string>>();
+    snapshot.temperatures = Coding::required<Temperatures>(json, "temperatures");
+    snapshot.thermalPressure = Coding::optional<ThermalPressure>(json, "thermalPressure");
+    snapshot.system = Coding::required<SystemState>(json, "system");
+    snapshot.processes = Coding::required<std::vector<ProcessSample>>(json, "processes");
+    snapshot.sleepBlockers = Coding::required<std::vector<SleepBlocker>>(json, "sleepBlockers");
+    snapshot.machine = Coding::required<MachineActivity>(json, "machine");
+    snapshot.errors = Coding::required<std::map<std::string, std::string>>(json, "errors");
 }
 
 } // namespace quillmere

@@ -1,5 +1,7 @@
 #include "QuillmereHardware/IsoDate.h"
 
+#include "QuillmereCore/Coding.h"
+
 #include <QDateTime>
 
 #include <cmath>
@@ -18,10 +20,10 @@ std::optional<double> optional(const nlohmann::json& json, const char* key)
     if (found == json.end() || found->is_null())
         return std::nullopt;
     if (!found->is_string())
-        throw nlohmann::json::type_error::create(302, std::string(key) + " must be ISO-8601 text", &json);
+        throw DecodingError(std::string("\"") + key + "\" is not ISO-8601 text");
     const QDateTime parsed = QDateTime::fromString(QString::fromStdString(found->get<std::string>()), Qt::ISODate);
     if (!parsed.isValid())
-        throw nlohmann::json::other_error::create(501, std::string(key) + " is not an ISO-8601 date", &json);
+        throw DecodingError(std::string("\"") + key + "\" is not an ISO-8601 date");
     return parsed.toMSecsSinceEpoch() / 1000.0;
 }
 
@@ -29,7 +31,7 @@ double required(const nlohmann::json& json, const char* key)
 {
     if (auto date = optional(json, key))
         return *date;
-    throw nlohmann::json::out_of_range::create(403, std::string("key '") + key + "' not found", &json);
+    throw DecodingError(std::string("\"") + key + "\" is missing");
 }
 
 } // namespace quillmere::IsoDate

@@ -11,7 +11,7 @@ namespace quillmere::IsoDate {
 std::string text(double seconds);
 
 // The date under key; absent when the key is missing or null. Anything but
-// ISO-8601 text throws nlohmann::json::exception.
+// ISO-8601 text throws DecodingError.
 std::optional<double> optional(const nlohmann::json& json, const char* key);
 
 // The date under key, which must be there.

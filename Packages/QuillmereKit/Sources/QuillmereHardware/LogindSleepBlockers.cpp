@@ -4,8 +4,7 @@
 
 #include "QuillmereCore/Graphemes.h"
 
-#include <QDateTime>
-
+#include <cmath>
 #include <limits>
 
 namespace quillmere {
@@ -38,8 +37,6 @@ LogindSleepBlockers::LogindSleepBlockers(SystemRoot root, LoginManager manager, 
     , m_clock(std::move(clock))
     , m_processName(std::move(processName))
 {
-    if (!m_clock)
-        m_clock = [] { return QDateTime::currentSecsSinceEpoch(); };
     if (!m_processName)
         m_processName = [root = m_root](std::int32_t pid) { return IOKitSleepBlockers::name(root, pid); };
 }
@@ -49,7 +46,7 @@ std::vector<SleepBlocker> LogindSleepBlockers::read()
     const auto inhibitors = m_manager.listInhibitors();
     if (!inhibitors)
         return {};
-    const std::int64_t now = m_clock();
+    const auto now = static_cast<std::int64_t>(std::floor(m_clock()));
 
     std::vector<SleepBlocker> blockers;
     std::map<Key, Seen> stillHeld;

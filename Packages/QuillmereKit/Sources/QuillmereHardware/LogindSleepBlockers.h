@@ -3,6 +3,8 @@
 #include "QuillmereHardware/SleepBlockerParser.h"
 #include "QuillmereHardware/SleepBlockerSource.h"
 
+#include "QuillmereCore/SystemClock.h"
+
 #include "Platform/LoginManager/LoginManager.h"
 #include "Platform/SystemRoot/SystemRoot.h"
 
@@ -29,12 +31,12 @@ namespace quillmere {
 // for as long as every later read finds it. Reads may come from any thread.
 class LogindSleepBlockers : public SleepBlockerSource {
 public:
-    // Whole seconds since 1970.
-    using Clock = std::function<std::int64_t()>;
+    // Seconds since 1970; a blocker's time is the whole second it was first seen in.
+    using Clock = std::function<double()>;
 
-    // Without a clock the system clock is read; without processName,
-    // IOKitSleepBlockers::name(root, pid).
-    explicit LogindSleepBlockers(SystemRoot root, LoginManager manager = LoginManager(), Clock clock = {},
+    // Without processName, IOKitSleepBlockers::name(root, pid).
+    explicit LogindSleepBlockers(SystemRoot root, LoginManager manager = LoginManager(),
+                                 Clock clock = systemClockSeconds,
                                  ProcessNameLookup processName = {});
 
     // The inhibitors that block sleep right now, oldest first (by first

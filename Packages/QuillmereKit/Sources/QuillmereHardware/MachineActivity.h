@@ -2,6 +2,8 @@
 
 #include "QuillmereHardware/SystemStats.h"
 
+#include "QuillmereCore/Coding.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,8 +33,7 @@ struct MachineActivity {
 
 // Keys are the property names; absent values are left out, "dockApps" is
 // always written and required when decoding.
-void to_json(nlohmann::json& json, const MachineActivity& activity);
-void from_json(const nlohmann::json& json, MachineActivity& activity);
+QUILLMERE_CODED_FIELDS(MachineActivity, memory, storage, appsOpen, dockApps, frontPath, idleSeconds)
 
 // Where the machine activity comes from. Never fails.
 class MachineActivitySource {

@@ -1,6 +1,6 @@
 #include "QuillmereHardware/PowerSource.h"
 
-#include "QuillmereHardware/HardwareJson.h"
+#include "QuillmereCore/Coding.h"
 
 #include <QStringList>
 
@@ -87,8 +87,8 @@ std::optional<PowerSource::Port> PowerSource::Port::winning(const std::vector<Pr
 
 void to_json(nlohmann::ordered_json& json, const PowerSource::Port& port)
 {
-    using namespace HardwareJson;
-    json = Json::object();
+    using namespace Coding;
+    json = nlohmann::ordered_json::object();
     putIfPresent(json, "kind", port.kind);
     putIfPresent(json, "number", port.number);
     putIfPresent(json, "negotiation", port.negotiation);
@@ -97,7 +97,7 @@ void to_json(nlohmann::ordered_json& json, const PowerSource::Port& port)
 
 void from_json(const nlohmann::ordered_json& json, PowerSource::Port& port)
 {
-    using namespace HardwareJson;
+    using namespace Coding;
     port.kind = optional<QString>(json, "kind");
     port.number = optional<std::int64_t>(json, "number");
     port.negotiation = optional<QString>(json, "negotiation");
@@ -106,11 +106,11 @@ void from_json(const nlohmann::ordered_json& json, PowerSource::Port& port)
 
 void to_json(nlohmann::ordered_json& json, const PowerSource& source)
 {
-    using namespace HardwareJson;
-    json = Json::object();
-    json["name"] = value(source.name);
-    json["maker"] = value(source.maker);
-    json["kind"] = value(source.kind);
+    using namespace Coding;
+    json = nlohmann::ordered_json::object();
+    json["name"] = text(source.name);
+    json["maker"] = text(source.maker);
+    json["kind"] = text(source.kind);
     putIfPresent(json, "watts", source.watts);
     putIfPresent(json, "voltageMV", source.voltageMV);
     putIfPresent(json, "currentMA", source.currentMA);
@@ -118,12 +118,12 @@ void to_json(nlohmann::ordered_json& json, const PowerSource& source)
     putIfPresent(json, "inputMilliwatts", source.inputMilliwatts);
     putIfPresent(json, "inputMV", source.inputMV);
     putIfPresent(json, "port", source.port);
-    json["signature"] = value(source.signature);
+    json["signature"] = text(source.signature);
 }
 
 void from_json(const nlohmann::ordered_json& json, PowerSource& source)
 {
-    using namespace HardwareJson;
+    using namespace Coding;
     source.name = required<QString>(json, "name");
     source.maker = required<QString>(json, "maker");
     source.kind = required<QString>(json, "kind");

@@ -1,16 +1,10 @@
 #include "QuillmereHardware/ProcessActivity.h"
 
+#include "QuillmereCore/Coding.h"
+
 #include <nlohmann/json.hpp>
 
-#include <chrono>
-
 namespace quillmere {
-
-double systemClockSeconds()
-{
-    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-    return std::chrono::duration<double>(sinceEpoch).count();
-}
 
 void to_json(nlohmann::json& j, const ProcessActivity& activity)
 {
@@ -19,8 +13,8 @@ void to_json(nlohmann::json& j, const ProcessActivity& activity)
 
 void from_json(const nlohmann::json& j, ProcessActivity& activity)
 {
-    activity.date = j.at("date").get<double>();
-    activity.processes = j.at("processes").get<std::vector<ProcessSample>>();
+    activity.date = Coding::required<double>(j, "date");
+    activity.processes = Coding::required<std::vector<ProcessSample>>(j, "processes");
 }
 
 } // namespace quillmere

@@ -2,6 +2,8 @@
 
 #include "QuillmereHardware/ProcessSample.h"
 
+#include "QuillmereCore/SystemClock.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <functional>
@@ -12,9 +14,6 @@ namespace quillmere {
 // The wall clock as the process samplers read it: seconds since 1970. Taken as
 // a parameter, so that tests can set the time.
 using ActivityClock = std::function<double()>;
-
-// The system's wall clock.
-double systemClockSeconds();
 
 // One sample of all processes.
 struct ProcessActivity {

@@ -1,6 +1,6 @@
 #include "QuillmereHardware/ProcessSample.h"
 
-#include "QuillmereHardware/HardwareJson.h"
+#include "QuillmereCore/Coding.h"
 
 namespace quillmere {
 
@@ -17,11 +17,11 @@ void to_json(nlohmann::json& j, const ProcessSample& sample)
 
 void from_json(const nlohmann::json& j, ProcessSample& sample)
 {
-    sample.pid = j.at("pid").get<std::int32_t>();
-    sample.path = HardwareJson::required<QString>(j, "path");
-    sample.cpuPercent = j.at("cpuPercent").get<double>();
-    sample.energyImpact = j.at("energyImpact").get<double>();
-    sample.gpuPercent = j.at("gpuPercent").get<double>();
+    sample.pid = Coding::required<std::int32_t>(j, "pid");
+    sample.path = Coding::required<QString>(j, "path");
+    sample.cpuPercent = Coding::required<double>(j, "cpuPercent");
+    sample.energyImpact = Coding::required<double>(j, "energyImpact");
+    sample.gpuPercent = Coding::required<double>(j, "gpuPercent");
 }
 
 } // namespace quillmere

@@ -1,8 +1,6 @@
 #include "QuillmereHardware/SleepBlocker.h"
 
-#include "QuillmereHardware/HardwareJson.h"
-
-#include <limits>
+#include "QuillmereCore/Coding.h"
 
 namespace quillmere {
 void to_json(nlohmann::json& json, const SleepBlocker& blocker)
@@ -15,23 +13,20 @@ void to_json(nlohmann::json& json, const SleepBlocker& blocker)
         {"name", blocker.name.toStdString()},
         {"since", blocker.since},
     };
-    HardwareJson::putIfPresent(json, "onBehalfOf", blocker.onBehalfOf);
+    Coding::putIfPresent(json, "onBehalfOf", blocker.onBehalfOf);
 }
 
 void from_json(const nlohmann::json& json, SleepBlocker& blocker)
 {
     SleepBlocker read;
-    read.id = json.at("id").get<std::int64_t>();
-    const auto pid = json.at("pid").get<std::int64_t>();
+    read.id = Coding::required<std::int64_t>(json, "id");
     // A process identifier is 32 bits wide: a larger number is no pid, not one to wrap.
-    if (pid < std::numeric_limits<std::int32_t>::min() || pid > std::numeric_limits<std::int32_t>::max())
-        throw nlohmann::json::out_of_range::create(406, "pid beyond 32 bits", &json);
-    read.pid = static_cast<std::int32_t>(pid);
-    read.process = HardwareJson::required<QString>(json, "process");
-    read.onBehalfOf = HardwareJson::optional<QString>(json, "onBehalfOf");
-    read.type = HardwareJson::required<QString>(json, "type");
-    read.name = HardwareJson::required<QString>(json, "name");
-    read.since = json.at("since").get<std::int64_t>();
+    read.pid = Coding::required<std::int32_t>(json, "pid");
+    read.process = Coding::required<QString>(json, "process");
+    read.onBehalfOf = Coding::optional<QString>(json, "onBehalfOf");
+    read.type = Coding::required<QString>(json, "type");
+    read.name = Coding::required<QString>(json, "name");
+    read.since = Coding::required<std::int64_t>(json, "since");
     blocker = std::move(read);
 }
 

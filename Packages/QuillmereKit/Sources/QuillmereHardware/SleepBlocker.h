@@ -31,7 +31,7 @@ struct SleepBlocker {
 // "name" and "since"; "onBehalfOf" is left out when absent.
 void to_json(nlohmann::json& json, const SleepBlocker& blocker);
 // Requires every key but "onBehalfOf" (a null "onBehalfOf" reads as absent);
-// other keys are ignored. Throws nlohmann::json::exception otherwise.
+// other keys are ignored. Throws DecodingError otherwise.
 void from_json(const nlohmann::json& json, SleepBlocker& blocker);
 
 } // namespace quillmere

@@ -2,6 +2,8 @@
 
 #include "QuillmereHardware/IsoDate.h"
 
+#include "QuillmereCore/Coding.h"
+
 namespace quillmere {
 
 void to_json(nlohmann::json& json, const SystemState& state)
@@ -16,7 +18,7 @@ void to_json(nlohmann::json& json, const SystemState& state)
 
 void from_json(const nlohmann::json& json, SystemState& state)
 {
-    state.hasGraphics = json.at("hasGraphics").get<bool>();
+    state.hasGraphics = Coding::required<bool>(json, "hasGraphics");
     state.lastSleepOrBoot = IsoDate::optional(json, "lastSleepOrBoot");
     state.setupDate = IsoDate::optional(json, "setupDate");
 }

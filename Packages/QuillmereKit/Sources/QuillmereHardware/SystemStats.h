@@ -3,6 +3,8 @@
 #include "QuillmereHardware/Temperatures.h"
 #include "QuillmereHardware/ThermalPressure.h"
 
+#include "QuillmereCore/Coding.h"
+
 #include "Platform/HostStatistics/HostStatistics.h"
 
 #include <QString>
@@ -156,24 +158,17 @@ struct SystemStats {
 
 // The records are coded with their property names as keys; absent optional
 // values are left out, and decoding requires every other key.
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(SystemStats::MemoryDetail, free, active, inactive, purgeable, fileBacked,
-                                   compressedOriginal, pageIns, pageOuts, swapIns, swapOuts)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(SystemStats::Fan, rpm, min, max)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(SystemStats::Storage, total, available)
-
-void to_json(nlohmann::json& json, const SystemStats::CoreGroup& group);
-void from_json(const nlohmann::json& json, SystemStats::CoreGroup& group);
-void to_json(nlohmann::json& json, const SystemStats::CPU& cpu);
-void from_json(const nlohmann::json& json, SystemStats::CPU& cpu);
-void to_json(nlohmann::json& json, const SystemStats::Memory& memory);
-void from_json(const nlohmann::json& json, SystemStats::Memory& memory);
-void to_json(nlohmann::json& json, const SystemStats::Totals& totals);
-void from_json(const nlohmann::json& json, SystemStats::Totals& totals);
-void to_json(nlohmann::json& json, const SystemStats::Transfer& transfer);
-void from_json(const nlohmann::json& json, SystemStats::Transfer& transfer);
-void to_json(nlohmann::json& json, const SystemStats::Thermal& thermal);
-void from_json(const nlohmann::json& json, SystemStats::Thermal& thermal);
-void to_json(nlohmann::json& json, const SystemStats& stats);
-void from_json(const nlohmann::json& json, SystemStats& stats);
+QUILLMERE_CODED_FIELDS(SystemStats::CoreGroup, name, count)
+QUILLMERE_CODED_FIELDS(SystemStats::CPU, usage, user, system, cores, groups, load)
+QUILLMERE_CODED_FIELDS(SystemStats::Memory, total, used, app, wired, compressed, cached, swapUsed, swapTotal, pressure)
+QUILLMERE_CODED_FIELDS(SystemStats::MemoryDetail, free, active, inactive, purgeable, fileBacked, compressedOriginal,
+                       pageIns, pageOuts, swapIns, swapOuts)
+QUILLMERE_CODED_FIELDS(SystemStats::Totals, diskRead, diskWritten, networkIn, networkOut)
+QUILLMERE_CODED_FIELDS(SystemStats::Thermal, battery, ssd, chipHottest, chipAverage, chipCoolest, chipSensors, pressure)
+QUILLMERE_CODED_FIELDS(SystemStats::Fan, rpm, min, max)
+QUILLMERE_CODED_FIELDS(SystemStats::Transfer, diskRead, diskWrite, networkIn, networkOut)
+QUILLMERE_CODED_FIELDS(SystemStats::Storage, total, available)
+QUILLMERE_CODED_FIELDS(SystemStats, cpu, gpu, memory, thermal, fans, storage, transfer, uptime, memoryDetail, totals,
+                       processes)
 
 } // namespace quillmere

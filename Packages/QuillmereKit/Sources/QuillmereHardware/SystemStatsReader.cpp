@@ -1,9 +1,9 @@
 #include "QuillmereHardware/SystemStatsReader.h"
 
+#include "QuillmereCore/SystemClock.h"
+
 #include "Platform/Notify/DBusNotificationCenter.h"
 #include "Platform/PropertyList/PropertyNumber.h"
-
-#include <QDateTime>
 
 #include <cmath>
 
@@ -44,15 +44,10 @@ std::optional<QString> memoryPressureWord(std::optional<std::int64_t> level)
 
 } // namespace
 
-double SystemStatsReader::systemClock()
-{
-    return QDateTime::currentMSecsSinceEpoch() / 1000.0;
-}
-
 SystemStatsReader::Sources SystemStatsReader::Sources::of(const SystemRoot& root)
 {
     return {root, std::make_shared<ProcHostStatistics>(root), std::make_shared<ProcNetworkInterfaces>(root),
-            std::make_shared<DBusNotificationCenter>(root), &SystemStatsReader::systemClock};
+            std::make_shared<DBusNotificationCenter>(root), &systemClockSeconds};
 }
 
 SystemStatsReader::SystemStatsReader(Sources sources)

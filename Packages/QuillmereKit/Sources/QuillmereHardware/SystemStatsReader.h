@@ -27,7 +27,6 @@ class SystemStatsReader {
 public:
     // The current time in seconds since 1970.
     using Clock = std::function<double()>;
-    static double systemClock();
 
     // What the reader reads through.
     struct Sources {

@@ -1,7 +1,7 @@
 #include "QuillmereHardware/Temperatures.h"
 
 #include "QuillmereHardware/DecimalRounding.h"
-#include "QuillmereHardware/HardwareJson.h"
+#include "QuillmereCore/Coding.h"
 
 #include <algorithm>
 #include <numeric>
@@ -75,16 +75,16 @@ Temperatures Temperatures::fromSensors(const std::vector<SensorReading>& sensors
 void to_json(nlohmann::json& json, const Temperatures& temperatures)
 {
     json = nlohmann::json::object();
-    HardwareJson::putIfPresent(json, "battery", temperatures.battery);
-    HardwareJson::putIfPresent(json, "chip", temperatures.chip);
-    HardwareJson::putIfPresent(json, "ssd", temperatures.ssd);
+    Coding::putIfPresent(json, "battery", temperatures.battery);
+    Coding::putIfPresent(json, "chip", temperatures.chip);
+    Coding::putIfPresent(json, "ssd", temperatures.ssd);
 }
 
 void from_json(const nlohmann::json& json, Temperatures& temperatures)
 {
-    temperatures.battery = HardwareJson::optional<double>(json, "battery");
-    temperatures.chip = HardwareJson::optional<double>(json, "chip");
-    temperatures.ssd = HardwareJson::optional<double>(json, "ssd");
+    temperatures.battery = Coding::optional<double>(json, "battery");
+    temperatures.chip = Coding::optional<double>(json, "chip");
+    temperatures.ssd = Coding::optional<double>(json, "ssd");
 }
 
 } // namespace quillmere

@@ -1,5 +1,7 @@
 #include "QuillmereHardware/ThermalPressure.h"
 
+#include "QuillmereCore/Coding.h"
+
 namespace quillmere {
 
 std::optional<ThermalPressure> thermalPressure(std::int64_t raw)
@@ -33,11 +35,10 @@ void to_json(nlohmann::json& json, const ThermalPressure& level)
 
 void from_json(const nlohmann::json& json, ThermalPressure& level)
 {
-    if (!json.is_number_integer())
-        throw nlohmann::json::type_error::create(302, "thermal pressure must be an integer", &json);
-    const auto decoded = thermalPressure(json.get<std::int64_t>());
+    const auto number = Coding::integer(json);
+    const auto decoded = number ? thermalPressure(*number) : std::nullopt;
     if (!decoded)
-        throw nlohmann::json::out_of_range::create(401, "thermal pressure must be 0 to 4", &json);
+        throw DecodingError("thermal pressure must be a whole number from 0 to 4");
     level = *decoded;
 }
 

@@ -26,7 +26,7 @@ std::optional<ThermalPressure> thermalPressure(std::int64_t raw);
 QString toString(ThermalPressure level);
 
 void to_json(nlohmann::json& json, const ThermalPressure& level);
-// Throws nlohmann::json::exception for anything but a number from 0 to 4.
+// Throws DecodingError for anything but a whole number from 0 to 4.
 void from_json(const nlohmann::json& json, ThermalPressure& level);
 
 // Where the thermal-pressure level comes from. Never fails: none when no level

@@ -5,7 +5,6 @@
 #include "QuillmereRecording/AppGrouping.h"
 #include "QuillmereRecording/LiveActivity.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 
 #include <cmath>
@@ -26,11 +25,6 @@ void logStop(const char* why)
 }
 
 } // namespace
-
-double LiveFeed::systemClock()
-{
-    return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-}
 
 LiveFeed::LiveFeed(Hardware hardware, QString output, Clock clock)
     : m_hardware(std::move(hardware))

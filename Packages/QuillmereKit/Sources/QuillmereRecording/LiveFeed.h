@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuillmereCore/SystemClock.h"
 #include "QuillmereHardware/Hardware.h"
 
 #include <QString>
@@ -27,7 +28,6 @@ class LiveFeed {
 public:
     // Seconds since 1970, for the requests' times and the silence test.
     using Clock = std::function<double()>;
-    static double systemClock();
 
     // Seconds without a request after which the feed stops.
     static constexpr double silence = 4;
@@ -36,7 +36,7 @@ public:
 
     // hardware's processes and temperatures are read; output is the live
     // activity file. Starts nothing.
-    LiveFeed(Hardware hardware, QString output, Clock clock = systemClock);
+    LiveFeed(Hardware hardware, QString output, Clock clock = systemClockSeconds);
     // Ends a running stream and waits for it.
     ~LiveFeed();
 

@@ -1,4 +1,5 @@
 #include "QuillmereCore/AtomicFile.h"
+#include "QuillmereCore/Coding.h"
 #include "QuillmereCore/CrashOutbox.h"
 #include "QuillmereCore/CrashReport.h"
 #include "QuillmereCore/SharedContainer.h"
@@ -90,14 +91,15 @@ TEST(CrashReport, CodesEveryKeyAndRequiresEveryKey)
         SCOPED_TRACE(key);
         json missing = encoded;
         missing.erase(key);
-        EXPECT_THROW(missing.get<CrashReport>(), json::exception);
+        EXPECT_THROW(missing.get<CrashReport>(), DecodingError);
         json wrongType = encoded;
         wrongType[key] = 7;
-        EXPECT_THROW(wrongType.get<CrashReport>(), json::exception);
+        EXPECT_THROW(wrongType.get<CrashReport>(), DecodingError);
     }
     json unknownKind = encoded;
     unknownKind["kind"] = "Hang";
-    EXPECT_THROW(unknownKind.get<CrashReport>(), json::exception);
+    EXPECT_THROW(unknownKind.get<CrashReport>(), DecodingError);
+    EXPECT_THROW(json::array().get<CrashReport>(), DecodingError);
 }
 
 TEST(CrashReport, KindsHaveTheirFixedWords)

@@ -1,5 +1,7 @@
 #include "QuillmereHardware/BackgroundItem.h"
 
+#include "QuillmereCore/Coding.h"
+
 #include <gtest/gtest.h>
 
 using namespace quillmere;
@@ -65,6 +67,6 @@ TEST(BackgroundItem, RefusesJsonOfAnotherForm)
         SCOPED_TRACE(change);
         auto broken = valid;
         broken.merge_patch(nlohmann::ordered_json::parse(change));
-        EXPECT_THROW(broken.get<BackgroundItem>(), nlohmann::json::exception);
+        EXPECT_THROW(broken.get<BackgroundItem>(), DecodingError);
     }
 }

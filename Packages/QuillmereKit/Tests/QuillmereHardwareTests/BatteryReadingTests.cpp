@@ -1,4 +1,6 @@
 #include "QuillmereHardware/BatteryReading.h"
+
+#include "QuillmereCore/Coding.h"
 #include "QuillmereHardware/HardwareError.h"
 
 #include "BatteryTestSupport.h"
@@ -269,5 +271,5 @@ TEST(BatteryReading, JsonLeavesOutWhatIsAbsentAndReadsBackTheStoredFields)
 
     nlohmann::ordered_json missing = fullJson;
     missing.erase("isPluggedIn");
-    EXPECT_THROW(missing.get<BatteryReading>(), nlohmann::json::exception);
+    EXPECT_THROW(missing.get<BatteryReading>(), DecodingError);
 }

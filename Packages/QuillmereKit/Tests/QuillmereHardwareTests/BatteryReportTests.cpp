@@ -1,4 +1,6 @@
 #include "QuillmereHardware/HardwareError.h"
+
+#include "QuillmereCore/Coding.h"
 #include "QuillmereHardware/SystemProfilerBatteryReport.h"
 
 #include "Platform/Process/LaunchError.h"
@@ -166,5 +168,5 @@ TEST(BatteryReport, JsonLeavesOutWhatIsAbsent)
     const nlohmann::ordered_json json = full;
     EXPECT_EQ(json.dump(), R"({"condition":"Service Recommended","maximumCapacityPercent":79,"cycleCount":1012})");
     EXPECT_EQ(json.get<BatteryReport>(), full);
-    EXPECT_THROW(nlohmann::ordered_json::parse(R"({"cycleCount":3})").get<BatteryReport>(), nlohmann::json::exception);
+    EXPECT_THROW(nlohmann::ordered_json::parse(R"({"cycleCount":3})").get<BatteryReport>(), DecodingError);
 }

@@ -3,6 +3,7 @@
 #include "Platform/PropertyList/PropertyList.h"
 
 #include "MacRoot.h"
+#include "TestSupport/LogCapture.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -14,19 +15,6 @@ using namespace quillmere;
 namespace {
 
 const SystemRoot fixtureRoot {test::fixturePath("HIDTemperatureSource")};
-
-// Collects the messages logged while it lives.
-class LogCapture {
-public:
-    LogCapture() { s_messages.clear(); s_previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture() { qInstallMessageHandler(s_previous); }
-    const QStringList& messages() const { return s_messages; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { s_messages << message; }
-    static inline QStringList s_messages;
-    static inline QtMessageHandler s_previous = nullptr;
-};
 
 class NoClients final : public HIDEventSystem {
 public:
@@ -100,14 +88,15 @@ TEST(HIDTemperatureSource, WithoutClientEverythingIsAbsent)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LogCapture log;
+        test::LogCapture log;
         const HIDTemperatureSource source(c.library);
         EXPECT_EQ(source.read(), Temperatures::unavailable());
         EXPECT_TRUE(source.readings().empty());
         EXPECT_TRUE(source.sensorNames().isEmpty());
         ASSERT_EQ(log.messages().size(), c.logLines);
         if (c.logLines == 1) {
-            EXPECT_EQ(log.messages().front(), "HID temperature functions not found; temperatures unavailable");
+            EXPECT_EQ(log.messages().front(),
+                      "app.quillmere.Quillmere.hardware: HID temperature functions not found; temperatures unavailable");
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "HardwareFakes.h"
 
+#include "QuillmereCore/Coding.h"
+
 #include "QuillmereHardware/DiagnosticsReport.h"
 #include "QuillmereHardware/HIDTemperatureSource.h"
 #include "QuillmereHardware/HardwareProfile.h"
@@ -126,11 +128,11 @@ TEST(HardwareProfile, CodesEveryKeyAndRequiresThemAll)
         SCOPED_TRACE(key);
         nlohmann::json missing = json;
         missing.erase(key);
-        EXPECT_THROW(missing.get<HardwareProfile>(), nlohmann::json::exception);
+        EXPECT_THROW(missing.get<HardwareProfile>(), DecodingError);
     }
     nlohmann::json numeric = json;
     numeric["hasBattery"] = 1;
-    EXPECT_THROW(numeric.get<HardwareProfile>(), nlohmann::json::exception);
+    EXPECT_THROW(numeric.get<HardwareProfile>(), DecodingError);
 }
 
 TEST(HardwareSnapshot, KeepsTheFirstProcessesUpToTheLimit)

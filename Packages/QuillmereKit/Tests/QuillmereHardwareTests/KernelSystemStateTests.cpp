@@ -1,5 +1,8 @@
 #include "QuillmereHardware/KernelSystemState.h"
 
+#include "QuillmereCore/Coding.h"
+#include "QuillmereCore/SystemClock.h"
+
 #include "Platform/PropertyList/PropertyList.h"
 
 #include "TestSupport/TestSupport.h"
@@ -125,12 +128,16 @@ TEST(KernelSystemState, TimesNearTheLargestIntegerAreAbsent)
 TEST(KernelSystemState, SetupDateIsTheMarkersCreationTime)
 {
     QTemporaryDir root;
-    const double before = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    const double before = systemClockSeconds();
     test::writeFile(root.filePath("private/var/db/.AppleSetupDone"), "");
     const auto setupDate = KernelSystemState(SystemRoot(root.path())).read().setupDate;
+    const double after = systemClockSeconds();
     if (!setupDate)
         GTEST_SKIP() << "this file system does not record creation times";
-    EXPECT_NEAR(*setupDate, before, 5.0);
+    // Between the two readings, however long the machine took; a second either
+    // side for file systems that keep coarse times.
+    EXPECT_GE(*setupDate, before - 1.0);
+    EXPECT_LE(*setupDate, after + 1.0);
 
     // Changing the file later does not move its creation time.
     QFile marker(root.filePath("private/var/db/.AppleSetupDone"));
@@ -160,7 +167,7 @@ TEST(SystemState, CodesDatesAsISOTextAndLeavesAbsentOnesOut)
     EXPECT_EQ(nlohmann::json::parse(R"({"hasGraphics":true,"lastSleepOrBoot":"2026-12-15T06:30:41Z"})").get<SystemState>(),
               withoutSetup);
     EXPECT_THROW(nlohmann::json::parse(R"({"lastSleepOrBoot":"2026-12-15T06:30:41Z"})").get<SystemState>(),
-                 nlohmann::json::exception);
+                 DecodingError);
     EXPECT_THROW(nlohmann::json::parse(R"({"hasGraphics":true,"setupDate":"yesterday"})").get<SystemState>(),
-                 nlohmann::json::exception);
+                 DecodingError);
 }

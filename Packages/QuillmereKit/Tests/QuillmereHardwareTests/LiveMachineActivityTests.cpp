@@ -1,5 +1,7 @@
 #include "QuillmereHardware/LiveMachineActivity.h"
 
+#include "QuillmereCore/Coding.h"
+
 #include "Platform/PropertyList/PropertyList.h"
 
 #include "MacRoot.h"
@@ -194,5 +196,5 @@ TEST(MachineActivity, JSONWritesDockAppsAlwaysAndLeavesAbsentValuesOut)
     EXPECT_EQ(json.dump(), R"({"appsOpen":2,"dockApps":["/Applications/Safari.app"],"frontPath":"/Applications/Safari.app/Contents/MacOS/Safari","storage":{"available":200,"total":500}})");
     EXPECT_EQ(json.get<MachineActivity>(), activity);
     EXPECT_EQ(nlohmann::json(NoMachineActivity().read()).dump(), R"({"dockApps":[]})");
-    EXPECT_THROW(nlohmann::json::parse("{}").get<MachineActivity>(), nlohmann::json::exception);
+    EXPECT_THROW(nlohmann::json::parse("{}").get<MachineActivity>(), DecodingError);
 }

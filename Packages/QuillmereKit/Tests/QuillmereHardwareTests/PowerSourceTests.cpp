@@ -1,5 +1,7 @@
 #include "QuillmereHardware/PowerSource.h"
 
+#include "QuillmereCore/Coding.h"
+
 #include "BatteryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -196,5 +198,5 @@ TEST(PowerSource, JsonRoundTripKeepsEveryField)
 
     nlohmann::ordered_json withoutSignature = json;
     withoutSignature.erase("signature");
-    EXPECT_THROW(withoutSignature.get<PowerSource>(), nlohmann::json::exception);
+    EXPECT_THROW(withoutSignature.get<PowerSource>(), DecodingError);
 }

@@ -1,4 +1,6 @@
 #include "QuillmereHardware/ProcessActivity.h"
+
+#include "QuillmereCore/Coding.h"
 #include "QuillmereHardware/ProcessActivityStream.h"
 
 #include <nlohmann/json.hpp>
@@ -36,7 +38,7 @@ TEST(ProcessActivity, CodesItsPropertyNamesAsKeys)
     EXPECT_EQ(json.get<ProcessActivity>(), activity);
     // Slashes are written as they are.
     EXPECT_NE(json.dump().find("\"/Applications/Safari.app"), std::string::npos);
-    EXPECT_THROW(nlohmann::json::parse(R"({"date": 1})").get<ProcessActivity>(), nlohmann::json::exception);
+    EXPECT_THROW(nlohmann::json::parse(R"({"date": 1})").get<ProcessActivity>(), DecodingError);
 }
 
 TEST(ProcessActivityStream, GivesWhatWasYieldedThenItsEnd)

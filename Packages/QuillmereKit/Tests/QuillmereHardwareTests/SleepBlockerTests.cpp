@@ -1,4 +1,6 @@
 #include "QuillmereHardware/IOKitSleepBlockers.h"
+
+#include "QuillmereCore/Coding.h"
 #include "QuillmereHardware/SleepBlockerParser.h"
 
 #include "Platform/PropertyList/PropertyList.h"
@@ -158,11 +160,11 @@ TEST(SleepBlocker, CodesToJsonWithOnBehalfOfOnlyWhenPresent)
         SCOPED_TRACE(key);
         auto missing = codedWith;
         missing.erase(key);
-        EXPECT_THROW(missing.get<SleepBlocker>(), nlohmann::json::exception);
+        EXPECT_THROW(missing.get<SleepBlocker>(), DecodingError);
     }
     auto widePid = codedWith;
     widePid["pid"] = std::int64_t(1) << 32;
-    EXPECT_THROW(widePid.get<SleepBlocker>(), nlohmann::json::exception);
+    EXPECT_THROW(widePid.get<SleepBlocker>(), DecodingError);
 }
 
 TEST(IOKitSleepBlockers, ReadsTheAssertionDumpUnderTheRoot)

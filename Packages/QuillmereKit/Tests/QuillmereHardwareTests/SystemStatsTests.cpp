@@ -1,5 +1,7 @@
 #include "QuillmereHardware/SystemStats.h"
 
+#include "QuillmereCore/Coding.h"
+
 #include <gtest/gtest.h>
 
 using namespace quillmere;
@@ -128,5 +130,5 @@ TEST(SystemStats, JSONLeavesAbsentPartsOutButAlwaysHasThermalAndFans)
     EXPECT_EQ(fullJSON["transfer"]["diskWrite"], 2048.0);
     EXPECT_EQ(fullJSON.get<SystemStats>(), full);
 
-    EXPECT_THROW(nlohmann::json::parse(R"({"fans":[]})").get<SystemStats>(), nlohmann::json::exception);
+    EXPECT_THROW(nlohmann::json::parse(R"({"fans":[]})").get<SystemStats>(), DecodingError);
 }

@@ -1,5 +1,7 @@
 #include "QuillmereHardware/NotifyThermalPressure.h"
 
+#include "QuillmereCore/Coding.h"
+
 #include "Platform/Notify/DBusNotificationCenter.h"
 
 #include "TestSupport/TestSupport.h"
@@ -68,8 +70,8 @@ TEST(ThermalPressure, LevelsExistOnlyFromZeroToFour)
     }
     EXPECT_LT(ThermalPressure::moderate, ThermalPressure::heavy);
     EXPECT_GT(ThermalPressure::sleeping, ThermalPressure::trapping);
-    EXPECT_THROW(nlohmann::json(5).get<ThermalPressure>(), nlohmann::json::exception);
-    EXPECT_THROW(nlohmann::json("heavy").get<ThermalPressure>(), nlohmann::json::exception);
+    EXPECT_THROW(nlohmann::json(5).get<ThermalPressure>(), DecodingError);
+    EXPECT_THROW(nlohmann::json("heavy").get<ThermalPressure>(), DecodingError);
 }
 
 TEST(NotifyThermalPressure, ReadsThePublishedStateUnderTheSystemRoot)

@@ -231,7 +231,7 @@ TEST(LiveFeed, TheSamplingToolIsGoneOnceTheFeedStops)
 
     // Asked once a second, as the dashboard does, until the first document.
     for (int second = 0; second < 30 && !QFile::exists(output); ++second) {
-        live.requested(LiveFeed::systemClock());
+        live.requested(systemClockSeconds());
         test::waitUntil([&] { return QFile::exists(output); }, std::chrono::seconds(1));
     }
     ASSERT_TRUE(QFile::exists(output));
