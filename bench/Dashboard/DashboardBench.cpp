@@ -7,6 +7,7 @@
 //   dashboard-bench [days ...]     (365 1095)
 
 #include "HistoryGenerator/BenchClock.h"
+#include "HistoryGenerator/BenchHistory.h"
 #include "HistoryGenerator/BenchSizes.h"
 #include "HistoryGenerator/HistoryGenerator.h"
 
@@ -20,22 +21,13 @@
 
 using namespace quillmere;
 using bench::cpuSeconds;
+using bench::historyEnd;
 using bench::milliseconds;
 
 namespace {
 
-// 15 December 2026, 13:05 UTC.
-constexpr std::int64_t historyEnd = 1797339900;
 constexpr int freshBuilds = 3;
 constexpr int steps = 10;
-
-CurrentReading onBattery(std::int64_t ts, const QTimeZone& zone)
-{
-    CurrentReading current(ts, CurrentReading::localTimeText(ts, zone), 92, 213, QStringLiteral("Normal"), 64, false,
-                           false, false, std::nullopt, {30.5, 52.1, 38.0});
-    current.systemMW = 14200;
-    return current;
-}
 
 // The document and every day's report as the page builder encodes them, the
 // days' texts through the cache when there is one; the size in bytes.
@@ -52,7 +44,7 @@ Reports::Dashboard build(const std::shared_ptr<BatteryStore>& store, const QTime
 {
     const Reports reports(store, zone, true);
     const DashboardMoment moment {now, 64, PowerMode::onBattery, 213, 14200, 1000, historyEnd - 3 * 365 * 86400};
-    const nlohmann::ordered_json current = onBattery(now, zone);
+    const nlohmann::ordered_json current = bench::onBattery(now, zone);
     return cache ? reports.dashboard(moment, current, *cache) : reports.dashboard(moment, current);
 }
 

@@ -5,6 +5,7 @@
 //
 //   day-reports-bench [days] [rounds] [seed]     (365, 3, 1)
 
+#include "HistoryGenerator/BenchHistory.h"
 #include "HistoryGenerator/HistoryGenerator.h"
 
 #include "QuillmereReports/Reports.h"
@@ -16,11 +17,9 @@
 #include <iostream>
 
 using namespace quillmere;
+using bench::historyEnd;
 
 namespace {
-
-// 15 December 2026, 13:05 UTC.
-constexpr std::int64_t historyEnd = 1797339900;
 
 std::string milliseconds(qint64 nanoseconds)
 {

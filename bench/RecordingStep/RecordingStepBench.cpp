@@ -7,6 +7,7 @@
 //   recording-step-bench [days] [steps] [seed]     (365, 600, 1)
 
 #include "HistoryGenerator/BenchClock.h"
+#include "HistoryGenerator/BenchHistory.h"
 #include "HistoryGenerator/HistoryGenerator.h"
 
 #include "QuillmereRecording/Recorder.h"
@@ -21,12 +22,11 @@
 
 using namespace quillmere;
 using bench::cpuSeconds;
+using bench::historyEnd;
 using bench::milliseconds;
 
 namespace {
 
-// 15 December 2026, 13:05 UTC.
-constexpr std::int64_t historyEnd = 1797339900;
 
 struct SteadyBattery final : BatterySource {
     BatteryReading read() const override

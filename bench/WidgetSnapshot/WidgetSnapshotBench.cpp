@@ -5,6 +5,7 @@
 //   widget-snapshot-bench [days ...]     (365 1095)
 
 #include "HistoryGenerator/BenchClock.h"
+#include "HistoryGenerator/BenchHistory.h"
 #include "HistoryGenerator/BenchSizes.h"
 #include "HistoryGenerator/HistoryGenerator.h"
 
@@ -19,21 +20,12 @@
 
 using namespace quillmere;
 using bench::cpuSeconds;
+using bench::historyEnd;
 using bench::milliseconds;
 
 namespace {
 
-// 15 December 2026, 13:05 UTC.
-constexpr std::int64_t historyEnd = 1797339900;
 constexpr int builds = 20;
-
-CurrentReading onBattery(std::int64_t ts)
-{
-    CurrentReading current(ts, CurrentReading::localTimeText(ts, QTimeZone::utc()), 92, 213, QStringLiteral("Normal"),
-                           64, false, false, false, std::nullopt, {30.5, 52.1, 38.0});
-    current.systemMW = 14200;
-    return current;
-}
 
 template <typename Build>
 void measureBuilds(const char* name, const std::shared_ptr<BatteryStore>& store, const CurrentReading& current,
@@ -60,7 +52,7 @@ void measure(int days)
     std::cout << days << " days: " << history.sessions << " sessions, " << history.powerEvents << " power events, "
               << history.readings << " readings, " << history.appSamples << " app samples\n";
 
-    const CurrentReading current = onBattery(historyEnd);
+    const CurrentReading current = bench::onBattery(historyEnd, QTimeZone::utc());
     measureBuilds("widget snapshot", store, current, [](const auto& store, const CurrentReading& current) {
         return Reports::widgetSnapshot(store, QTimeZone::utc(), current, Language::english);
     });
