@@ -99,10 +99,16 @@ DashboardCache::Inputs DashboardCache::inputsOf(const Reports& reports, const Hi
     return inputs;
 }
 
+void DashboardCache::forgetAll()
+{
+    m_kept.clear();
+    m_changes.reset();
+}
+
 void DashboardCache::dropChanged(const Inputs& before, const Inputs& now)
 {
     if (before.timeZone != now.timeZone) {
-        m_kept.clear();
+        forgetAll();
         return;
     }
     const HistoryMarks& was = before.marks;
@@ -130,35 +136,65 @@ void DashboardCache::dropChanged(const Inputs& before, const Inputs& now)
     const std::int64_t sweepsDroppedFrom = !sweepsKnown ? always : std::min(*was.firstSweep, *is.firstSweep);
     const std::int64_t sweepsDroppedTo = !sweepsKnown ? never : std::max(*was.firstSweep, *is.firstSweep);
     const std::int64_t sweepsAddedFrom = was.lastSweep ? *was.lastSweep : (is.lastSweep ? always : never);
+    // Whether readings or app activity of [start, end) may read differently now.
+    const auto activityChanged = [&](std::int64_t start, std::int64_t end) {
+        return readingsChanged < end || sweepsAddedFrom < end
+            || (sweepsDroppedFrom < end && sweepsDroppedTo > start && sweepsDroppedFrom != sweepsDroppedTo);
+    };
 
     for (auto kept = m_kept.begin(); kept != m_kept.end();) {
         const DaySummary& day = kept->second.report->summary;
         const bool stale = changed <= kept->second.reach || checksChanged < day.dayEndTs
-            || readingsChanged < day.dayEndTs || sweepsAddedFrom < day.dayEndTs
-            || (sweepsDroppedFrom < day.dayEndTs && sweepsDroppedTo > day.dayStartTs && sweepsDroppedFrom != sweepsDroppedTo);
+            || activityChanged(day.dayStartTs, day.dayEndTs);
         kept = stale ? m_kept.erase(kept) : std::next(kept);
     }
+    // The changes are made of the checks and of the readings and app
+    // activity from the first check through the last, both included.
+    const bool changesStale = checksChanged != never
+        || (!now.healthChecks.empty()
+            && activityChanged(now.healthChecks.front().ts, now.healthChecks.back().ts + 1));
+    if (changesStale)
+        m_changes.reset();
 }
 
-DashboardCache::DayReports DashboardCache::dailyReports(const Reports& reports, const std::vector<QString>& days,
-                                                        const QString& today)
+void DashboardCache::update(const Reports& reports)
 {
     const std::optional<HistoryMarks>& marks = reports.marks();
     if (!marks) {
         // A history that cannot tell its changes leaves nothing to keep.
-        m_kept.clear();
+        forgetAll();
         m_inputs.reset();
     } else if (!m_inputs || m_inputs->marks != *marks) {
         Inputs inputs = inputsOf(reports, *marks);
         if (m_inputs)
             dropChanged(*m_inputs, inputs);
         else
-            m_kept.clear();
+            forgetAll();
         m_inputs = std::move(inputs);
     } else if (m_inputs->timeZone != reports.time().timeZone().id()) {
-        m_kept.clear();
+        forgetAll();
         m_inputs->timeZone = reports.time().timeZone().id();
     }
+}
+
+std::vector<HealthChange> DashboardCache::healthChanges(const Reports& reports,
+                                                        std::optional<std::int64_t> designCycles,
+                                                        std::optional<std::int64_t> firstMeasured)
+{
+    update(reports);
+    if (m_changes && m_changes->designCycles == designCycles && m_changes->firstMeasured == firstMeasured)
+        return m_changes->changes;
+    std::vector<HealthChange> changes = reports.healthChanges(designCycles);
+    if (reports.marks())
+        m_changes = KeptChanges {designCycles, firstMeasured, changes};
+    return changes;
+}
+
+DashboardCache::DayReports DashboardCache::dailyReports(const Reports& reports, const std::vector<QString>& days,
+                                                        const QString& today)
+{
+    update(reports);
+    const std::optional<HistoryMarks>& marks = reports.marks();
 
     DayReports result;
     std::map<QString, Kept> kept;

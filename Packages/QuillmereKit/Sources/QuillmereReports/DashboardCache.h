@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuillmereReports/DailyReport.h"
+#include "QuillmereReports/HealthChange.h"
 #include "QuillmereReports/ReportHistory.h"
 
 #include <QByteArray>
@@ -25,12 +26,19 @@ class Reports;
 // earliest time from which the history may now read differently, and builds
 // again every day whose report reaches that time. The result is always what
 // building every day afresh gives. Today's report is always built afresh.
+// The health changes, which look only at the past up to the latest health
+// check, are kept the same way.
 class DashboardCache {
 public:
     using DayReports = std::map<QString, std::shared_ptr<const DailyReport>>;
 
     // The report of each of days, by day text.
     DayReports dailyReports(const Reports& reports, const std::vector<QString>& days, const QString& today);
+
+    // The health changes for the design cycle count; firstMeasured is the
+    // history's first measured reading now, which the changes name.
+    std::vector<HealthChange> healthChanges(const Reports& reports, std::optional<std::int64_t> designCycles,
+                                            std::optional<std::int64_t> firstMeasured);
 
     // The day's report as the dashboard encoder writes it; a report the
     // cache keeps is encoded once. Throws ReportEncodingError as the encoder does.
@@ -57,6 +65,17 @@ private:
         std::vector<HealthCheck> healthChecks;
     };
 
+    // The health changes and what they were built with besides the history.
+    struct KeptChanges {
+        std::optional<std::int64_t> designCycles;
+        std::optional<std::int64_t> firstMeasured;
+        std::vector<HealthChange> changes;
+    };
+
+    // Takes in the history's marks as the reports saw them, dropping
+    // whatever a change since the last call can reach.
+    void update(const Reports& reports);
+    void forgetAll();
     static Inputs inputsOf(const Reports& reports, const HistoryMarks& marks);
     // Drops every kept report that what changed between before and now can reach.
     void dropChanged(const Inputs& before, const Inputs& now);
@@ -64,6 +83,7 @@ private:
     std::map<QString, Kept> m_kept;
     // The encoded text of each day's report, with the report it was written from.
     std::map<QString, std::pair<std::shared_ptr<const DailyReport>, std::string>> m_texts;
+    std::optional<KeptChanges> m_changes;
     std::optional<Inputs> m_inputs;
     std::size_t m_lastBuilt = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 namespace quillmere {
 
@@ -40,6 +41,29 @@ std::optional<std::int64_t> ReportHistory::firstMeasuredSessionStart()
             first = std::min(first.value_or(session.start), session.start);
     }
     return first;
+}
+
+HotActivity ReportHistory::hotActivity(std::int64_t from, std::int64_t to, double minimumChip, double busyCPU,
+                                       double busyGPU)
+{
+    HotActivity activity;
+    for (const SweepRecord& sweep : sweeps(from, to)) {
+        if (sweep.chipTemperature && *sweep.chipTemperature >= minimumChip)
+            ++activity.sweeps;
+    }
+    std::map<QString, HotActivity::App> byApp;
+    for (const AppSampleRecord& sample : appSamples(from, to, std::nullopt, minimumChip)) {
+        if (sample.usage.cpu < busyCPU && sample.usage.gpu < busyGPU)
+            continue;
+        HotActivity::App& busy = byApp[sample.usage.app];
+        busy.app = sample.usage.app;
+        ++busy.samples;
+        busy.cpu += sample.usage.cpu;
+        busy.gpu += sample.usage.gpu;
+    }
+    for (auto& [name, busy] : byApp)
+        activity.apps.push_back(std::move(busy));
+    return activity;
 }
 
 } // namespace quillmere

@@ -116,8 +116,8 @@ public:
     };
     // The dashboard's document at the moment's now (never the wall clock),
     // carrying the current reading as it coded itself. With a cache, the
-    // reports of past days come from it while nothing they were built from
-    // changed; the result is the same either way.
+    // reports of past days and the health changes come from it while nothing
+    // they were built from changed; the result is the same either way.
     Dashboard dashboard(const DashboardMoment& at, nlohmann::json current) const;
     Dashboard dashboard(const DashboardMoment& at, nlohmann::json current, DashboardCache& cache) const;
 
@@ -171,6 +171,8 @@ public:
     // summed energy figure where a sample has one, else its CPU, highest
     // first, equal ones by name.
     std::vector<DailyReport::AppSummary> appSummary(std::int64_t from, std::int64_t to, std::size_t limit) const;
+    // How many apps a day's report lists.
+    static constexpr std::size_t dayAppsListed = 8;
     // The mean system power in watts of the awake readings in mode, one
     // decimal; none without such readings or when the mean is exactly 0.
     std::optional<double> averageWatts(std::int64_t from, std::int64_t to, PowerMode mode) const;

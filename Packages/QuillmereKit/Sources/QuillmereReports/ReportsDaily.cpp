@@ -193,7 +193,7 @@ DailyReport Reports::dailyReport(const QString& day) const
                                  reading.darkWake, reading.systemMilliwatts, std::nullopt, std::nullopt});
     }
     report.wakes = wakeMarks(start, end);
-    report.apps = appSummary(start, end, 8);
+    report.apps = appSummary(start, end, dayAppsListed);
     return report;
 }
 

@@ -14,6 +14,7 @@ namespace {
 // How many of the newest awake sessions today's totals and the session rows look at.
 constexpr std::size_t recentSessionsScanned = 200;
 constexpr std::size_t recentSessionRows = 6;
+// The live apps listed; the battery apps are as many as a day's report lists.
 constexpr std::size_t appsListed = 8;
 constexpr std::size_t healthRowsListed = 90;
 
@@ -71,18 +72,6 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     std::vector<DashboardData::LiveApp> live;
     for (WidgetSnapshot::TopApp& app : liveApps(appsListed))
         live.push_back({std::move(app.app), app.cpu, app.power, app.gpu});
-    std::vector<DailyReport::AppSummary> batteryApps = appSummary(dayStart, now + 1, appsListed);
-
-    // Each app once, where it first appears: the live apps, then today's.
-    QStringList names;
-    const auto name = [&names](const QString& app) {
-        if (!names.contains(app))
-            names.append(app);
-    };
-    for (const DashboardData::LiveApp& app : live)
-        name(app.app);
-    for (const DailyReport::AppSummary& app : batteryApps)
-        name(app.app);
 
     std::optional<DrainEstimate> drain;
     if (ongoing)
@@ -97,6 +86,29 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
         for (const QString& day : recorded)
             days.emplace(day, std::make_shared<const DailyReport>(dailyReport(day)));
     }
+    // Today's report already holds the apps of the whole day, which are the
+    // apps up to now unless app activity was stored after now (a clock that
+    // was ahead): then they are read again for the window up to now.
+    std::vector<DailyReport::AppSummary> batteryApps;
+    const auto todays = days.find(today);
+    const std::int64_t dayEnd = m_time.bounds(today).end;
+    if (todays != days.end() && m_history->sweeps(now + 1, dayEnd).empty()
+        && m_history->appSamples(now + 1, dayEnd).empty())
+        batteryApps = todays->second->apps;
+    else
+        batteryApps = appSummary(dayStart, now + 1, dayAppsListed);
+
+    // Each app once, where it first appears: the live apps, then today's.
+    QStringList names;
+    const auto name = [&names](const QString& app) {
+        if (!names.contains(app))
+            names.append(app);
+    };
+    for (const DashboardData::LiveApp& app : live)
+        name(app.app);
+    for (const DailyReport::AppSummary& app : batteryApps)
+        name(app.app);
+
     std::vector<DaySummary> summaries;
     summaries.reserve(days.size());
     // The map runs oldest first; the list runs newest first.
@@ -152,7 +164,8 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     data.sleep = sleepOverview(now);
     data.night = lastNight(now);
     data.wear = wearInsights(now);
-    data.healthChanges = healthChanges(at.designCycles);
+    data.healthChanges = cache ? cache->healthChanges(*this, at.designCycles, m_history->firstReadingTime(true))
+                               : healthChanges(at.designCycles);
     data.lifetime = lifetimePace(now, at.cycles, at.setupDate);
     data.periodReports = periodReports(summaries);
     data.dailyReports = std::move(summaries);

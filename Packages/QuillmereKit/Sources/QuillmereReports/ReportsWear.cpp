@@ -4,7 +4,6 @@
 #include "QuillmereReports/ReportText.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace quillmere {
 
@@ -14,6 +13,9 @@ constexpr std::int64_t wearWindow = 30 * 86400;
 // Readings further apart than this leave the time between them unknown.
 constexpr std::int64_t longestGap = 600;
 constexpr double hotChip = 70; // °C
+// An app is busy in a sample at this CPU figure or more, or at this GPU figure.
+constexpr double busyCPU = 20;
+constexpr double busyGPU = 10;
 
 // The seconds between two readings go to the state of the earlier one.
 void add(std::int64_t seconds, const ReadingRecord& earlier, WearTally& tally)
@@ -86,40 +88,23 @@ WearTally Reports::wear(std::int64_t from, std::int64_t through) const
 
 HotApps Reports::hotApps(std::int64_t from, std::int64_t through, std::size_t limit) const
 {
+    HotActivity activity = m_history->hotActivity(from, through + 1, hotChip, busyCPU, busyGPU);
     HotApps result;
-    for (const SweepRecord& sweep : m_history->sweeps(from, through + 1)) {
-        if (sweep.chipTemperature && *sweep.chipTemperature >= hotChip)
-            ++result.minutes;
-    }
+    result.minutes = activity.sweeps;
 
-    struct Busy {
-        std::int64_t samples = 0;
-        double cpu = 0;
-        double gpu = 0;
-    };
-    std::unordered_map<QString, Busy> byApp;
-    for (const AppSampleRecord& sample : m_history->appSamples(from, through + 1, std::nullopt, hotChip)) {
-        if (sample.usage.cpu < 20 && sample.usage.gpu < 10)
-            continue;
-        Busy& busy = byApp[sample.usage.app];
-        ++busy.samples;
-        busy.cpu += sample.usage.cpu;
-        busy.gpu += sample.usage.gpu;
-    }
-
-    std::vector<std::pair<QString, Busy>> apps(byApp.begin(), byApp.end());
-    std::sort(apps.begin(), apps.end(), [](const auto& a, const auto& b) {
-        if (a.second.samples != b.second.samples)
-            return a.second.samples > b.second.samples;
-        if (a.second.cpu != b.second.cpu)
-            return a.second.cpu > b.second.cpu;
-        return a.first < b.first;
+    std::vector<HotActivity::App>& apps = activity.apps;
+    std::sort(apps.begin(), apps.end(), [](const HotActivity::App& a, const HotActivity::App& b) {
+        if (a.samples != b.samples)
+            return a.samples > b.samples;
+        if (a.cpu != b.cpu)
+            return a.cpu > b.cpu;
+        return a.app < b.app;
     });
     apps.resize(std::min(limit, apps.size()));
-    for (const auto& [app, busy] : apps) {
+    for (const HotActivity::App& busy : apps) {
         const double count = double(busy.samples);
         result.apps.push_back(
-            {app, busy.samples, roundedHalfEven(busy.cpu / count, 1), roundedHalfEven(busy.gpu / count, 1)});
+            {busy.app, busy.samples, roundedHalfEven(busy.cpu / count, 1), roundedHalfEven(busy.gpu / count, 1)});
     }
     return result;
 }

@@ -64,6 +64,11 @@ public:
     {
         return m_store->appSamples(from, to, apps, minimumChip);
     }
+    HotActivity hotActivity(std::int64_t from, std::int64_t to, double minimumChip, double busyCPU,
+                            double busyGPU) override
+    {
+        return m_store->hotActivity(from, to, minimumChip, busyCPU, busyGPU);
+    }
 
 private:
     std::shared_ptr<BatteryStore> m_store;

@@ -5,6 +5,8 @@
 #include "QuillmereStorage/StoreStatements.h"
 #include "QuillmereStorage/StoredRecords.h"
 
+#include <map>
+
 namespace quillmere {
 namespace {
 
@@ -88,6 +90,33 @@ std::vector<AppSampleRecord> BatteryStore::appSamples(std::int64_t from, std::in
     }
     sql += QLatin1String(StoreSQL::samplesOrder);
     return m_database->query(sql, values, StoredRecords::appSample);
+}
+
+HotActivity BatteryStore::hotActivity(std::int64_t from, std::int64_t to, double minimumChip, double busyCPU,
+                                      double busyGPU)
+{
+    HotActivity activity;
+    activity.sweeps = m_database
+                          ->queryFirst(StoreSQL::hotSweepCount, {from, to, minimumChip},
+                                       [](const Row& row) { return row.integer(0); })
+                          .value_or(0);
+    // Added up here rather than with SQL's SUM: how SQLite adds up
+    // floating-point figures, and in which order within a group, is its own
+    // and has changed between its versions.
+    std::map<QString, HotActivity::App> byApp;
+    m_database->eachRow(StoreSQL::hotSamples, {from, to, minimumChip, busyCPU, busyGPU}, [&](const Row& row) {
+        QString app = row.string(0);
+        HotActivity::App& busy = byApp[app];
+        if (busy.samples == 0)
+            busy.app = std::move(app);
+        ++busy.samples;
+        busy.cpu += row.real(1);
+        busy.gpu += row.real(2);
+    });
+    activity.apps.reserve(byApp.size());
+    for (auto& [name, busy] : byApp)
+        activity.apps.push_back(std::move(busy));
+    return activity;
 }
 
 void BatteryStore::rememberAppPaths(const std::map<QString, QString>& paths)

@@ -58,6 +58,10 @@ public:
     template <typename Map>
     auto queryFirst(QAnyStringView sql, const std::vector<SQLValue>& bindings, Map&& map)
         -> std::optional<std::invoke_result_t<Map&, const Row&>>;
+    // Hands every result row to visit, in SQLite's order, keeping none: for
+    // a reader that folds many rows into a few figures.
+    void eachRow(QAnyStringView sql, const std::vector<SQLValue>& bindings,
+                 const std::function<void(const Row&)>& visit);
 
     // Runs body inside one write transaction ("BEGIN IMMEDIATE") and returns
     // its value. When body throws, the transaction is rolled back and body's
@@ -92,8 +96,6 @@ private:
 
     Use use(QAnyStringView sql, const std::vector<SQLValue>& bindings);
 
-    void eachRow(QAnyStringView sql, const std::vector<SQLValue>& bindings,
-                 const std::function<void(const Row&)>& visit);
     void commit();
     void rollbackQuietly();
 

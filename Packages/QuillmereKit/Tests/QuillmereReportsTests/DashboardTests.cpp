@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace quillmere {
@@ -291,6 +292,29 @@ TEST(Dashboard, AppDetailsOncePerName)
     EXPECT_EQ(details, (QStringList {"Browser", "Editor", "Mail"}));
 }
 
+// Today's battery apps run to now; today's report runs to midnight. Apps
+// swept after now (a clock that was ahead) are in the report only.
+TEST(Dashboard, BatteryAppsStopAtNow)
+{
+    const auto store = memoryStore();
+    writeThreeDays(*store);
+    const auto battery = [&] {
+        const Reports::Dashboard dashboard = Reports(store, berlin, true).dashboard(moment(now), current(now));
+        QStringList apps;
+        for (const DailyReport::AppSummary& app : dashboard.data.batteryApps)
+            apps.append(app.app);
+        QStringList reported;
+        for (const DailyReport::AppSummary& app : dashboard.days.at(QStringLiteral("2024-10-28"))->apps)
+            reported.append(app.app);
+        return std::pair(apps, reported);
+    };
+    EXPECT_EQ(battery(), std::pair(QStringList({"Browser", "Editor", "Mail"}), QStringList({"Browser", "Editor", "Mail"})));
+
+    addSweep(*store, now + 1, PowerMode::onBattery, {{"Game", 90, 80, 5}});
+    EXPECT_EQ(battery(),
+              std::pair(QStringList({"Browser", "Editor", "Mail"}), QStringList({"Game", "Browser", "Editor", "Mail"})));
+}
+
 // A number JSON cannot carry stops the encoding rather than turn into null.
 TEST(Dashboard, NonFiniteNumbersAreRefused)
 {
@@ -333,6 +357,13 @@ protected:
         ASSERT_EQ(cached.size(), fresh.size());
         for (std::size_t i = 0; i < cached.size(); ++i)
             EXPECT_EQ(cached[i], fresh[i]);
+    }
+
+    // The health changes of the document built afresh.
+    std::string healthChangesAt(std::int64_t at)
+    {
+        const Reports::Dashboard dashboard = Reports(reader, berlin, true).dashboard(moment(at), current(at));
+        return nlohmann::json::parse(Reports::dashboardEncoder().encode(dashboard.data))["health_changes"].dump();
     }
 
     QTemporaryDir folder;
@@ -420,6 +451,40 @@ TEST_F(DashboardCacheTest, HealthChecksCleanUpAndTimeZones)
 
     expectSameAsFresh(now, QTimeZone("America/New_York"));
     EXPECT_GE(cache.lastBuilt(), 3u);
+}
+
+// Each change alters the health changes, which the cache keeps between
+// builds: the document must follow every one of them.
+TEST_F(DashboardCacheTest, HealthChangesFollowTheirLevelsHistory)
+{
+    // A hot sweep on Sunday morning, inside the level that Sunday's check ended.
+    AppSweep hot;
+    hot.ts = sunday + 10 * hour + 30 * minute;
+    hot.chipTemperature = 82;
+    hot.apps = {{"Compiler", 95, 0, 0}};
+    writer->saveSweep(hot);
+    expectSameAsFresh(now);
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"an import rewrites Saturday evening",
+         [&] { writer->addImportedReadings({reading(saturday + 20 * hour, 97), reading(saturday + 20 * hour + 5 * minute, 96)}); }},
+        {"a new check shows another drop",
+         [&] { writer->saveHealthCheck({monday + 8 * hour, 92, 102, QStringLiteral("Normal")}); }},
+        {"the daily clean-up drops the hot sweep", [&] { writer->deleteAppActivity(sunday + 12 * hour); }},
+    };
+    std::string before = healthChangesAt(now);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const std::string after = healthChangesAt(now);
+        EXPECT_NE(after, before);
+        expectSameAsFresh(now);
+        before = after;
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ListedHistory.h"
 
+#include "QuillmereStorage/BatteryStore.h"
+
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +262,52 @@ TEST(HotApps, MostMinutesThenMostCPUThenName)
     EXPECT_EQ(reports.hotApps(0, 10000, 2).apps.size(), 2u);
     EXPECT_TRUE(reports.hotApps(0, 10000, 0).apps.empty());
     EXPECT_EQ(reports.hotApps(0, 10000, 0).minutes, 6);
+}
+
+// The store adds up the samples itself; the ranking, the means (Delta's
+// halves go to even) and the tie by name (Alpha and Beta) come out as from
+// the listed samples.
+TEST(HotApps, TheStoreRanksAsTheListedSamples)
+{
+    struct Sample {
+        std::int64_t ts;
+        const char* app;
+        double cpu;
+        double gpu;
+    };
+    const Sample samples[] = {
+        {100, "Alpha", 20.1, 0},   {100, "Beta", 20.1, 0},   {100, "Gamma", 30, 10.25},
+        {160, "Alpha", 20.2, 0},   {160, "Beta", 20.2, 0},   {160, "Gamma", 30, 10.35},
+        {220, "Alpha", 20.3, 0},   {220, "Beta", 20.3, 0},   {220, "Delta", 20.25, 12.25},
+        {280, "Delta", 20.25, 0},  {280, "Idle", 19.9, 9.9}, {340, "Alpha", 99, 99},
+    };
+    const std::map<std::int64_t, std::optional<double>> chips = {
+        {100, 70}, {160, 88.5}, {220, 71}, {280, 90}, {340, 69.9}};
+
+    auto listed = std::make_shared<ListedHistory>();
+    auto store = std::make_shared<BatteryStore>(std::make_unique<Database>(QStringLiteral(":memory:")));
+    for (const auto& [ts, chip] : chips) {
+        listed->sweepList.push_back(sweep(ts, chip));
+        AppSweep stored;
+        stored.ts = ts;
+        stored.chipTemperature = chip;
+        for (const Sample& s : samples) {
+            if (s.ts == ts) {
+                listed->samples.push_back(sample(s.ts, s.app, s.cpu, s.gpu));
+                stored.apps.push_back({s.app, s.cpu, 0, s.gpu});
+            }
+        }
+        store->saveSweep(stored);
+    }
+
+    const HotApps fromList = test::reportsOf(listed, "UTC").hotApps(0, 1000, 10);
+    const HotApps fromStore = Reports(store, QTimeZone("UTC"), true).hotApps(0, 1000, 10);
+    EXPECT_EQ(Reports::dashboardEncoder().encode(fromStore), Reports::dashboardEncoder().encode(fromList));
+    std::vector<QString> names;
+    for (const HotApps::App& app : fromStore.apps)
+        names.push_back(app.app);
+    EXPECT_EQ(names, (std::vector<QString> {"Alpha", "Beta", "Gamma", "Delta"}));
+    EXPECT_EQ(fromStore.minutes, 4);
 }
 
 HealthCheck check(std::int64_t ts, std::int64_t cycles, std::optional<std::int64_t> nominal = std::nullopt)

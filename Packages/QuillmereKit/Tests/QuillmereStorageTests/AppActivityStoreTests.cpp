@@ -168,6 +168,53 @@ TEST_P(AppSamples, ARowWithoutEnergyOrGPUReadsThemAsZero)
               (std::vector{AppSampleRecord{10, PowerMode::fullyCharged, {"Mail", 3.5, 0, 0}, false}}));
 }
 
+// The hot sweeps of a span and the busy apps' sums: busy at CPU 20 or GPU 10
+// exactly, a missing GPU figure counting as 0, sweeps at 70 °C exactly in and
+// those below or without a figure out. The sweeps are stored out of time
+// order, and Editor's three CPU figures add up to another number backwards,
+// so only sums taken in time order match.
+TEST_P(AppSamples, HotActivityAddsUpEachAppInTimeOrder)
+{
+    const double editor[] = {20.1, 20.2, 20.3};
+    ASSERT_NE((editor[0] + editor[1]) + editor[2], (editor[2] + editor[1]) + editor[0]);
+    store->saveSweep(sweepOf(300, {{"Editor", editor[2], 0, 0}, {"Game", 19.99, 0, 9.99}}, 80.0));
+    store->saveSweep(sweepOf(100, {{"Editor", editor[0], 0, 0}, {"Game", 5, 0, 10}}, 70.0));
+    store->saveSweep(sweepOf(200, {{"Editor", editor[1], 0, 1.5}, {"Mail", 2, 0, 0}}, 95.0));
+    store->saveSweep(sweepOf(160, {{"Editor", 90, 0, 50}}, 69.9));
+    store->saveSweep(sweepOf(220, {{"Editor", 90, 0, 50}}));
+    store->saveSweep(sweepOf(400, {}, 75.0));
+    sql("INSERT INTO app_samples (ts, app, cpu, power, gpu, mode) VALUES (400, 'Tool', 25, NULL, NULL, 'battery')");
+
+    const HotActivity::App editorAll {"Editor", 3, (editor[0] + editor[1]) + editor[2], 1.5};
+    const HotActivity::App game {"Game", 1, 5, 10};
+    const HotActivity::App tool {"Tool", 1, 25, 0};
+    struct Case {
+        const char* name;
+        std::int64_t from;
+        std::int64_t to;
+        HotActivity found;
+    };
+    const Case cases[] = {
+        {"every sweep", 0, 1000, {4, {editorAll, game, tool}}},
+        {"start included, end excluded", 100, 400, {3, {editorAll, game}}},
+        {"from the second hot sweep", 101, 1000, {3, {{"Editor", 2, editor[1] + editor[2], 1.5}, tool}}},
+        {"no hot sweep", 150, 200, {0, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HotActivity found = store->hotActivity(c.from, c.to, 70, 20, 10);
+        EXPECT_EQ(found.sweeps, c.found.sweeps);
+        ASSERT_EQ(found.apps.size(), c.found.apps.size());
+        for (std::size_t i = 0; i < found.apps.size(); ++i) {
+            EXPECT_EQ(found.apps[i].app, c.found.apps[i].app);
+            EXPECT_EQ(found.apps[i].samples, c.found.apps[i].samples);
+            // Exactly: the reports round the means, and a last bit can move a half.
+            EXPECT_EQ(found.apps[i].cpu, c.found.apps[i].cpu);
+            EXPECT_EQ(found.apps[i].gpu, c.found.apps[i].gpu);
+        }
+    }
+}
+
 class AppPaths : public StoreTest {};
 QUILLMERE_STORE_TEST_KINDS(AppPaths);
 
