@@ -1,12 +1,15 @@
 #include "Telemetry/HttpsClient.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslSocket>
+#include "Platform/Process/ChildProcess.h"
+#include "Platform/Process/LaunchError.h"
+#include "Telemetry/TransferProtocol.h"
 
-#include <memory>
+#include <QCoreApplication>
+
+#include <signal.h>
+
+#include <chrono>
+#include <system_error>
 
 namespace quillmere {
 namespace {
@@ -16,26 +19,58 @@ bool isLineSeparator(char32_t c)
     return c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-// Qt numbers the failures of connection and proxy below 200; from there on
-// come the statuses of an answer, but for a broken protocol.
-bool isTransportFailure(QNetworkReply::NetworkError error)
-{
-    return (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-        || error == QNetworkReply::ProtocolFailure;
-}
-
 QString shown(const QUrl& url)
 {
     return url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
+[[noreturn]] void fail(const QString& message)
+{
+    throw TransferError(message.toStdString());
+}
+
+// Runs the tool on order within deadline; the tool is collected on every
+// path, and ended with whatever it started when it overruns.
+struct ToolRun {
+    Termination termination;
+    QByteArray output;
+    bool overran = false;
+    bool tooLong = false;
+};
+
+ToolRun run(const QString& tool, const QByteArray& order, QDeadlineTimer deadline, qsizetype largestOutput)
+{
+    // The tool is a program of ours at a real path, never one of the system
+    // root's tools.
+    ChildProcess child(SystemRoot(), tool, {}, ChildProcess::Input::written);
+    try {
+        child.start();
+    } catch (const LaunchError& error) {
+        fail(error.description());
+    }
+    ToolRun outcome;
+    try {
+        const bool whole = child.writeInput(order, deadline) && child.readOutput(outcome.output, deadline, largestOutput)
+            && child.waitForExit(deadline);
+        outcome.tooLong = outcome.output.size() > largestOutput;
+        outcome.overran = !whole && !outcome.tooLong;
+    } catch (const std::system_error&) {
+        child.signalGroup(SIGKILL);
+        child.reap();
+        throw;
+    }
+    if (outcome.overran || outcome.tooLong)
+        child.signalGroup(SIGKILL);
+    outcome.termination = child.reap();
+    return outcome;
+}
+
 } // namespace
 
-HttpsClient::HttpsClient(LogCategory category, QSslConfiguration tls)
+HttpsClient::HttpsClient(LogCategory category, TransferSetup setup)
     : m_category(category)
-    , m_tls(std::move(tls))
+    , m_setup(std::move(setup))
 {
-    m_tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
 }
 
 QByteArray HttpsClient::headerValue(const QString& text)
@@ -50,50 +85,49 @@ QByteArray HttpsClient::headerValue(const QString& text)
     return kept.toUtf8();
 }
 
+bool HttpsClient::isHttps(const QUrl& url)
+{
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
 HttpsAnswer HttpsClient::send(const HttpsRequest& request) const
 {
-    if (!request.url.isValid() || request.url.scheme() != QLatin1String("https") || request.url.host().isEmpty()) {
+    if (!isHttps(request.url)) {
         const QString refusal = QStringLiteral("Refused ") + shown(request.url) + QStringLiteral(": not an HTTPS address");
         qCCritical(Logger::quillmere(m_category), "%s", qUtf8Printable(refusal));
         throw TransferError(refusal.toStdString());
     }
+    const QByteArray order = TransferProtocol::writeOrder({request, m_setup.authorities});
+    if (order.size() > TransferProtocol::largestOrder)
+        fail(QStringLiteral("The request to ") + shown(request.url) + QStringLiteral(" is too large to send"));
 
-    QNetworkAccessManager manager;
-    // Redirects may move between HTTPS addresses, never down to plain HTTP.
-    manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkRequest outgoing(request.url);
-    outgoing.setSslConfiguration(m_tls);
-    outgoing.setTransferTimeout(request.timeoutSeconds * 1000);
-    outgoing.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    for (const auto& [name, value] : request.headers)
-        outgoing.setRawHeader(name, headerValue(value));
-
-    std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(outgoing, request.method, request.body));
-    QByteArray body;
-    bool tooLarge = false;
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-        body += reply->readAll();
-        if (body.size() > request.largestAnswer && !tooLarge) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
-
-    body += reply->readAll();
-    if (tooLarge || body.size() > request.largestAnswer)
-        throw TransferError((QStringLiteral("The answer of ") + shown(request.url) + QStringLiteral(" is larger than ")
-                             + QString::number(request.largestAnswer) + QStringLiteral(" bytes"))
-                                .toStdString());
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // An answer with an error status is still an answer. A connection, proxy or
-    // protocol failure is not, even after a status arrived: the body may be cut.
-    if (!status.isValid() || isTransportFailure(reply->error()))
-        throw TransferError(reply->errorString().toStdString());
-    return {status.toInt(), body};
+    const QString tool = m_setup.tool.isEmpty()
+        ? QCoreApplication::applicationDirPath() + QLatin1Char('/') + toolName
+        : m_setup.tool;
+    ToolRun ran;
+    try {
+        ran = run(tool, order, QDeadlineTimer(std::chrono::seconds(m_setup.deadlineSeconds)),
+                  TransferProtocol::largestOutcome(request.largestAnswer));
+    } catch (const std::system_error& error) {
+        fail(QStringLiteral("The transfer tool could not be run: ") + QString::fromUtf8(error.what()));
+    }
+    if (ran.overran)
+        fail(QStringLiteral("The transfer of ") + shown(request.url) + QStringLiteral(" took longer than ")
+             + QString::number(m_setup.deadlineSeconds) + QStringLiteral(" seconds"));
+    if (ran.tooLong)
+        fail(QStringLiteral("The answer of ") + shown(request.url) + QStringLiteral(" is larger than ")
+             + QString::number(request.largestAnswer) + QStringLiteral(" bytes"));
+    if (ran.termination.reason == Termination::Reason::uncaughtSignal)
+        fail(QStringLiteral("The transfer tool ended by signal ") + QString::number(ran.termination.status));
+    switch (ran.termination.status) {
+    case TransferProtocol::answered:
+        return TransferProtocol::readAnswer(ran.output, request.largestAnswer);
+    case TransferProtocol::failed:
+    case TransferProtocol::refused:
+        fail(TransferProtocol::readFailure(ran.output));
+    default:
+        fail(QStringLiteral("The transfer tool failed with exit status ") + QString::number(ran.termination.status));
+    }
 }
 
 } // namespace quillmere

@@ -3,7 +3,6 @@
 #include "QuillmereCore/Logger.h"
 
 #include <QByteArray>
-#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
@@ -36,28 +35,45 @@ struct HttpsAnswer {
     QByteArray body;
 };
 
+// How HttpsClient reaches the network.
+struct TransferSetup {
+    // A PEM file of certificate authorities trusted besides the system's;
+    // empty for the system's alone. The peer's certificate is always verified.
+    QString authorities;
+    // The transfer tool; empty for the one beside the running executable.
+    QString tool;
+    // The longest a whole transfer may take, whatever the request's time-out
+    // of silence: then the tool is ended.
+    int deadlineSeconds = 300;
+};
+
 // The programs' only way onto the network: HTTPS with the peer's certificate
-// checked, nothing else. Each send waits for its answer on the calling thread,
-// which may be any thread; an instance holds no connection between sends.
+// checked, nothing else. Each send runs the transfer tool as a child process,
+// so that the network and TLS libraries never stay in a long-running program,
+// and waits for its outcome on the calling thread, which may be any thread.
 class HttpsClient {
 public:
-    // Refusals are logged under category. tls says which authorities are
-    // trusted (the system's by default); whatever it says, the peer's
-    // certificate is always verified.
-    explicit HttpsClient(LogCategory category, QSslConfiguration tls = QSslConfiguration::defaultConfiguration());
+    // The transfer tool's file name, beside the programs that use it.
+    static inline const QString toolName = QStringLiteral("QuillmereTransfer");
+
+    // Refusals are logged under category.
+    explicit HttpsClient(LogCategory category, TransferSetup setup = {});
 
     // Sends request and returns the answer, whatever its status. Throws
-    // TransferError when the address is not HTTPS (logged) or no whole answer
-    // came. Header values go out cleaned by headerValue.
+    // TransferError when the address is not HTTPS (logged, nothing started),
+    // no whole answer came or the tool failed. Header values go out cleaned
+    // by headerValue.
     HttpsAnswer send(const HttpsRequest& request) const;
 
     // text as a header value: UTF-8 without control characters or line
     // separators, so that a value can never end its header early.
     static QByteArray headerValue(const QString& text);
+    // Whether url is an HTTPS address with a host.
+    static bool isHttps(const QUrl& url);
 
 private:
     LogCategory m_category;
-    QSslConfiguration m_tls;
+    TransferSetup m_setup;
 };
 
 } // namespace quillmere

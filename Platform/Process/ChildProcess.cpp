@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,15 +63,17 @@ std::optional<siginfo_t> exitInfo(pid_t pid, int options)
 
 } // namespace
 
-ChildProcess::ChildProcess(const SystemRoot& root, QString path, QStringList arguments)
+ChildProcess::ChildProcess(const SystemRoot& root, QString path, QStringList arguments, Input input)
     : m_root(root)
     , m_path(std::move(path))
     , m_arguments(std::move(arguments))
+    , m_inputKind(input)
 {
 }
 
 ChildProcess::~ChildProcess()
 {
+    closeInput();
     closeOutput();
     const pid_t pid = m_pid.load();
     if (pid == 0 || m_reaped.load())
@@ -101,7 +104,19 @@ void ChildProcess::start()
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
         throw LaunchError(m_path, errno);
 
+    // The input is a socket rather than a pipe so that writing to a child that
+    // stopped reading fails with EPIPE instead of raising SIGPIPE here.
+    int inputEnds[2] = {-1, -1};
+    if (m_inputKind == Input::written && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inputEnds) != 0) {
+        const int error = errno;
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        throw LaunchError(m_path, error);
+    }
+
     SpawnSetup setup;
+    if (inputEnds[1] >= 0)
+        posix_spawn_file_actions_adddup2(&setup.actions, inputEnds[1], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&setup.actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
@@ -120,12 +135,17 @@ void ChildProcess::start()
     pid_t pid = 0;
     const int failure = posix_spawn(&pid, executable.constData(), &setup.actions, &setup.attributes, argv.data(), environ);
     close(pipeEnds[1]);
+    if (inputEnds[1] >= 0)
+        close(inputEnds[1]);
     if (failure != 0) {
         close(pipeEnds[0]);
+        if (inputEnds[0] >= 0)
+            close(inputEnds[0]);
         throw LaunchError(m_path, failure);
     }
     fcntl(pipeEnds[0], F_SETFL, fcntl(pipeEnds[0], F_GETFL) | O_NONBLOCK);
     m_output = pipeEnds[0];
+    m_input = inputEnds[0];
     m_pid.store(pid);
 }
 
@@ -157,9 +177,52 @@ ChildProcess::Read ChildProcess::readChunk(QByteArray& into, QDeadlineTimer dead
     }
 }
 
-bool ChildProcess::readOutput(QByteArray& bytes, QDeadlineTimer deadline)
+bool ChildProcess::writeInput(QByteArrayView bytes, QDeadlineTimer deadline)
+{
+    if (m_input < 0)
+        throw std::logic_error("a child's input is written once, when it was asked for, after start()");
+    while (!bytes.isEmpty()) {
+        const ssize_t count = send(m_input, bytes.data(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (count > 0) {
+            bytes = bytes.sliced(count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EPIPE || errno == ECONNRESET))
+            break;
+        if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            const int error = errno;
+            closeInput();
+            throw std::system_error(error, std::generic_category(), "writing a tool's input");
+        }
+        pollfd ready {m_input, POLLOUT, 0};
+        const int polled = poll(&ready, 1, pollTimeout(deadline));
+        if (polled == 0)
+            return false;
+        if (polled < 0 && errno != EINTR) {
+            const int error = errno;
+            closeInput();
+            throw std::system_error(error, std::generic_category(), "waiting to write a tool's input");
+        }
+    }
+    closeInput();
+    return true;
+}
+
+void ChildProcess::closeInput()
+{
+    if (m_input >= 0) {
+        close(m_input);
+        m_input = -1;
+    }
+}
+
+bool ChildProcess::readOutput(QByteArray& bytes, QDeadlineTimer deadline, qsizetype largest)
 {
     for (;;) {
+        if (bytes.size() > largest)
+            return false;
         switch (readChunk(bytes, deadline)) {
         case Read::data:
             break;

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <limits>
 #include <optional>
 
 namespace quillmere {
@@ -25,7 +26,8 @@ struct Termination {
 
 // One system tool run as a child process: started directly with an argument
 // list (no shell), at its path under the system root, with its standard output
-// into a pipe, its standard error to /dev/null and standard input inherited.
+// into a pipe, its standard error to /dev/null and standard input inherited
+// (or, when asked for, fed by writeInput).
 // The child leads a process group of its own, so that it can be ended together
 // with anything it started.
 //
@@ -35,8 +37,11 @@ struct Termination {
 // stay its own for the object's whole life.
 class ChildProcess {
 public:
+    // Where the child's standard input comes from.
+    enum class Input { inherited, written };
+
     // path: the tool's absolute path on the machine being read ("/usr/bin/top").
-    ChildProcess(const SystemRoot& root, QString path, QStringList arguments);
+    ChildProcess(const SystemRoot& root, QString path, QStringList arguments, Input input = Input::inherited);
     // Closes the output pipe. Does not end a running child; a child still
     // running is collected in the background once it exits.
     ~ChildProcess();
@@ -50,10 +55,17 @@ public:
     // The child's process id (also its process group id); 0 before start().
     pid_t pid() const { return m_pid.load(); }
 
-    // Appends what the child writes to bytes until its output ends (true) or the
-    // deadline passes (false). A read error other than an interruption throws
-    // std::system_error.
-    bool readOutput(QByteArray& bytes, QDeadlineTimer deadline);
+    // With Input::written: hands bytes to the child's standard input, then
+    // ends it. True once all is written, or once the child stopped reading (what
+    // it made of that shows in its output and exit); false when the deadline
+    // passes first. Throws std::system_error on any other write error.
+    bool writeInput(QByteArrayView bytes, QDeadlineTimer deadline);
+
+    // Appends what the child writes to bytes until its output ends (true), the
+    // deadline passes or bytes holds more than largest bytes (false). A read
+    // error other than an interruption throws std::system_error.
+    bool readOutput(QByteArray& bytes, QDeadlineTimer deadline,
+                    qsizetype largest = std::numeric_limits<qsizetype>::max());
 
     // Blocks for the next line of output, without its "\n" (nor a "\r" before
     // it); none once the output has ended. A last line without "\n" is
@@ -80,10 +92,13 @@ public:
 private:
     enum class Read { data, end, timeout };
     Read readChunk(QByteArray& into, QDeadlineTimer deadline);
+    void closeInput();
 
     SystemRoot m_root;
     QString m_path;
     QStringList m_arguments;
+    Input m_inputKind;
+    int m_input = -1; // our end of the child's standard input, while it is written
     std::atomic<pid_t> m_pid = 0;
     std::atomic<bool> m_reaped = false;
     int m_output = -1;

@@ -1,10 +1,18 @@
 #include "Telemetry/HttpsClient.h"
+#include "Telemetry/TransferProtocol.h"
 #include "Telemetry/Tests/Support/TestHttpsServer.h"
 
 #include "TestSupport/LogCapture.h"
 
 #include <QSemaphore>
+#include <QTemporaryDir>
 
+#include <signal.h>
+#include <sys/types.h>
+
+#include <thread>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace quillmere;
@@ -67,10 +75,9 @@ TEST(HttpsClient, RejectsAServerWhoseCertificateIsNotTrusted)
     TestHttpsServer server([](const TestHttpsServer::Request&) { return TestHttpsServer::Reply {200, "secret"}; });
     HttpsRequest request;
     request.url = server.url(QStringLiteral("/feed.xml"));
-    QSslConfiguration permissive = QSslConfiguration::defaultConfiguration();
-    permissive.setPeerVerifyMode(QSslSocket::VerifyNone); // overruled by the client
-    EXPECT_THROW(HttpsClient(LogCategory::updates).send(request), TransferError);
-    EXPECT_THROW(HttpsClient(LogCategory::updates, permissive).send(request), TransferError);
+    TransferSetup systemAuthoritiesOnly;
+    systemAuthoritiesOnly.tool = TestHttpsServer::transferTool();
+    EXPECT_THROW(HttpsClient(LogCategory::updates, systemAuthoritiesOnly).send(request), TransferError);
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -116,4 +123,146 @@ TEST(HttpsClient, GivesUpOnAServerThatStaysSilent)
     request.timeoutSeconds = 1;
     EXPECT_THROW(trustingTestAuthority().send(request), TransferError);
     release.release();
+}
+
+namespace {
+
+// A stand-in for the transfer tool: a shell script.
+class FakeTool {
+public:
+    explicit FakeTool(const QByteArray& script)
+    {
+        QFile file(path());
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + script + "\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString path() const { return m_folder.filePath(QStringLiteral("tool")); }
+    QString file(const char* name) const { return m_folder.filePath(QLatin1String(name)); }
+
+    HttpsClient client(int deadlineSeconds = 30) const
+    {
+        TransferSetup setup;
+        setup.tool = path();
+        setup.deadlineSeconds = deadlineSeconds;
+        return HttpsClient(LogCategory::updates, setup);
+    }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+HttpsRequest feedRequest()
+{
+    HttpsRequest request;
+    request.url = QUrl(QStringLiteral("https://127.0.0.1:9/appcast.xml"));
+    return request;
+}
+
+std::string failureOf(const HttpsClient& client, const HttpsRequest& request)
+{
+    try {
+        client.send(request);
+    } catch (const TransferError& error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "no TransferError";
+    return {};
+}
+
+} // namespace
+
+TEST(HttpsClient, TurnsEveryFailureOfTheTransferToolIntoATransferError)
+{
+    struct Case {
+        const char* name;
+        QByteArray script;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"answers", R"(cat >/dev/null; printf '{"status":201,"body":"b2s="}')", nullptr},
+        {"reports a failure", R"(cat >/dev/null; printf '{"failure":"Host unreachable"}'; exit 1)", "Host unreachable"},
+        {"refuses its order", R"(printf '{"failure":"no field"}'; exit 2)", "no field"},
+        {"crashes", "kill -SEGV $$", "The transfer tool ended by signal 11"},
+        {"exits with an unknown status", "cat >/dev/null; exit 7", "The transfer tool failed with exit status 7"},
+        {"writes no JSON", "cat >/dev/null; echo garbage", "Unreadable transfer message: not a JSON object"},
+        {"writes an answer with an extra field", R"(printf '{"status":200,"body":"","more":1}')", "unknown field"},
+        {"writes a status out of range", R"(printf '{"status":-1,"body":""}')", "\"status\" is out of range"},
+        {"writes a body that is not Base64", R"(printf '{"status":200,"body":"*?"}')", "\"body\" is not Base64"},
+        {"writes a failure without a message", R"(printf '{"failure":7}'; exit 1)", "\"failure\" is not a text"},
+        {"writes far more than an answer can hold", "head -c 10000000 /dev/zero", "is larger than 65536 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FakeTool tool(c.script);
+        if (!c.failure) {
+            const HttpsAnswer answer = tool.client().send(feedRequest());
+            EXPECT_EQ(answer.status, 201);
+            EXPECT_EQ(answer.body, "ok");
+            continue;
+        }
+        EXPECT_THAT(failureOf(tool.client(), feedRequest()), testing::HasSubstr(c.failure));
+    }
+}
+
+TEST(HttpsClient, AMissingTransferToolIsATransferError)
+{
+    QTemporaryDir folder;
+    TransferSetup setup;
+    setup.tool = folder.filePath(QStringLiteral("QuillmereTransfer"));
+    EXPECT_THAT(failureOf(HttpsClient(LogCategory::updates, setup), feedRequest()),
+                testing::HasSubstr("Cannot launch " + setup.tool.toStdString()));
+}
+
+// The tool and whatever it started are ended at the deadline and collected,
+// whether it hangs before reading its order or after.
+TEST(HttpsClient, EndsATransferToolThatOverrunsTheDeadline)
+{
+    for (const char* script : {"sleep 60 & echo $! > \"$0.helper\"; sleep 60",
+                               "sleep 60 & echo $! > \"$0.helper\"; cat >/dev/null; exec sleep 60",
+                               "sleep 60 >/dev/null & echo $! > \"$0.helper\"; cat >/dev/null; exec >&-; sleep 60"}) {
+        SCOPED_TRACE(script);
+        const FakeTool tool(script);
+        EXPECT_THAT(failureOf(tool.client(1), feedRequest()), testing::HasSubstr("took longer than 1 seconds"));
+
+        QFile helper(tool.path() + QStringLiteral(".helper"));
+        ASSERT_TRUE(helper.open(QIODevice::ReadOnly));
+        const pid_t started = helper.readAll().trimmed().toInt();
+        ASSERT_GT(started, 0);
+        // Killed, it is collected by whoever adopted it: wait for that briefly.
+        for (int tries = 0; tries < 500 && kill(started, 0) == 0; ++tries) {
+            QFile status(QStringLiteral("/proc/%1/stat").arg(started));
+            if (status.open(QIODevice::ReadOnly) && status.readAll().contains(") Z "))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        QFile status(QStringLiteral("/proc/%1/stat").arg(started));
+        EXPECT_TRUE(!status.open(QIODevice::ReadOnly) || status.readAll().contains(") Z "))
+            << "the tool's helper still runs";
+    }
+}
+
+// The order reaches the tool whole on its standard input, trust as a file.
+TEST(HttpsClient, HandsTheToolItsOrderOnStandardInput)
+{
+    const FakeTool tool(R"(cat > "$0.order"; printf '{"status":200,"body":""}')");
+    TransferSetup setup;
+    setup.tool = tool.path();
+    setup.authorities = QStringLiteral("/etc/quillmere/ca.pem");
+    HttpsRequest request = feedRequest();
+    request.method = "POST";
+    request.body = QByteArray(300'000, 'x');
+    request.headers = {{"User-Agent", QStringLiteral("Quillmere/1\r\nX-Injected: yes")}};
+    HttpsClient(LogCategory::updates, setup).send(request);
+
+    QFile written(tool.path() + QStringLiteral(".order"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const TransferProtocol::Order order = TransferProtocol::readOrder(written.readAll());
+    EXPECT_EQ(order.authorities, setup.authorities);
+    EXPECT_EQ(order.request.url, request.url);
+    EXPECT_EQ(order.request.method, "POST");
+    EXPECT_EQ(order.request.body, request.body);
+    ASSERT_EQ(order.request.headers.size(), 1u);
+    EXPECT_EQ(order.request.headers.front().second, QStringLiteral("Quillmere/1X-Injected: yes"));
 }

@@ -135,11 +135,22 @@ std::vector<TestHttpsServer::Request> TestHttpsServer::requests() const
     return m_worker->requests();
 }
 
-QSslConfiguration TestHttpsServer::clientConfiguration()
+TransferSetup TestHttpsServer::clientConfiguration()
 {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificates(QSslCertificate::fromData(fixture("test-ca.pem")));
-    return tls;
+    TransferSetup setup;
+    setup.authorities = authoritiesFile();
+    setup.tool = transferTool();
+    return setup;
+}
+
+QString TestHttpsServer::authoritiesFile()
+{
+    return QStringLiteral(QUILLMERE_TLS_FIXTURES "/test-ca.pem");
+}
+
+QString TestHttpsServer::transferTool()
+{
+    return QStringLiteral(QUILLMERE_TRANSFER_TOOL);
 }
 
 } // namespace quillmere::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Telemetry/HttpsClient.h"
+
 #include <QByteArray>
 #include <QMutex>
 #include <QSslConfiguration>
@@ -42,9 +44,13 @@ public:
     // The requests handled so far, in the order they arrived.
     std::vector<Request> requests() const;
 
-    // A client configuration that trusts the tests' certificate authority
-    // besides the system's.
-    static QSslConfiguration clientConfiguration();
+    // A client setup that runs this build's transfer tool and trusts the
+    // tests' certificate authority besides the system's.
+    static TransferSetup clientConfiguration();
+    // The PEM file of the tests' certificate authority.
+    static QString authoritiesFile();
+    // This build's transfer tool.
+    static QString transferTool();
 
 private:
     class Worker;
