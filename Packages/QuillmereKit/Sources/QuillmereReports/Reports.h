@@ -286,6 +286,10 @@ private:
     static std::int64_t sessionEnd(const SessionRecord& session) { return session.end.value_or(session.last); }
 
     Dashboard dashboard(const DashboardMoment& at, nlohmann::json current, DashboardCache* cache) const;
+    // With a cache, the hot samples of the window come from it.
+    WearInsights wearInsights(std::int64_t now, DashboardCache* cache) const;
+    // The busiest apps of the activity, at most limit of them, as hotApps() ranks them.
+    static HotApps ranked(HotActivity activity, std::size_t limit);
 
     std::optional<AwayPeriod> period(const SessionRecord& earlier, const SessionRecord& later,
                                      std::int64_t windowStart, std::int64_t windowEnd) const;
