@@ -116,8 +116,9 @@ public:
     };
     // The dashboard's document at the moment's now (never the wall clock),
     // carrying the current reading as it coded itself. With a cache, the
-    // reports of past days and the health changes come from it while nothing
-    // they were built from changed; the result is the same either way.
+    // reports of past days, the health changes and the hot samples of the
+    // wear summary come from it while nothing they were built from changed;
+    // the result is the same either way.
     Dashboard dashboard(const DashboardMoment& at, nlohmann::json current) const;
     Dashboard dashboard(const DashboardMoment& at, nlohmann::json current, DashboardCache& cache) const;
 
