@@ -25,15 +25,19 @@ std::optional<PropertyListFiles::Stamp> PropertyListFiles::stampOf(const QString
 
 std::optional<QVariant> PropertyListFiles::read(const QString& path, qint64 maxBytes)
 {
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
     const std::optional<Stamp> stamp = stampOf(path);
     if (!stamp)
         return std::nullopt;
     {
         const std::lock_guard lock(m_lock);
         const auto kept = m_entries.find(path);
-        if (kept != m_entries.end() && kept->second.stamp == *stamp && kept->second.maxBytes == maxBytes)
+        if (kept != m_entries.end() && kept->second.settled && kept->second.stamp == *stamp
+            && kept->second.maxBytes == maxBytes)
             return kept->second.value;
     }
+    const bool settled = stamp->modified.tv_sec < now.tv_sec - 1 && stamp->changed.tv_sec < now.tv_sec - 1;
     // Parsed outside the lock: a slow file holds no other reader back. A file
     // replaced between the stamp and the read is kept under the older stamp,
     // so the next read parses it again.
@@ -41,7 +45,7 @@ std::optional<QVariant> PropertyListFiles::read(const QString& path, qint64 maxB
     const std::lock_guard lock(m_lock);
     if (m_entries.size() >= largestCount && !m_entries.contains(path))
         m_entries.clear();
-    m_entries.insert_or_assign(path, Entry {*stamp, maxBytes, value});
+    m_entries.insert_or_assign(path, Entry {*stamp, settled, maxBytes, value});
     return value;
 }
 

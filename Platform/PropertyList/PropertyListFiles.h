@@ -15,8 +15,10 @@ namespace quillmere {
 // Property list files, each version parsed once. The dumps a machine is read
 // from change far less often than they are read (the battery's every minute,
 // the GPU times with every process sample), so a file whose identity, size and
-// times are those of its last reading gives the value parsed then. Safe to use
-// from any thread.
+// times are those of its last reading gives the value parsed then. A file
+// changed less than a second before it was read is parsed every time: file
+// times tick coarsely, and a rewrite within the same tick would look unchanged.
+// Safe to use from any thread.
 class PropertyListFiles {
 public:
     // Files kept at most; a reader of ever new paths starts afresh past it.
@@ -38,6 +40,8 @@ private:
     };
     struct Entry {
         Stamp stamp;
+        // Whether the file had been still long enough for its stamp to tell.
+        bool settled = false;
         qint64 maxBytes = 0;
         std::optional<QVariant> value;
     };
