@@ -1,6 +1,5 @@
 #include "Platform/Assertions/PowerAssertions.h"
 
-#include "Platform/PropertyList/PropertyList.h"
 
 namespace quillmere {
 
@@ -11,7 +10,7 @@ PowerAssertions::PowerAssertions(SystemRoot root)
 
 std::optional<PowerAssertions::ByProcess> PowerAssertions::copyAssertionsByProcess() const
 {
-    const auto dump = PropertyList::readFile(m_root.path(QStringLiteral("/pmset/assertions.plist")));
+    const auto dump = m_root.propertyList(QStringLiteral("/pmset/assertions.plist"));
     if (!dump || dump->metaType().id() != QMetaType::QVariantMap)
         return std::nullopt;
     const QVariantMap byKey = dump->toMap();

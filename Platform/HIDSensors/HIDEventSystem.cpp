@@ -1,6 +1,5 @@
 #include "Platform/HIDSensors/HIDEventSystem.h"
 
-#include "Platform/PropertyList/PropertyList.h"
 #include "Platform/PropertyList/PropertyNumber.h"
 
 #include <QFileInfo>
@@ -13,8 +12,8 @@ const QString temperatureKey = QStringLiteral("Temperature");
 
 class FileClient final : public HIDEventSystemClient {
 public:
-    explicit FileClient(QString path)
-        : m_path(std::move(path))
+    explicit FileClient(SystemRoot root)
+        : m_root(std::move(root))
     {
     }
 
@@ -22,7 +21,7 @@ public:
 
     std::optional<std::vector<HIDService>> copyServices() override
     {
-        const auto dump = PropertyList::readFile(m_path);
+        const auto dump = m_root.propertyList(servicesPath);
         if (!dump || dump->metaType().id() != QMetaType::QVariantList)
             return std::nullopt;
         std::vector<HIDService> services;
@@ -39,21 +38,21 @@ public:
     }
 
 private:
-    QString m_path;
+    SystemRoot m_root;
     QVariantMap m_matching;
 };
 
 class FileEventSystem final : public HIDEventSystem {
 public:
-    explicit FileEventSystem(QString path)
-        : m_path(std::move(path))
+    explicit FileEventSystem(SystemRoot root)
+        : m_root(std::move(root))
     {
     }
 
-    std::unique_ptr<HIDEventSystemClient> createClient() override { return std::make_unique<FileClient>(m_path); }
+    std::unique_ptr<HIDEventSystemClient> createClient() override { return std::make_unique<FileClient>(m_root); }
 
 private:
-    QString m_path;
+    SystemRoot m_root;
 };
 
 } // namespace
@@ -70,10 +69,9 @@ bool HIDService::matches(const QVariantMap& matching) const
 
 HIDEventSystemLibrary HIDEventSystemLibrary::load(const SystemRoot& root)
 {
-    const QString path = root.path(servicesPath);
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(root.path(servicesPath)).isFile())
         return {};
-    return {Status::loaded, std::make_shared<FileEventSystem>(path)};
+    return {Status::loaded, std::make_shared<FileEventSystem>(root)};
 }
 
 } // namespace quillmere

@@ -1,6 +1,5 @@
 #include "Platform/ProcessInfo/ProcessInfo.h"
 
-#include "Platform/PropertyList/PropertyList.h"
 #include "Platform/SystemRoot/SystemFile.h"
 
 #include <QStringList>
@@ -49,8 +48,7 @@ ProcessInfo::ProcessInfo(SystemRoot root)
 
 QVariantMap ProcessInfo::systemVersion() const
 {
-    const auto document = PropertyList::readFile(
-        m_root.path(QStringLiteral("/System/Library/CoreServices/SystemVersion.plist")), maximumFileSize);
+    const auto document = m_root.propertyList(QStringLiteral("/System/Library/CoreServices/SystemVersion.plist"), maximumFileSize);
     if (!document || document->metaType().id() != QMetaType::QVariantMap)
         return {};
     return document->toMap();

@@ -1,7 +1,6 @@
 #include "Platform/Registry/IORegistry.h"
 
 #include "Platform/PowerSupply/PowerSupplyBattery.h"
-#include "Platform/PropertyList/PropertyList.h"
 
 #include <QRegularExpression>
 
@@ -60,7 +59,7 @@ std::vector<IORegistryEntry> IORegistry::matchingServices(const QString& classNa
             return {IORegistryEntry {std::move(*battery), {}}};
         return {};
     }
-    const auto dump = PropertyList::readFile(m_root.path(QStringLiteral("/ioreg/") + className + QStringLiteral(".plist")));
+    const auto dump = m_root.propertyList(QStringLiteral("/ioreg/") + className + QStringLiteral(".plist"));
     if (!dump || dump->metaType().id() != QMetaType::QVariantList)
         return {};
     std::vector<IORegistryEntry> services;
@@ -74,7 +73,7 @@ std::optional<IORegistryEntry> IORegistry::entryFromPath(const QString& path) co
     const auto dumpPath = dumpOfPath(path);
     if (!dumpPath)
         return std::nullopt;
-    auto dump = PropertyList::readFile(m_root.path(*dumpPath));
+    auto dump = m_root.propertyList(*dumpPath);
     if (!dump)
         return std::nullopt;
     if (dump->metaType().id() == QMetaType::QVariantList) {

@@ -1,6 +1,5 @@
 #include "Platform/SMC/SMCConnection.h"
 
-#include "Platform/PropertyList/PropertyList.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -88,7 +87,7 @@ std::optional<std::uint32_t> SMCDriver::fourCharacterCode(const QString& text)
 
 std::unique_ptr<SMCConnection> SMCDriver::open(const SystemRoot& root)
 {
-    const auto dump = PropertyList::readFile(root.path(QStringLiteral("/smc/keys.plist")));
+    const auto dump = root.propertyList(QStringLiteral("/smc/keys.plist"));
     if (!dump || dump->metaType().id() != QMetaType::QVariantMap)
         return nullptr;
     QHash<std::uint32_t, SMCKey> keys;

@@ -1,5 +1,7 @@
 #include "Platform/SystemRoot/SystemRoot.h"
 
+#include "Platform/PropertyList/PropertyListFiles.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -13,6 +15,7 @@ SystemRoot SystemRoot::fromEnvironment()
 
 SystemRoot::SystemRoot(QString folder)
     : m_folder(QDir::cleanPath(QDir(folder).absolutePath()))
+    , m_propertyLists(std::make_shared<PropertyListFiles>())
 {
 }
 
@@ -31,6 +34,11 @@ QString SystemRoot::path(const QString& absolutePath) const
 bool SystemRoot::isMac() const
 {
     return QFileInfo(path(QStringLiteral("/System/Library/CoreServices/SystemVersion.plist"))).isFile();
+}
+
+std::optional<QVariant> SystemRoot::propertyList(const QString& absolutePath, qint64 maxBytes) const
+{
+    return m_propertyLists->read(path(absolutePath), maxBytes);
 }
 
 } // namespace quillmere

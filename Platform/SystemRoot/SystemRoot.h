@@ -1,8 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
 
 namespace quillmere {
+
+class PropertyListFiles;
 
 // The folder that stands for "/" of the Mac being read. Every stand-in that
 // reads a system file or runs a system tool resolves its path through it, so a
@@ -27,10 +33,17 @@ public:
     // only this, to choose.
     bool isMac() const;
 
-    friend bool operator==(const SystemRoot&, const SystemRoot&) = default;
+    // The value of the machine's property list file at absolutePath, as
+    // PropertyList::readFile gives it. Copies of a root share what they have
+    // parsed: a file is parsed again only once it has changed.
+    std::optional<QVariant> propertyList(const QString& absolutePath, qint64 maxBytes = 16 * 1024 * 1024) const;
+
+    // Two roots are equal when they stand for the same folder.
+    friend bool operator==(const SystemRoot& a, const SystemRoot& b) { return a.m_folder == b.m_folder; }
 
 private:
     QString m_folder;
+    std::shared_ptr<PropertyListFiles> m_propertyLists;
 };
 
 } // namespace quillmere

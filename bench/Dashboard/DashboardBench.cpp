@@ -80,8 +80,9 @@ std::string summary(std::vector<double> cpu)
         + milliseconds(cpu.back());
 }
 
-// Where a build's time goes: the reports over the last day, week and month
-// that no cache can keep, since their windows end at now.
+// Where a build's time goes, each part built without the cache: the reports
+// over the last day, week and month, whose windows end at now (the cache
+// keeps only the wear summary's hot samples of them), and the health changes.
 void measureParts(const std::shared_ptr<BatteryStore>& store, const QTimeZone& zone, std::int64_t now)
 {
     double before = cpuSeconds();

@@ -2,7 +2,6 @@
 
 #include "QuillmereHardware/PropertyDictionary.h"
 
-#include "Platform/PropertyList/PropertyList.h"
 
 namespace quillmere {
 namespace {
@@ -40,7 +39,7 @@ ChargeLimit PowerdChargeLimit::read() const
         return ChargeLimit::unavailable;
 
     const ChargeLimit withoutPercent {true, std::nullopt};
-    const auto preferences = PropertyList::readFile(m_root.path(QLatin1String(file)), maximumFileSize);
+    const auto preferences = m_root.propertyList(QLatin1String(file), maximumFileSize);
     if (!preferences || preferences->metaType().id() != QMetaType::QVariantMap)
         return withoutPercent;
     const QVariant policies = preferences->toMap().value(QStringLiteral("policies"));

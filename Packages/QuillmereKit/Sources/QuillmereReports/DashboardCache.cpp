@@ -103,6 +103,7 @@ void DashboardCache::forgetAll()
 {
     m_kept.clear();
     m_changes.reset();
+    m_hot.reset();
 }
 
 void DashboardCache::dropChanged(const Inputs& before, const Inputs& now)
@@ -136,10 +137,12 @@ void DashboardCache::dropChanged(const Inputs& before, const Inputs& now)
     const std::int64_t sweepsDroppedFrom = !sweepsKnown ? always : std::min(*was.firstSweep, *is.firstSweep);
     const std::int64_t sweepsDroppedTo = !sweepsKnown ? never : std::max(*was.firstSweep, *is.firstSweep);
     const std::int64_t sweepsAddedFrom = was.lastSweep ? *was.lastSweep : (is.lastSweep ? always : never);
+    const auto sweepsDropped = [&](std::int64_t start, std::int64_t end) {
+        return sweepsDroppedFrom < end && sweepsDroppedTo > start && sweepsDroppedFrom != sweepsDroppedTo;
+    };
     // Whether readings or app activity of [start, end) may read differently now.
     const auto activityChanged = [&](std::int64_t start, std::int64_t end) {
-        return readingsChanged < end || sweepsAddedFrom < end
-            || (sweepsDroppedFrom < end && sweepsDroppedTo > start && sweepsDroppedFrom != sweepsDroppedTo);
+        return readingsChanged < end || sweepsAddedFrom < end || sweepsDropped(start, end);
     };
 
     for (auto kept = m_kept.begin(); kept != m_kept.end();) {
@@ -155,6 +158,16 @@ void DashboardCache::dropChanged(const Inputs& before, const Inputs& now)
             && activityChanged(now.healthChecks.front().ts, now.healthChecks.back().ts + 1));
     if (changesStale)
         m_changes.reset();
+    // The hot samples from the latest sweep known on are read again. A
+    // rewrite of the past may have brought app activity too.
+    if (m_hot) {
+        if (sweepsAddedFrom == always || is.rewrites != was.rewrites || sweepsDropped(m_hot->from, m_hot->to)) {
+            m_hot.reset();
+        } else if (sweepsAddedFrom < m_hot->to) {
+            m_hot->to = std::max(m_hot->from, sweepsAddedFrom);
+            m_hot->samples.dropFrom(m_hot->to);
+        }
+    }
 }
 
 void DashboardCache::update(const Reports& reports)
@@ -188,6 +201,28 @@ std::vector<HealthChange> DashboardCache::healthChanges(const Reports& reports,
     if (reports.marks())
         m_changes = KeptChanges {designCycles, firstMeasured, changes};
     return changes;
+}
+
+HotActivity DashboardCache::hotActivity(const Reports& reports, std::int64_t from, std::int64_t to,
+                                        const HotRead& read)
+{
+    update(reports);
+    if (!reports.marks()) {
+        m_hot.reset();
+        return HotActivity::of(read(from, to));
+    }
+    if (!m_hot || from < m_hot->from || to < m_hot->to) {
+        m_hot = KeptHot {from, to, read(from, to)};
+    } else {
+        // The window may have moved past everything kept.
+        const std::int64_t readFrom = std::max(m_hot->to, from);
+        m_hot->samples.dropBefore(from);
+        if (readFrom < to)
+            m_hot->samples.append(read(readFrom, to));
+        m_hot->from = from;
+        m_hot->to = to;
+    }
+    return HotActivity::of(m_hot->samples);
 }
 
 DashboardCache::DayReports DashboardCache::dailyReports(const Reports& reports, const std::vector<QString>& days,

@@ -3,12 +3,14 @@
 #include "QuillmereReports/DailyReport.h"
 #include "QuillmereReports/HealthChange.h"
 #include "QuillmereReports/ReportHistory.h"
+#include "QuillmereStorage/HotActivity.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,7 +29,8 @@ class Reports;
 // again every day whose report reaches that time. The result is always what
 // building every day afresh gives. Today's report is always built afresh.
 // The health changes, which look only at the past up to the latest health
-// check, are kept the same way.
+// check, are kept the same way, and so are the hot samples of the wear
+// summary's window up to the latest sweep.
 class DashboardCache {
 public:
     using DayReports = std::map<QString, std::shared_ptr<const DailyReport>>;
@@ -39,6 +42,13 @@ public:
     // history's first measured reading now, which the changes name.
     std::vector<HealthChange> healthChanges(const Reports& reports, std::optional<std::int64_t> designCycles,
                                             std::optional<std::int64_t> firstMeasured);
+
+    // Reads the hot samples of [from, to).
+    using HotRead = std::function<HotSamples(std::int64_t from, std::int64_t to)>;
+    // The hot activity of [from, to), a window that moves with now: the
+    // samples kept from the last call are read again only where the history
+    // may have changed, and only the new end of the window is read.
+    HotActivity hotActivity(const Reports& reports, std::int64_t from, std::int64_t to, const HotRead& read);
 
     // The day's report as the dashboard encoder writes it; a report the
     // cache keeps is encoded once. Throws ReportEncodingError as the encoder does.
@@ -84,6 +94,13 @@ private:
     // The encoded text of each day's report, with the report it was written from.
     std::map<QString, std::pair<std::shared_ptr<const DailyReport>, std::string>> m_texts;
     std::optional<KeptChanges> m_changes;
+    // The hot samples of all of [from, to).
+    struct KeptHot {
+        std::int64_t from = 0;
+        std::int64_t to = 0;
+        HotSamples samples;
+    };
+    std::optional<KeptHot> m_hot;
     std::optional<Inputs> m_inputs;
     std::size_t m_lastBuilt = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 
 namespace quillmere {
 
@@ -43,27 +42,23 @@ std::optional<std::int64_t> ReportHistory::firstMeasuredSessionStart()
     return first;
 }
 
-HotActivity ReportHistory::hotActivity(std::int64_t from, std::int64_t to, double minimumChip, double busyCPU,
-                                       double busyGPU)
+HotSamples ReportHistory::hotSamples(std::int64_t from, std::int64_t to, double minimumChip, double busyCPU,
+                                     double busyGPU)
 {
-    HotActivity activity;
+    HotSamples hot;
     for (const SweepRecord& sweep : sweeps(from, to)) {
         if (sweep.chipTemperature && *sweep.chipTemperature >= minimumChip)
-            ++activity.sweeps;
+            hot.sweeps.push_back(sweep.ts);
     }
-    std::map<QString, HotActivity::App> byApp;
     for (const AppSampleRecord& sample : appSamples(from, to, std::nullopt, minimumChip)) {
         if (sample.usage.cpu < busyCPU && sample.usage.gpu < busyGPU)
             continue;
-        HotActivity::App& busy = byApp[sample.usage.app];
-        busy.app = sample.usage.app;
-        ++busy.samples;
-        busy.cpu += sample.usage.cpu;
-        busy.gpu += sample.usage.gpu;
+        const std::size_t app = std::size_t(std::find(hot.apps.begin(), hot.apps.end(), sample.usage.app) - hot.apps.begin());
+        if (app == hot.apps.size())
+            hot.apps.push_back(sample.usage.app);
+        hot.samples.push_back({sample.ts, app, sample.usage.cpu, sample.usage.gpu});
     }
-    for (auto& [name, busy] : byApp)
-        activity.apps.push_back(std::move(busy));
-    return activity;
+    return hot;
 }
 
 } // namespace quillmere

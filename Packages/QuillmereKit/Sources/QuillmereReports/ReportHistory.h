@@ -74,12 +74,12 @@ public:
     virtual std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to,
                                                     const std::optional<QStringList>& apps = std::nullopt,
                                                     std::optional<double> minimumChip = std::nullopt) = 0;
-    // The sweeps whose chip was at minimumChip °C or more and the apps busy in
-    // them (CPU of busyCPU or more, or GPU of busyGPU or more), each app's
-    // figures added up in time order; answered from sweeps() and
-    // appSamples() unless a history has a quicker way.
-    virtual HotActivity hotActivity(std::int64_t from, std::int64_t to, double minimumChip, double busyCPU,
-                                    double busyGPU);
+    // The sweeps whose chip was at minimumChip °C or more and the samples of
+    // the apps busy in them (CPU of busyCPU or more, or GPU of busyGPU or
+    // more); answered from sweeps() and appSamples() unless a history has a
+    // quicker way.
+    virtual HotSamples hotSamples(std::int64_t from, std::int64_t to, double minimumChip, double busyCPU,
+                                  double busyGPU);
 };
 
 } // namespace quillmere

@@ -116,8 +116,9 @@ public:
     };
     // The dashboard's document at the moment's now (never the wall clock),
     // carrying the current reading as it coded itself. With a cache, the
-    // reports of past days and the health changes come from it while nothing
-    // they were built from changed; the result is the same either way.
+    // reports of past days, the health changes and the hot samples of the
+    // wear summary come from it while nothing they were built from changed;
+    // the result is the same either way.
     Dashboard dashboard(const DashboardMoment& at, nlohmann::json current) const;
     Dashboard dashboard(const DashboardMoment& at, nlohmann::json current, DashboardCache& cache) const;
 
@@ -286,6 +287,10 @@ private:
     static std::int64_t sessionEnd(const SessionRecord& session) { return session.end.value_or(session.last); }
 
     Dashboard dashboard(const DashboardMoment& at, nlohmann::json current, DashboardCache* cache) const;
+    // With a cache, the hot samples of the window come from it.
+    WearInsights wearInsights(std::int64_t now, DashboardCache* cache) const;
+    // The busiest apps of the activity, at most limit of them, as hotApps() ranks them.
+    static HotApps ranked(HotActivity activity, std::size_t limit);
 
     std::optional<AwayPeriod> period(const SessionRecord& earlier, const SessionRecord& later,
                                      std::int64_t windowStart, std::int64_t windowEnd) const;

@@ -163,7 +163,7 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     data.wakes24h = wakeMarks(dayAgo, now + 1);
     data.sleep = sleepOverview(now);
     data.night = lastNight(now);
-    data.wear = wearInsights(now);
+    data.wear = wearInsights(now, cache);
     data.healthChanges = cache ? cache->healthChanges(*this, at.designCycles, m_history->firstReadingTime(true))
                                : healthChanges(at.designCycles);
     data.lifetime = lifetimePace(now, at.cycles, at.setupDate);

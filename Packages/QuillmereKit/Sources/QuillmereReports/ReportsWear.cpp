@@ -88,7 +88,11 @@ WearTally Reports::wear(std::int64_t from, std::int64_t through) const
 
 HotApps Reports::hotApps(std::int64_t from, std::int64_t through, std::size_t limit) const
 {
-    HotActivity activity = m_history->hotActivity(from, through + 1, hotChip, busyCPU, busyGPU);
+    return ranked(HotActivity::of(m_history->hotSamples(from, through + 1, hotChip, busyCPU, busyGPU)), limit);
+}
+
+HotApps Reports::ranked(HotActivity activity, std::size_t limit)
+{
     HotApps result;
     result.minutes = activity.sweeps;
 
@@ -110,6 +114,11 @@ HotApps Reports::hotApps(std::int64_t from, std::int64_t through, std::size_t li
 }
 
 WearInsights Reports::wearInsights(std::int64_t now) const
+{
+    return wearInsights(now, nullptr);
+}
+
+WearInsights Reports::wearInsights(std::int64_t now, DashboardCache* cache) const
 {
     const std::int64_t first = m_history->firstReadingTime(false).value_or(now);
     const std::int64_t start = std::max(first, now - wearWindow);
@@ -139,7 +148,14 @@ WearInsights Reports::wearInsights(std::int64_t now) const
     copyWear(tally, insights);
     if (tally.thermalSince)
         insights.thermalSince = m_time.iso(*tally.thermalSince);
-    insights.hotApps = hotApps(start, now, hotAppLimit);
+    if (cache) {
+        const auto read = [this](std::int64_t from, std::int64_t to) {
+            return m_history->hotSamples(from, to, hotChip, busyCPU, busyGPU);
+        };
+        insights.hotApps = ranked(cache->hotActivity(*this, start, now + 1, read), hotAppLimit);
+    } else {
+        insights.hotApps = hotApps(start, now, hotAppLimit);
+    }
     if (days >= 3)
         insights.cyclesPerWeek = roundedHalfEven(double(insights.cycles) / days * 7, 1);
     return insights;

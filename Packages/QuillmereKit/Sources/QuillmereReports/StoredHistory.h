@@ -64,10 +64,10 @@ public:
     {
         return m_store->appSamples(from, to, apps, minimumChip);
     }
-    HotActivity hotActivity(std::int64_t from, std::int64_t to, double minimumChip, double busyCPU,
-                            double busyGPU) override
+    HotSamples hotSamples(std::int64_t from, std::int64_t to, double minimumChip, double busyCPU,
+                          double busyGPU) override
     {
-        return m_store->hotActivity(from, to, minimumChip, busyCPU, busyGPU);
+        return m_store->hotSamples(from, to, minimumChip, busyCPU, busyGPU);
     }
 
 private:

@@ -117,11 +117,11 @@ public:
     std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to,
                                             const std::optional<QStringList>& apps = std::nullopt,
                                             std::optional<double> minimumChip = std::nullopt);
-    // The sweeps whose chip was at minimumChip °C or more, and the apps busy
-    // in them: a sample with a CPU figure of busyCPU or more, or a GPU figure
-    // of busyGPU or more. Only the sums leave the database, so a span of
-    // years costs no list of its samples.
-    HotActivity hotActivity(std::int64_t from, std::int64_t to, double minimumChip, double busyCPU, double busyGPU);
+    // The sweeps whose chip was at minimumChip °C or more, and the samples
+    // of the apps busy in them: a CPU figure of busyCPU or more, or a GPU
+    // figure of busyGPU or more. Only those samples leave the database, read
+    // from the few hot sweeps rather than through every sample of the span.
+    HotSamples hotSamples(std::int64_t from, std::int64_t to, double minimumChip, double busyCPU, double busyGPU);
     // App name to bundle or executable path; an unchanged path is not rewritten.
     void rememberAppPaths(const std::map<QString, QString>& paths);
     std::optional<QString> appPath(const QString& app);

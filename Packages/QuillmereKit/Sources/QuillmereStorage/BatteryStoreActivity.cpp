@@ -6,6 +6,7 @@
 #include "QuillmereStorage/StoredRecords.h"
 
 #include <map>
+#include <string>
 
 namespace quillmere {
 namespace {
@@ -92,31 +93,24 @@ std::vector<AppSampleRecord> BatteryStore::appSamples(std::int64_t from, std::in
     return m_database->query(sql, values, StoredRecords::appSample);
 }
 
-HotActivity BatteryStore::hotActivity(std::int64_t from, std::int64_t to, double minimumChip, double busyCPU,
-                                      double busyGPU)
+HotSamples BatteryStore::hotSamples(std::int64_t from, std::int64_t to, double minimumChip, double busyCPU,
+                                    double busyGPU)
 {
-    HotActivity activity;
-    activity.sweeps = m_database
-                          ->queryFirst(StoreSQL::hotSweepCount, {from, to, minimumChip},
-                                       [](const Row& row) { return row.integer(0); })
-                          .value_or(0);
-    // Added up here rather than with SQL's SUM: how SQLite adds up
-    // floating-point figures, and in which order within a group, is its own
-    // and has changed between its versions.
-    std::map<QString, HotActivity::App> byApp;
+    HotSamples hot;
+    hot.sweeps = m_database->query(StoreSQL::hotSweeps, {from, to, minimumChip},
+                                   [](const Row& row) { return row.integer(0); });
+    // Each name is decoded once, however many samples carry it.
+    std::map<std::string, std::size_t, std::less<>> names;
     m_database->eachRow(StoreSQL::hotSamples, {from, to, minimumChip, busyCPU, busyGPU}, [&](const Row& row) {
-        QString app = row.string(0);
-        HotActivity::App& busy = byApp[app];
-        if (busy.samples == 0)
-            busy.app = std::move(app);
-        ++busy.samples;
-        busy.cpu += row.real(1);
-        busy.gpu += row.real(2);
+        const std::string_view app = row.text(1);
+        auto found = names.find(app);
+        if (found == names.end()) {
+            found = names.emplace(std::string(app), hot.apps.size()).first;
+            hot.apps.push_back(row.string(1));
+        }
+        hot.samples.push_back({row.integer(0), found->second, row.real(2), row.real(3)});
     });
-    activity.apps.reserve(byApp.size());
-    for (auto& [name, busy] : byApp)
-        activity.apps.push_back(std::move(busy));
-    return activity;
+    return hot;
 }
 
 void BatteryStore::rememberAppPaths(const std::map<QString, QString>& paths)

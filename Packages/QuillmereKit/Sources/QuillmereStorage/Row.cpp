@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace quillmere {
 
 namespace {
@@ -75,7 +77,20 @@ QString Row::string(int column) const
     if (!text)
         return QString();
     // The byte count is asked after the text, so it counts the UTF-8 form.
-    return decodeUtf8(text, sqlite3_column_bytes(statement, column));
+    const int size = sqlite3_column_bytes(statement, column);
+    // Most stored words are ASCII, which reads the same as Latin-1.
+    const bool ascii = std::all_of(text, text + size, [](unsigned char byte) { return byte < 0x80; });
+    if (ascii && size > 0)
+        return QString::fromLatin1(reinterpret_cast<const char*>(text), size);
+    return decodeUtf8(text, size);
+}
+
+std::string_view Row::text(int column) const
+{
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    if (!text)
+        return {};
+    return {reinterpret_cast<const char*>(text), std::size_t(sqlite3_column_bytes(statement, column))};
 }
 
 bool Row::boolean(int column) const

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 struct sqlite3_stmt;
 
@@ -25,6 +26,8 @@ public:
     double real(int column) const;
     // Ill-formed UTF-8 reads with U+FFFD in place of each bad sequence.
     QString string(int column) const;
+    // The text's UTF-8 bytes as stored, unchecked; valid until the next row.
+    std::string_view text(int column) const;
     // True for any integer other than 0.
     bool boolean(int column) const;
     bool isNull(int column) const;

@@ -74,12 +74,11 @@ inline constexpr const char* samplesHotChip = " JOIN app_sweeps w ON w.ts = a.ts
 inline constexpr const char* samplesRange = " WHERE a.ts >= ? AND a.ts < ?";
 inline constexpr const char* samplesOfApps = " AND a.app IN (";
 inline constexpr const char* samplesOrder = " ORDER BY a.ts";
-inline constexpr const char* hotSweepCount =
-    "SELECT COUNT(*) FROM app_sweeps WHERE ts >= ? AND ts < ? AND chip_temp >= ?";
+inline constexpr const char* hotSweeps = "SELECT ts FROM app_sweeps WHERE ts >= ? AND ts < ? AND chip_temp >= ? ORDER BY ts";
 // From the few hot sweeps to their samples, not through every sample of the
-// span: CROSS JOIN keeps that order. A sample's rows come in time order.
+// span: CROSS JOIN keeps that order, and the sweeps' order needs no sorting.
 inline constexpr const char* hotSamples =
-    "SELECT a.app, a.cpu, a.gpu FROM app_sweeps w CROSS JOIN app_samples a ON a.ts = w.ts\n"
+    "SELECT a.ts, a.app, a.cpu, a.gpu FROM app_sweeps w CROSS JOIN app_samples a ON a.ts = w.ts\n"
     "WHERE w.ts >= ? AND w.ts < ? AND w.chip_temp >= ? AND (a.cpu >= ? OR IFNULL(a.gpu, 0) >= ?)\n"
     "ORDER BY w.ts, a.app";
 inline constexpr const char* rememberAppPath =

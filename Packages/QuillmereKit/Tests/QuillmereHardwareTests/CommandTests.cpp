@@ -175,12 +175,16 @@ TEST(Command, OutputHeldOpenByWhatTheToolStartedDoesNotBlock)
     // Out of the tool's group, the leftover is beyond reach: the call still returns.
     tools.add("/usr/bin/leaves-session", "setsid sleep 40 &\nexit 0");
     const Command command(tools.root(), 300ms);
+    // Time enough for the tool itself to end first, even on a busy machine:
+    // only what it left behind may still hold the output when the time is up.
+    constexpr double timeout = 3;
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(failureOf(command, "/usr/bin/leaves-child", 0.5), "Command failed: /usr/bin/leaves-child exited with 15");
+    EXPECT_EQ(failureOf(command, "/usr/bin/leaves-child", timeout),
+              "Command failed: /usr/bin/leaves-child exited with 15");
     EXPECT_LT(clock.elapsed(), 30'000);
     clock.restart();
-    EXPECT_EQ(failureOf(command, "/usr/bin/leaves-session", 0.5),
+    EXPECT_EQ(failureOf(command, "/usr/bin/leaves-session", timeout),
               "Command failed: /usr/bin/leaves-session exited with 9");
     EXPECT_LT(clock.elapsed(), 30'000);
 }

@@ -240,7 +240,8 @@ TEST(LiveFeed, TheSamplingToolIsGoneOnceTheFeedStops)
 
     // No more requests: the feed stops by itself and takes the tool with it.
     ASSERT_TRUE(eventually([&] { return !live.isRunning(); }));
+    // Collected in the background once it has ended.
     for (const pid_t tool : tools) {
-        EXPECT_FALSE(QDir(QStringLiteral("/proc/%1").arg(tool)).exists()) << tool;
+        EXPECT_TRUE(eventually([&] { return !QDir(QStringLiteral("/proc/%1").arg(tool)).exists(); })) << tool;
     }
 }

@@ -453,6 +453,49 @@ TEST_F(DashboardCacheTest, HealthChecksCleanUpAndTimeZones)
     EXPECT_GE(cache.lastBuilt(), 3u);
 }
 
+// The wear summary's hot apps over a window that moves with now: hot sweeps
+// recorded at each step, one replaced at its second, and a month later the
+// window's start passing the first ones.
+TEST_F(DashboardCacheTest, TheWearWindowMovesWithNow)
+{
+    const auto hotSweep = [&](std::int64_t ts, std::vector<AppUsage> apps) {
+        AppSweep sweep;
+        sweep.ts = ts;
+        sweep.mode = PowerMode::onBattery;
+        sweep.chipTemperature = 85;
+        sweep.apps = std::move(apps);
+        writer->transaction([&] {
+            writer->saveReading(reading(ts, 69));
+            writer->saveSweep(sweep);
+        });
+    };
+    const auto hotAppsAt = [&](std::int64_t at) {
+        const Reports::Dashboard dashboard = Reports(reader, berlin, true).dashboard(moment(at), current(at));
+        return nlohmann::json::parse(Reports::dashboardEncoder().encode(dashboard.data))["wear"]["hot_apps"].dump();
+    };
+    expectSameAsFresh(now);
+    struct Step {
+        const char* name;
+        std::int64_t at;
+        std::vector<AppUsage> apps;
+    };
+    const Step steps[] = {
+        {"a first hot sweep", now + 2 * minute, {{"Compiler", 95, 0, 0}, {"Game", 5, 0, 20.5}}},
+        {"another app", now + 3 * minute, {{"Renderer", 60, 0, 40}}},
+        {"the last sweep again", now + 3 * minute, {{"Compiler", 30.25, 0, 0}}},
+        {"a month later", now + 31 * 24 * hour, {{"Game", 12, 0, 11}}},
+    };
+    std::string before = hotAppsAt(now);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        hotSweep(step.at, step.apps);
+        const std::string after = hotAppsAt(step.at);
+        EXPECT_NE(after, before);
+        expectSameAsFresh(step.at);
+        before = after;
+    }
+}
+
 // Each change alters the health changes, which the cache keeps between
 // builds: the document must follow every one of them.
 TEST_F(DashboardCacheTest, HealthChangesFollowTheirLevelsHistory)

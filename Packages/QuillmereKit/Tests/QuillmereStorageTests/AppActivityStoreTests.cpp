@@ -173,7 +173,7 @@ TEST_P(AppSamples, ARowWithoutEnergyOrGPUReadsThemAsZero)
 // those below or without a figure out. The sweeps are stored out of time
 // order, and Editor's three CPU figures add up to another number backwards,
 // so only sums taken in time order match.
-TEST_P(AppSamples, HotActivityAddsUpEachAppInTimeOrder)
+TEST_P(AppSamples, HotSamplesAddUpEachAppInTimeOrder)
 {
     const double editor[] = {20.1, 20.2, 20.3};
     ASSERT_NE((editor[0] + editor[1]) + editor[2], (editor[2] + editor[1]) + editor[0]);
@@ -202,7 +202,7 @@ TEST_P(AppSamples, HotActivityAddsUpEachAppInTimeOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const HotActivity found = store->hotActivity(c.from, c.to, 70, 20, 10);
+        const HotActivity found = HotActivity::of(store->hotSamples(c.from, c.to, 70, 20, 10));
         EXPECT_EQ(found.sweeps, c.found.sweeps);
         ASSERT_EQ(found.apps.size(), c.found.apps.size());
         for (std::size_t i = 0; i < found.apps.size(); ++i) {
@@ -213,6 +213,26 @@ TEST_P(AppSamples, HotActivityAddsUpEachAppInTimeOrder)
             EXPECT_EQ(found.apps[i].gpu, c.found.apps[i].gpu);
         }
     }
+}
+
+// A window kept and moved: samples cut at either end and later ones
+// appended, which may name apps anew or again, add up as if read whole.
+TEST_P(AppSamples, AMovedWindowOfHotSamplesAddsUpAsReadWhole)
+{
+    store->saveSweep(sweepOf(100, {{"Editor", 20.1, 0, 0}, {"Game", 5, 0, 10}}, 80.0));
+    store->saveSweep(sweepOf(200, {{"Editor", 20.2, 0, 0}}, 80.0));
+    store->saveSweep(sweepOf(300, {{"Compiler", 90, 0, 0}, {"Editor", 20.3, 0, 0}}, 80.0));
+    store->saveSweep(sweepOf(400, {{"Game", 7, 0, 12}}, 80.0));
+    const auto read = [&](std::int64_t from, std::int64_t to) { return store->hotSamples(from, to, 70, 20, 10); };
+
+    HotSamples kept = read(0, 250);
+    kept.dropBefore(150);
+    kept.append(read(250, 500));
+    EXPECT_EQ(HotActivity::of(kept), HotActivity::of(read(150, 500)));
+    kept.dropFrom(300);
+    kept.append(read(300, 350));
+    EXPECT_EQ(HotActivity::of(kept), HotActivity::of(read(150, 350)));
+    EXPECT_EQ(HotActivity::of(kept).sweeps, 2);
 }
 
 class AppPaths : public StoreTest {};
