@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <cerrno>
+#include <cstdlib>
 #include <unistd.h>
 
 using namespace quillmere;
@@ -53,9 +54,7 @@ int finish(const QByteArray& outcome, int exit)
     return writeOutput(outcome) ? exit : TransferProtocol::refused;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     TransferProtocol::Order order;
@@ -71,4 +70,17 @@ int main(int argc, char** argv)
     } catch (const TransferError& error) {
         return finish(TransferProtocol::writeFailure(QString::fromUtf8(error.what())), TransferProtocol::failed);
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int status = run(argc, argv);
+    // The outcome is written, unbuffered, and nothing else is left to do.
+    // Leaving without the exit-time clean-up matters: the TLS library's
+    // clean-up frees the per-thread state of Qt's network thread, which may
+    // still be ending and freeing that same state itself. That double free
+    // could crash the tool after it answered, and the answer would be lost.
+    std::_Exit(status);
 }
