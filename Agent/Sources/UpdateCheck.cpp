@@ -125,15 +125,17 @@ bool UpdateCheck::isDue(std::int64_t stamp)
 
 void UpdateCheck::runIfDue(double at)
 {
+    // Asked every minute, due once a day: the application's Info.plist is
+    // read only when a fetch is due. Without a feed nothing is stamped, so
+    // the next call looks again.
+    const auto stamp = static_cast<std::int64_t>(std::floor(at));
+    if (!isDue(stamp))
+        return;
     const auto feed = findFeed(m_messenger.app());
     if (!feed) {
         qCCritical(log(), "No update feed: app %s", qUtf8Printable(m_messenger.app().value_or(QStringLiteral("not found"))));
         return;
     }
-
-    const auto stamp = static_cast<std::int64_t>(std::floor(at));
-    if (!isDue(stamp))
-        return;
     try {
         m_store->setMeta(MetaKey::updateCheckedAt, QString::number(stamp));
     } catch (const std::exception&) {

@@ -225,6 +225,22 @@ TEST_F(UpdateCheckTest, WithoutAFeedLogsOnEveryCallAndStoresNothing)
     EXPECT_EQ(store->meta(MetaKey::updateCheckedAt), std::nullopt);
 }
 
+TEST_F(UpdateCheckTest, LooksForTheFeedOnlyWhenAFetchIsDue)
+{
+    check()->runIfDue(noon);
+    ASSERT_EQ(fetches(), 1u);
+    // The feed is gone: the minutes of the same day do not notice, the next
+    // day's check does.
+    setFeed(QString());
+    test::LogCapture log;
+    check()->runIfDue(noon + 60);
+    check()->runIfDue(noon + day - 1);
+    EXPECT_TRUE(log.messages().isEmpty());
+    check()->runIfDue(noon + day);
+    EXPECT_EQ(log.messages(), QStringList(QStringLiteral("app.quillmere.Quillmere.updates: No update feed: app ") + bundle()));
+    EXPECT_EQ(fetches(), 1u);
+}
+
 TEST_F(UpdateCheckTest, SendsTheUserAgentOfTheApplicationsBuild)
 {
     check()->runIfDue(noon);
