@@ -288,10 +288,19 @@ bool Recorder::sampleAppsIfDue(std::int64_t ts, PowerMode mode)
         .chipTemperature = temperatures.chip,
         .machine = machineState(m_hardware.machine->read()),
     };
+    std::map<QString, QString> changedPaths;
+    for (auto& [app, path] : grouped.iconPaths) {
+        const auto stored = m_storedAppPaths.find(app);
+        if (stored == m_storedAppPaths.end() || stored->second != path)
+            changedPaths.emplace(app, std::move(path));
+    }
     m_store->transaction([&] {
         m_store->saveSweep(sweep);
-        m_store->rememberAppPaths(grouped.iconPaths);
+        m_store->rememberAppPaths(changedPaths);
     });
+    // Only once they are committed: a sweep rolled back leaves them to the next.
+    for (auto& [app, path] : changedPaths)
+        m_storedAppPaths.insert_or_assign(app, std::move(path));
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -141,6 +142,9 @@ private:
     QTimeZone m_timeZone;
     std::optional<CachedReport> m_report;
     bool m_lookedForMissedStretch = false;
+    // The apps' paths this recorder stored: a sweep writes only those that
+    // changed since. Nothing else writes or removes them.
+    std::map<QString, QString> m_storedAppPaths;
 
     QThread m_thread;
     std::unique_ptr<QObject> m_context; // lives on m_thread; steps are posted to it

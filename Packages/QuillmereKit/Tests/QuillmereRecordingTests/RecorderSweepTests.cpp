@@ -71,6 +71,22 @@ TEST_F(RecorderTest, AFailedSampleIsSkippedAndAFailedStoreFailsTheStep)
     EXPECT_EQ(count("app_paths"), 0);
     // The step's own writes stand, and its outcome was handed on.
     EXPECT_EQ(handed.size(), 2u);
+
+    // Once writes work again, the next sweep stores the paths the failed one lost.
+    store->database().execute(QStringLiteral("DROP TRIGGER broken_app_samples"));
+    EXPECT_TRUE(step(morning + 120).sampledApps);
+    EXPECT_EQ(store->appPath("Safari"), "/Applications/Safari.app");
+    EXPECT_EQ(store->appPath("trustd"), "/usr/libexec/trustd");
+}
+
+TEST_F(RecorderTest, AnAppThatMovedGetsItsNewPath)
+{
+    machine->activity = afternoon();
+    ASSERT_TRUE(step(morning).sampledApps);
+    machine->activity->processes[0].path = "/Users/me/Applications/Safari.app/Contents/MacOS/Safari";
+    ASSERT_TRUE(step(morning + 60).sampledApps);
+    EXPECT_EQ(store->appPath("Safari"), "/Users/me/Applications/Safari.app");
+    EXPECT_EQ(store->appPath("trustd"), "/usr/libexec/trustd");
 }
 
 TEST_F(RecorderTest, SweepsTheSimulatedMacsProcesses)
