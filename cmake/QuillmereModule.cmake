@@ -18,10 +18,14 @@ function(quillmere_module name)
     target_precompile_headers(${name} PRIVATE ${QUILLMERE_COMMON_HEADERS})
 endfunction()
 
+# MAIN names the object library holding main(); by default a plain Qt application.
 function(quillmere_tests name)
-    cmake_parse_arguments(ARG "" "DIR" "DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "DIR;MAIN" "DEPENDS" ${ARGN})
+    if(NOT ARG_MAIN)
+        set(ARG_MAIN QuillmereTestMain)
+    endif()
     file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.h")
-    add_executable(${name} ${sources})
+    add_executable(${name} ${sources} $<TARGET_OBJECTS:${ARG_MAIN}>)
     target_link_libraries(${name} PRIVATE QuillmereTestSupport ${ARG_DEPENDS})
     target_precompile_headers(${name} PRIVATE ${QUILLMERE_TEST_HEADERS})
     target_compile_definitions(${name} PRIVATE
