@@ -26,6 +26,10 @@ function(quillmere_tests name)
     endif()
     file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.h")
     add_executable(${name} ${sources} $<TARGET_OBJECTS:${ARG_MAIN}>)
+    # Each test file keeps its own small fixtures under short names (hour,
+    # berlin, Machine …) in an unnamed namespace; joined into one unit they
+    # would collide.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
     target_link_libraries(${name} PRIVATE QuillmereTestSupport ${ARG_DEPENDS})
     target_precompile_headers(${name} PRIVATE ${QUILLMERE_TEST_HEADERS})
     target_compile_definitions(${name} PRIVATE

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds Quillmere and runs every test:
-# once in a normal build, once more with AddressSanitizer and
-# UndefinedBehaviorSanitizer over the libraries and their tests.
+# Sets up a fresh Debian 12 machine, builds Quillmere and runs every test once,
+# in one build with AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer over everything: libraries, programs and tests.
+#
+# One build, not an optimised one and a sanitized one beside it: the
+# sanitizers stop at the undefined behaviour that an optimised build would turn
+# into a wrong result, at -O1 the optimiser still runs over every line, and the
+# assertions stay on. A second, plain build only doubled the time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,21 +19,16 @@ jobs=$(nproc)
 # defeat it; paths are hashed relative to the checkout.
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-cache=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-run_tests() {
-    # The programs talk over the D-Bus session bus: give the tests one of their own.
-    dbus-run-session -- ctest --test-dir "$1" --output-on-failure --parallel "$jobs" --timeout 300
-}
-
-cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Release "${cache[@]}"
+# Line tables only (-g1): enough for the sanitizers' stack traces, a fraction
+# of the full debug information to write and link.
+cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DQUILLMERE_SANITIZE=ON
 cmake --build build/ci --parallel "$jobs"
-run_tests build/ci
 
-cmake -S . -B build/ci-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug "${cache[@]}" \
-    -DQUILLMERE_SANITIZE=ON -DQUILLMERE_LIBRARIES_ONLY=ON
-cmake --build build/ci-sanitize --parallel "$jobs"
+# The programs talk over the D-Bus session bus: give the tests one of their own.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp" \
-    run_tests build/ci-sanitize
+    dbus-run-session -- ctest --test-dir build/ci --output-on-failure --parallel "$jobs" --timeout 300

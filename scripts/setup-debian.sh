@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that building and testing Quillmere needs.
-# Safe to run again: apt-get skips what is already installed.
+# When all of them are installed already it does nothing, not even refresh
+# the package lists.
 set -euo pipefail
 
 packages=(
@@ -15,7 +16,28 @@ packages=(
   locales
   # The authorities that HTTPS answers (update feed, reports, analytics) are checked against.
   ca-certificates
+  # The application's views: Qt Quick with the QML modules they import, SVG
+  # symbols, and the dashboard's web view with its script bridge.
+  qt6-declarative-dev qt6-declarative-dev-tools libgl-dev
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
+  qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
+  qml6-module-qtqml-workerscript
+  qt6-svg-dev
+  qt6-webengine-dev qt6-webchannel-dev qml6-module-qtwebengine qml6-module-qtwebchannel
+  # Arabic glyphs for the windows' right-to-left screenshots.
+  fonts-noto-core
+  # A tray for the menu-bar item's tests inside a virtual display.
+  trayer
 )
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+  [ "$status" = installed ] || missing+=("$package")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   sudo=sudo
@@ -25,4 +47,4 @@ fi
 
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${packages[@]}"
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

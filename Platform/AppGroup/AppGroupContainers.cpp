@@ -15,7 +15,7 @@ QString dataHomeFromEnvironment()
 }
 
 // A group name becomes one folder name: it may not reach anywhere else.
-bool isPlainName(const QString& group)
+bool isPlainGroupName(const QString& group)
 {
     return !group.isEmpty() && group != QLatin1String(".") && group != QLatin1String("..")
         && !group.contains(QLatin1Char('/')) && !group.contains(QChar(0));
@@ -36,7 +36,7 @@ AppGroupContainers::AppGroupContainers(QStringList entitledGroups, QString dataH
 
 std::optional<QString> AppGroupContainers::containerPath(const QString& group) const
 {
-    if (!isPlainName(group) || !m_entitledGroups.contains(group))
+    if (!isPlainGroupName(group) || !m_entitledGroups.contains(group))
         return std::nullopt;
     return m_dataHome + QLatin1Char('/') + group;
 }

@@ -18,7 +18,7 @@ void store(QByteArray& message, std::size_t offset, Value value)
     std::memcpy(message.data() + offset, &value, sizeof value);
 }
 
-bool isPlainName(const QString& name)
+bool isPlainInterfaceName(const QString& name)
 {
     return !name.isEmpty() && !name.contains(u'/') && name != QLatin1String(".") && name != QLatin1String("..");
 }
@@ -52,7 +52,7 @@ std::optional<QByteArray> ProcNetworkInterfaces::interfaceList() const
             continue;
         const QString name = QString::fromLatin1(line.first(colon).trimmed());
         const auto counters = ProcText::fields(line.sliced(colon + 1));
-        if (!isPlainName(name) || counters.size() < 9)
+        if (!isPlainInterfaceName(name) || counters.size() < 9)
             continue;
         const auto received = SystemFile::decimal<std::uint64_t>(counters[0]);
         const auto sent = SystemFile::decimal<std::uint64_t>(counters[8]);

@@ -4,6 +4,7 @@
 #include "QuillmereRecording/AppGrouping.h"
 #include "QuillmereRecording/FollowUps.h"
 #include "QuillmereRecording/ReadingPolicy.h"
+#include "QuillmereRecording/RecordingLog.h"
 
 #include <QDateTime>
 
@@ -19,11 +20,6 @@ constexpr std::int64_t healthCheckRefresh = 600;
 constexpr double batteryReportLifetime = 3600;
 constexpr std::int64_t appActivityKept = 90 * 86400;
 constexpr std::int64_t sweepInterval = 60;
-
-const QLoggingCategory& recordingLog()
-{
-    return Logger::quillmere(LogCategory::recording);
-}
 
 ReadingRecord readingOf(std::int64_t ts, const BatteryReading& battery, PowerMode mode, bool darkWake,
                         const Temperatures& temperatures, std::optional<ThermalPressure> thermal)

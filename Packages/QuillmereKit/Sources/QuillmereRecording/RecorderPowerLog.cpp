@@ -5,6 +5,7 @@
 #include "QuillmereRecording/Recorder.h"
 
 #include "QuillmereCore/Logger.h"
+#include "QuillmereRecording/RecordingLog.h"
 
 #include "Platform/SystemRoot/SystemFile.h"
 
@@ -23,11 +24,6 @@ constexpr std::int64_t longestUnnoticedGap = 120;
 
 using HistoryBackfill::Event;
 using HistoryBackfill::Point;
-
-const QLoggingCategory& recordingLog()
-{
-    return Logger::quillmere(LogCategory::recording);
-}
 
 // A whole decimal number with an optional leading sign; none for anything else.
 std::optional<std::int64_t> wholeNumber(const QString& text)
