@@ -1,12 +1,13 @@
 #include "IconTile.h"
 #include "NoBatteryScreen.h"
+#include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQuickItem>
-#include <QTest>
+#include <QKeyEvent>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -87,9 +88,12 @@ TEST(NoBatteryScreen, ReturnTheButtonAndClosingQuit)
     ASSERT_NE(screen.rootObject(), nullptr);
     screen.show();
     screen.requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    ASSERT_TRUE(test::waitUntil([&screen] { return screen.isActive(); }));
 
-    QTest::keyClick(&screen, Qt::Key_Return);
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(&screen, &key);
+    }
     EXPECT_EQ(quits, 1);
 
     QQuickItem* quit = child(screen, "quit");
@@ -115,7 +119,7 @@ TEST(NoBatteryScreen, RendersBothLanguagesToPictures)
         NoBatteryScreen screen(new NoBatteryView(Strings(language), [] {}));
         ASSERT_NE(screen.rootObject(), nullptr);
         screen.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+        ASSERT_TRUE(test::waitUntil([&screen] { return screen.isExposed(); }));
         const QImage picture = screen.grabWindow();
         ASSERT_FALSE(picture.isNull());
         const QString path = screenshotFolder() + QStringLiteral("/no-battery-") + word + QStringLiteral(".png");

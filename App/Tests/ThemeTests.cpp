@@ -1,7 +1,5 @@
 #include "Theme.h"
 
-#include <QSignalSpy>
-
 #include <gtest/gtest.h>
 
 using namespace quillmere;
@@ -49,16 +47,17 @@ TEST(Theme, ColoursFollowTheAppearance)
 
     // The instance the views read recolours everything when the appearance changes.
     Theme theme(false);
-    QSignalSpy changed(&theme, &Theme::darkChanged);
+    int changed = 0;
+    QObject::connect(&theme, &Theme::darkChanged, [&changed] { ++changed; });
     EXPECT_EQ(theme.property("accent").value<QColor>().name(), QLatin1String("#0b7f62"));
     EXPECT_EQ(theme.fillColor(QStringLiteral("battery"), 15).name(), QLatin1String("#9a5300"));
     theme.setDark(true);
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed, 1);
     EXPECT_EQ(theme.property("accent").value<QColor>().name(), QLatin1String("#5ed3b0"));
     EXPECT_EQ(theme.fillColor(QStringLiteral("battery"), 15).name(), QLatin1String("#f2b65a"));
     EXPECT_EQ(theme.fillColor(QStringLiteral("charging"), 5).name(), QLatin1String("#5ed3b0"));
     theme.setDark(true);
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed, 1);
 }
 
 TEST(Theme, DarkPaletteHasTextLighterThanItsWindow)
