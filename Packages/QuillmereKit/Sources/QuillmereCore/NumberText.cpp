@@ -13,4 +13,13 @@ QString significant(double value, int digits)
     return QString::fromLatin1(text, result.ptr - text);
 }
 
+QString fixed(double value, int decimals)
+{
+    // Room for the 309 integer digits of the largest double, the point and 17 decimals.
+    char text[352];
+    const auto result = std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed,
+                                      decimals < 0 ? 0 : decimals > 17 ? 17 : decimals);
+    return QString::fromLatin1(text, result.ptr - text);
+}
+
 } // namespace quillmere::NumberText

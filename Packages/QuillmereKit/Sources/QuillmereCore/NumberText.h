@@ -10,4 +10,8 @@ namespace quillmere::NumberText {
 // process locale, so the decimal mark is always ".".
 QString significant(double value, int digits);
 
+// value with exactly `decimals` digits after the point, as printf's
+// "%.<decimals>f" writes it in the C locale (12.345 with 1 is "12.3").
+QString fixed(double value, int decimals);
+
 } // namespace quillmere::NumberText
