@@ -97,7 +97,6 @@ void ReadingScheduler::drainStep()
     m_pending = false;
     try {
         const Recorder::Outcome outcome = m_record(m_wallClock(), m_recorded);
-        m_watchdog.recordProgress();
         if (outcome.startedSession)
             qCInfo(log(), "New %s session at %ld %%", qUtf8Printable(rawWord(outcome.mode)),
                    long(outcome.battery.chargePercent));
@@ -105,6 +104,8 @@ void ReadingScheduler::drainStep()
                 long(outcome.battery.chargePercent), qUtf8Printable(rawWord(outcome.mode)),
                 outcome.savedReading ? ", stored" : "");
         m_completed(outcome);
+        // After the completion: a publisher that never returns stops the stamps too.
+        m_watchdog.recordProgress();
     } catch (const std::exception& error) {
         // A failed attempt is progress too: stamped before its line is logged.
         m_watchdog.recordProgress();

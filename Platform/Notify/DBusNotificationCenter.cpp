@@ -55,9 +55,16 @@ private:
             return *known;
         const QDBusReply<uint> uid = m_connection.interface()->serviceUid(sender);
         const bool trusted = uid.isValid() && uid.value() == ::getuid();
+        // Every connection to the bus has a name of its own, so a long-lived
+        // receiver would keep one entry per program ever started: start over
+        // once the list is long, at the cost of asking the bus again.
+        if (m_senders.size() >= maxKnownSenders)
+            m_senders.clear();
         m_senders.insert(sender, trusted);
         return trusted;
     }
+
+    static constexpr qsizetype maxKnownSenders = 256;
 
     DBusNotificationCenter& m_center;
     QDBusConnection m_connection;
