@@ -240,9 +240,19 @@ void CrashReports::collectCrashFiles(const QString& folder)
 {
     if (!sharing())
         return;
-    const double since = watermark();
+    const double now = m_services.wallClock();
+    const double stored = watermark();
+    // A clock set back leaves the mark ahead of the present, where no new file
+    // would pass it for as long as the clock was moved. Look back from the
+    // present then; the files newer than the present were taken before.
+    const bool setBack = stored > now;
+    if (setBack)
+        qCWarning(log(), "The clock is behind the crash files already read: looking back from now");
+    const double since = setBack ? now - firstLookBack : stored;
     std::vector<CrashFileEntry> entries = crashFileEntries(folder);
-    std::erase_if(entries, [since](const CrashFileEntry& entry) { return !(entry.modified > since); });
+    std::erase_if(entries, [since, now, setBack](const CrashFileEntry& entry) {
+        return !(entry.modified > since) || (setBack && entry.modified > now);
+    });
     std::stable_sort(entries.begin(), entries.end(),
                      [](const CrashFileEntry& a, const CrashFileEntry& b) { return a.modified < b.modified; });
     if (entries.size() > filesPerScan)
@@ -251,12 +261,14 @@ void CrashReports::collectCrashFiles(const QString& folder)
     double newest = since;
     const QString mac = m_services.macName ? m_services.macName() : QString();
     for (const CrashFileEntry& entry : entries) {
-        newest = std::max(newest, entry.modified);
+        // Never ahead of the present: a file stamped later is no reason to
+        // skip the files the next hours bring.
+        newest = std::max(newest, std::min(entry.modified, now));
         if (const auto made = CrashFile::read(entry.path, mac, m_services.home))
             keep(*made, entry.name);
     }
     // Also past files that could not be read: they are not tried again.
-    if (newest > since) {
+    if (newest > since || setBack) {
         try {
             AtomicFile::write(watermarkFile(), exact(newest));
         } catch (const FileWriteError&) {

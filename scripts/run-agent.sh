@@ -6,7 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/setup-debian.sh
+# The packages the agent's build needs; apt only when one of them is missing.
+needed=(cmake ninja-build g++ qt6-base-dev libplist-dev nlohmann-json3-dev libsqlite3-dev)
+installed="$(dpkg-query -W -f='${Status}\n' "${needed[@]}" 2>/dev/null | grep -c "install ok installed" || true)"
+if [ "$installed" -ne "${#needed[@]}" ]; then
+    ./scripts/setup-debian.sh
+fi
 cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/run --parallel "$(nproc)" --target QuillmereAgent
 
@@ -25,6 +30,7 @@ if [ -z "${QUILLMERE_SYSTEM_ROOT:-}" ]; then
     if has_battery; then
         export QUILLMERE_SYSTEM_ROOT=/
     else
+        echo "No battery on this machine: recording the simulated Mac in Platform/SimulatedMac instead"
         export QUILLMERE_SYSTEM_ROOT="$PWD/Platform/SimulatedMac"
     fi
 fi

@@ -1,13 +1,17 @@
 #include "AgentProgram.h"
 
 #include "AgentCommandLine.h"
+#include "AgentLock.h"
 #include "AppMessenger.h"
+#include "HistoryFile.h"
 #include "Publisher.h"
 
 #include "Platform/BootClock/BootClock.h"
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Notify/DBusNotificationCenter.h"
 #include "Platform/Workspace/SessionWorkspace.h"
+#include "QuillmereCore/AlertOutbox.h"
+#include "QuillmereCore/AtomicFile.h"
 #include "QuillmereCore/Identity.h"
 #include "QuillmereCore/Logger.h"
 #include "QuillmereCore/SettingsStore.h"
@@ -40,10 +44,15 @@
 #include <QTimeZone>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <functional>
+#include <vector>
 
 namespace quillmere {
 
@@ -60,11 +69,11 @@ void printJSON(const QByteArray& document)
     std::fflush(stdout);
 }
 
-[[noreturn]] void fail(const QString& message)
+[[noreturn]] void fail(const QString& message, int status = 1)
 {
     qCCritical(log(), "%s", qUtf8Printable(message));
     std::fprintf(stderr, "QuillmereAgent: %s\n", qUtf8Printable(message));
-    std::exit(1);
+    std::exit(status);
 }
 
 // Waits on the boot clock, so that time asleep counts.
@@ -84,6 +93,152 @@ std::optional<ino_t> inodeOf(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return std::nullopt;
     return status.st_ino;
+}
+
+// The name a temporary file of an interrupted write is made from: every file
+// the programs write whole into the container.
+const QStringList containerFiles = {QStringLiteral("*.json"), QStringLiteral("install-id"), QStringLiteral("timeline"),
+                                    QStringLiteral("files-read-until")};
+// A write still in flight in another program is younger than this.
+constexpr double leftoverAge = 60;
+
+// How often and how long apart start-up tries a database that is locked or
+// unreadable for now, before it ends and leaves the next try to the service.
+constexpr int openAttempts = 6;
+constexpr double openRetrySeconds = 10;
+
+// Takes the one agent's place in the container, or ends the process: a
+// second agent would record every reading twice.
+std::unique_ptr<AgentLock> lockContainer(const SharedContainer& container)
+{
+    try {
+        AtomicFile::makeFolder(container.root());
+    } catch (const FileWriteError& error) {
+        fail(QStringLiteral("The shared container cannot be written: ") + QString::fromUtf8(error.what()));
+    }
+    auto lock = std::make_unique<AgentLock>(container.root() + QStringLiteral("/agent.lock"));
+    switch (lock->state()) {
+    case AgentLock::State::held:
+        break;
+    case AgentLock::State::unwritable:
+        fail(QStringLiteral("The shared container cannot be written: ") + container.root() + QStringLiteral(": ")
+             + lock->error());
+    case AgentLock::State::heldElsewhere: {
+        const auto holder = lock->holder();
+        fail(QStringLiteral("Another agent already records into ") + container.root()
+                 + (holder ? QStringLiteral(" (process ") + QString::number(*holder) + QLatin1Char(')') : QString())
+                 + QStringLiteral(": quitting"),
+             AgentLock::heldElsewhereStatus);
+    }
+    }
+    return lock;
+}
+
+// Opens the history. A damaged file is moved aside and a new history begun
+// (kept gives where the old one went); a file locked or unreadable for now is
+// tried again, never replaced; a read-only file or a full disk end the start.
+std::shared_ptr<BatteryStore> openHistory(const QString& path, std::optional<QString>& kept)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    for (int attempt = 1;; ++attempt) {
+        std::optional<DatabaseError> failure;
+        try {
+            auto store = BatteryStore::open(path);
+            if (store->database().isReadOnly())
+                fail(QStringLiteral("Cannot open the database: ") + path
+                     + QStringLiteral(" can only be read; recording needs to write it"));
+            return store;
+        } catch (const DatabaseError& error) {
+            failure = error;
+        } catch (const FileWriteError& error) {
+            fail(QStringLiteral("Cannot open the database: ") + QString::fromUtf8(error.what()));
+        }
+        HistoryFile::Fault fault = HistoryFile::fault(*failure, folder);
+        if (fault == HistoryFile::Fault::damaged) {
+            try {
+                if (HistoryFile::isDamaged(path)) {
+                    try {
+                        kept = HistoryFile::moveAside(path, systemClockSeconds());
+                    } catch (const std::runtime_error& error) {
+                        fail(QStringLiteral("The database is damaged and ") + QString::fromUtf8(error.what()));
+                    }
+                    qCCritical(log(), "The database was damaged (%s): kept at %s, starting a new history",
+                               qUtf8Printable(failure->message()), qUtf8Printable(*kept));
+                    continue;
+                }
+                fault = HistoryFile::Fault::other;
+            } catch (const DatabaseError& error) {
+                fault = HistoryFile::fault(error, folder);
+                failure = error;
+            }
+        }
+        switch (fault) {
+        case HistoryFile::Fault::readOnly:
+            fail(QStringLiteral("Cannot open the database: ") + path + QStringLiteral(" cannot be written: ")
+                 + failure->message());
+        case HistoryFile::Fault::diskFull:
+            fail(QStringLiteral("Cannot open the database: the disk is full (")
+                 + QString::number(HistoryFile::freeBytes(folder).value_or(0)) + QStringLiteral(" bytes left for ")
+                 + folder + QStringLiteral(")"));
+        case HistoryFile::Fault::passing:
+        case HistoryFile::Fault::damaged:
+            if (attempt < openAttempts) {
+                qCWarning(log(), "Cannot open the database yet: %s; trying again in %lld s",
+                          qUtf8Printable(failure->message()), static_cast<long long>(openRetrySeconds));
+                sleepOnBootClock(openRetrySeconds);
+                continue;
+            }
+            break;
+        case HistoryFile::Fault::other:
+            break;
+        }
+        fail(QStringLiteral("Cannot open the database: ") + failure->message());
+    }
+}
+
+// Starts this program anew in this process, with the same arguments.
+[[noreturn]] void restartOwnProgram()
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
+    std::vector<QByteArray> encoded;
+    for (const QString& argument : arguments)
+        encoded.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& argument : encoded)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(program.constData(), argv.data());
+    // The service starts the agent again after this exit.
+    qCCritical(log(), "Cannot start the agent again: %s", std::strerror(errno));
+    std::_Exit(0);
+}
+
+// A step failed on a damaged file: when the check confirms it, the file goes
+// aside with its journals, the user is told, and the agent starts over. A
+// check that cannot run now (a lock) leaves everything for the next step.
+void setAsideDamagedHistory(BatteryStore& store, const QString& path,
+                            const std::function<void(const QString&)>& announce)
+{
+    try {
+        if (!HistoryFile::isDamaged(store.database())) {
+            qCWarning(log(), "The database reported damage but passes its check");
+            return;
+        }
+    } catch (const DatabaseError& error) {
+        qCWarning(log(), "The database could not be checked now: %s", error.what());
+        return;
+    }
+    QString kept;
+    try {
+        kept = HistoryFile::moveAside(path, systemClockSeconds());
+    } catch (const std::runtime_error& error) {
+        qCCritical(log(), "The database is damaged and %s", error.what());
+        return;
+    }
+    qCCritical(log(), "The database was damaged: kept at %s, starting again with a new history", qUtf8Printable(kept));
+    announce(kept);
+    restartOwnProgram();
 }
 
 QString versionText()
@@ -132,11 +287,36 @@ int runAgent(const QStringList& arguments)
             sleepOnBootClock(86400);
     }
 
-    std::shared_ptr<BatteryStore> store;
+    const std::unique_ptr<AgentLock> lock = lockContainer(*container);
+    for (const QString& leftover :
+         AtomicFile::removeLeftovers(container->root(), containerFiles, systemClockSeconds() - leftoverAge))
+        qCInfo(log(), "Removed %s, left by a write that was cut short", qUtf8Printable(leftover));
+
+    const QString ownExecutable = QCoreApplication::applicationFilePath();
+    const AppMessenger messenger(ownExecutable.isEmpty() ? std::nullopt : std::optional(ownExecutable),
+                                 std::make_shared<SessionWorkspace>(), notifications);
+    const SettingsStore settings(*container, *notifications);
+    // Tells the user where a damaged history was kept; nothing of it is lost.
+    const auto announceKept = [&](const QString& kept) {
+        try {
+            AlertOutbox(*container).post(HistoryFile::damagedAlert(settings.load().language, kept));
+            messenger.send(Signal::alerts);
+        } catch (const FileWriteError& error) {
+            qCCritical(log(), "Alert not posted: %s", error.what());
+        }
+    };
+
+    std::optional<QString> kept;
+    const std::shared_ptr<BatteryStore> store = openHistory(container->database(), kept);
+    if (kept)
+        announceKept(*kept);
+    // Keep the write-ahead log small: on a nearly full disk a grown log would
+    // take the last room, and a step that fails for room costs one reading,
+    // not the history.
     try {
-        store = BatteryStore::open(container->database());
-    } catch (const std::exception& error) {
-        fail(QStringLiteral("Cannot open the database: ") + QString::fromUtf8(error.what()));
+        store->database().execute("PRAGMA wal_autocheckpoint = 100; PRAGMA journal_size_limit = 1048576");
+    } catch (const DatabaseError& error) {
+        qCWarning(log(), "The write-ahead log keeps its default size: %s", error.what());
     }
 
     try {
@@ -152,13 +332,9 @@ int runAgent(const QStringList& arguments)
         qCCritical(log(), "Old tracker import failed: %s", error.what());
     }
 
-    const QString ownExecutable = QCoreApplication::applicationFilePath();
-    const AppMessenger messenger(ownExecutable.isEmpty() ? std::nullopt : std::optional(ownExecutable),
-                                 std::make_shared<SessionWorkspace>(), notifications);
     Publisher publisher(store, *container, messenger, std::make_shared<PowerdChargeLimit>(root), notifications,
                         systemClockSeconds);
 
-    const SettingsStore settings(*container, *notifications);
     const ProgramTelemetry telemetry = ProgramTelemetry::start(*container, QStringLiteral("agent"), false, settings, root);
     // The system's crash files: first 90 seconds after start, then 3 hours
     // after each scan ended.
@@ -179,7 +355,19 @@ int runAgent(const QStringList& arguments)
     Hardware recording = hardware;
     recording.processes = std::make_shared<MinuteProcessSampler>(root);
     Recorder recorder(recording, store, QTimeZone::systemTimeZone());
-    ReadingScheduler scheduler([&recorder](double at, const Recorder::Saved& saved) { return recorder.record(at, saved); },
+    // A file that turns out damaged while recording is moved aside too, and
+    // the agent starts again from its own program on a new history.
+    const auto recordStep = [&](double at, const Recorder::Saved& saved) {
+        try {
+            return recorder.record(at, saved);
+        } catch (const DatabaseError& error) {
+            if (HistoryFile::fault(error, QFileInfo(container->database()).absolutePath())
+                == HistoryFile::Fault::damaged)
+                setAsideDamagedHistory(*store, container->database(), announceKept);
+            throw;
+        }
+    };
+    ReadingScheduler scheduler(recordStep,
                                watchdog, [&publisher](const Recorder::Outcome& outcome) { publisher.publish(outcome); },
                                [&publisher](const Recorder::Outcome& outcome) { publisher.refresh(outcome); },
                                systemClockSeconds);
@@ -205,6 +393,9 @@ int runAgent(const QStringList& arguments)
     const auto liveRequests = observe(Signal::live, *notifications, DispatchQueue::global(),
                                       [&live] { live.requested(systemClockSeconds()); });
 
+    if (!refresh->token() || !liveRequests->token())
+        qCCritical(log(), "No session bus: the application's \"refresh\" and \"live\" signals cannot reach the agent");
+
     qCInfo(log(), "Agent started, database %s", qUtf8Printable(container->database()));
     scheduler.startTimer();
 
@@ -229,9 +420,11 @@ int runAgent(const QStringList& arguments)
     });
     checkForUpdates();
     const int status = QCoreApplication::exec();
-    notificationThread.quit();
-    notificationThread.wait();
-    return status;
+    // The agent ends here only to be started anew: without waiting for an
+    // upload or a transfer still running (each may take minutes), whose
+    // reports stay in the outbox for the next agent.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 } // namespace quillmere

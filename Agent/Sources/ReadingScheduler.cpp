@@ -97,14 +97,23 @@ void ReadingScheduler::drainStep()
     m_pending = false;
     try {
         const Recorder::Outcome outcome = m_record(m_wallClock(), m_recorded);
-        m_watchdog.recordProgress();
         if (outcome.startedSession)
             qCInfo(log(), "New %s session at %ld %%", qUtf8Printable(rawWord(outcome.mode)),
                    long(outcome.battery.chargePercent));
         qCDebug(log(), "Reading at %lld: %ld %%, %s%s", static_cast<long long>(outcome.ts),
                 long(outcome.battery.chargePercent), qUtf8Printable(rawWord(outcome.mode)),
                 outcome.savedReading ? ", stored" : "");
+        if (outcome.savedReading) {
+            m_lastStored = outcome.ts;
+            m_toldClockBehind = false;
+        } else if (m_lastStored && outcome.ts < *m_lastStored && !m_toldClockBehind) {
+            m_toldClockBehind = true;
+            qCWarning(log(), "The clock is behind the latest stored reading (at %lld): readings wait until it is passed",
+                      static_cast<long long>(*m_lastStored));
+        }
         m_completed(outcome);
+        // After the completion: a publisher that never returns stops the stamps too.
+        m_watchdog.recordProgress();
     } catch (const std::exception& error) {
         // A failed attempt is progress too: stamped before its line is logged.
         m_watchdog.recordProgress();

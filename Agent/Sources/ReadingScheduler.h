@@ -5,8 +5,10 @@
 #include <QObject>
 #include <QThread>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quillmere {
 
@@ -67,6 +69,10 @@ private:
     Timing m_timing;
     bool m_pending = false;
     bool m_running = false;
+    // The time of the latest reading a step stored, and whether a clock set
+    // back behind it has been told: once until a reading is stored again.
+    std::optional<std::int64_t> m_lastStored;
+    bool m_toldClockBehind = false;
     double m_next = 0;
     QThread m_thread;
     // Both live on m_thread.

@@ -45,6 +45,9 @@ struct Fixture {
     FakeRecorder recorder;
     std::atomic<double> uptime {100};
     std::atomic<int> exitStatus {0};
+    std::atomic<double> wallClock {1'700'000'000.5};
+    // Runs inside the completion of each step, when set.
+    std::function<void()> whileCompleting;
     Watchdog watchdog {[this] { return uptime.load(); }, [this](int status) { exitStatus = status; }, 3'600'000};
     std::unique_ptr<ReadingScheduler> scheduler;
 
@@ -52,7 +55,12 @@ struct Fixture {
     {
         scheduler = std::make_unique<ReadingScheduler>(
             recorder.step(), watchdog, [](const Recorder::Outcome&) {},
-            [this](const Recorder::Outcome&) { ++recorder.completed; }, [] { return 1'700'000'000.5; }, timing);
+            [this](const Recorder::Outcome&) {
+                if (whileCompleting)
+                    whileCompleting();
+                ++recorder.completed;
+            },
+            [this] { return wallClock.load(); }, timing);
     }
 };
 
@@ -146,4 +154,46 @@ TEST(ReadingScheduler, MissedTicksAreNotMadeUp)
         SCOPED_TRACE(c.name);
         EXPECT_DOUBLE_EQ(ReadingScheduler::nextTick(c.next, c.now, 60), c.expected);
     }
+}
+
+TEST(ReadingScheduler, StampsTheWatchdogOnceTheCompletionReturned)
+{
+    Fixture fixture;
+    // The completion takes until 1000 s of uptime.
+    fixture.whileCompleting = [&] { fixture.uptime = 1000; };
+    fixture.scheduler->request();
+    ASSERT_TRUE(test::waitUntil([&] { return fixture.recorder.completed == 1; }));
+    test::processEventsFor(50ms);
+
+    // Stamped at 1000 s, after the completion: 600 s later is not yet too long,
+    // where a stamp before it (100 s) would be.
+    fixture.uptime = 1600;
+    fixture.watchdog.check();
+    EXPECT_EQ(fixture.exitStatus, 0);
+}
+
+TEST(ReadingScheduler, AClockSetBackIsToldOnceUntilAReadingIsStoredAgain)
+{
+    test::LogCapture log;
+    Fixture fixture;
+    const auto step = [&](double at, bool stored) {
+        fixture.wallClock = at;
+        fixture.recorder.outcome.savedReading = stored;
+        const int before = fixture.recorder.completed;
+        fixture.scheduler->request();
+        ASSERT_TRUE(test::waitUntil([&] { return fixture.recorder.completed == before + 1; }));
+    };
+    const QString told = QStringLiteral("app.quillmere.Quillmere.agent: The clock is behind the latest stored reading "
+                                        "(at 1700000000): readings wait until it is passed");
+    step(1'700'000'000, true);
+    step(1'699'990'000, false);
+    step(1'699'990'060, false);
+    test::processEventsFor(50ms);
+    EXPECT_EQ(log.messages().count(told), 1);
+
+    // Stored again, then set back once more: told again.
+    step(1'700'000'060, true);
+    step(1'699'990'120, false);
+    test::processEventsFor(50ms);
+    EXPECT_EQ(log.messages().filter(QStringLiteral("The clock is behind")).size(), 2);
 }

@@ -3,6 +3,7 @@
 #include "Platform/SystemRoot/SystemFile.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusReply>
 
@@ -54,14 +55,38 @@ private:
         if (auto known = m_senders.constFind(sender); known != m_senders.cend())
             return *known;
         const QDBusReply<uint> uid = m_connection.interface()->serviceUid(sender);
-        const bool trusted = uid.isValid() && uid.value() == ::getuid();
+        bool trusted = uid.isValid() && uid.value() == ::getuid();
+        // A sender that posts and leaves at once (a one-shot tool) may be gone
+        // before it can be asked for. The session bus admits only the user it
+        // runs as, so a bus of our own user vouches for it; a sender still
+        // connected is always asked, and one of another user refused.
+        if (!uid.isValid() && uid.error().name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+            trusted = busIsOwnUsers();
+        // Every connection to the bus has a name of its own, so a long-lived
+        // receiver would keep one entry per program ever started: start over
+        // once the list is long, at the cost of asking the bus again.
+        if (m_senders.size() >= maxKnownSenders)
+            m_senders.clear();
         m_senders.insert(sender, trusted);
         return trusted;
+    }
+
+    static constexpr qsizetype maxKnownSenders = 256;
+
+    // Whether the bus itself runs as our user, asked once.
+    bool busIsOwnUsers()
+    {
+        if (!m_busIsOwn) {
+            const QDBusReply<uint> uid = m_connection.interface()->serviceUid(QStringLiteral("org.freedesktop.DBus"));
+            m_busIsOwn = uid.isValid() && uid.value() == ::getuid();
+        }
+        return *m_busIsOwn;
     }
 
     DBusNotificationCenter& m_center;
     QDBusConnection m_connection;
     QHash<QString, bool> m_senders;
+    std::optional<bool> m_busIsOwn;
 };
 
 namespace {

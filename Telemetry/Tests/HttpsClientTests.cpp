@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -52,6 +53,28 @@ TEST(HttpsClient, SendsTheRequestAndReturnsTheAnswerOfAnyStatus)
 
     request.url = server.url(QStringLiteral("/missing"));
     EXPECT_EQ(trustingTestAuthority().send(request).status, 404);
+}
+
+// The network stack resends a request by itself when a connection closes
+// before the answer was read: a report must reach the server once, and a
+// request have one outcome.
+TEST(HttpsClient, SendsEachRequestOnce)
+{
+    std::atomic<int> status {200};
+    TestHttpsServer server([&](const TestHttpsServer::Request&) { return TestHttpsServer::Reply {status, "ok"}; });
+    HttpsRequest request;
+    request.url = server.url(QStringLiteral("/api/crash"));
+    request.method = "POST";
+    request.body = R"({"a":1})";
+    // Answered, then the connection closed, again and again.
+    for (int sent = 1; sent <= 10; ++sent) {
+        EXPECT_EQ(trustingTestAuthority().send(request).status, 200);
+        EXPECT_EQ(server.requests().size(), std::size_t(sent));
+    }
+    // Closed without an answer: a failure, not a second try.
+    status = 0;
+    EXPECT_THROW(trustingTestAuthority().send(request), TransferError);
+    EXPECT_EQ(server.requests().size(), 11u);
 }
 
 TEST(HttpsClient, RefusesAndLogsEveryAddressThatIsNotHttps)

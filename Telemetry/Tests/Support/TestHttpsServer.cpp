@@ -96,6 +96,10 @@ private:
             m_requests.push_back(request);
         }
         const Reply reply = m_handler(request);
+        if (reply.status == 0) {
+            socket->disconnectFromHost();
+            return;
+        }
         socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status)
                       + "\r\nContent-Type: application/octet-stream\r\nContent-Length: "
                       + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body);

@@ -29,6 +29,7 @@ public:
         QByteArray body;
     };
     struct Reply {
+        // 0: the connection is closed without an answer.
         int status = 200;
         QByteArray body;
     };

@@ -1,7 +1,10 @@
 #include "QuillmereCore/AtomicFile.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -111,6 +114,25 @@ void write(const QString& path, const QByteArray& bytes, Durability durability)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
         throw FileWriteError("Cannot write " + QFile::encodeName(path).toStdString() + ": "
                              + file.errorString().toStdString());
+}
+
+QStringList removeLeftovers(const QString& folder, const QStringList& targets, double before)
+{
+    // The six characters mkostemp and QSaveFile put after the target's name.
+    static const QRegularExpression temporary(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
+    QStringList removed;
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QFileInfo entry = entries.nextFileInfo();
+        const QRegularExpressionMatch match = temporary.match(entry.fileName());
+        if (!match.hasMatch() || !QDir::match(targets, match.captured(1)))
+            continue;
+        if (entry.lastModified().toMSecsSinceEpoch() >= qint64(before * 1000))
+            continue;
+        if (QFile::remove(entry.filePath()))
+            removed.append(entry.filePath());
+    }
+    return removed;
 }
 
 } // namespace quillmere::AtomicFile

@@ -16,7 +16,7 @@ QByteArray utf8(QAnyStringView text)
 
 DatabaseError lastError(sqlite3* handle)
 {
-    return DatabaseError::sqlite(QString::fromUtf8(sqlite3_errmsg(handle)));
+    return DatabaseError::sqlite(QString::fromUtf8(sqlite3_errmsg(handle)), sqlite3_errcode(handle));
 }
 
 sqlite3_stmt* prepare(sqlite3* handle, QAnyStringView sql)
@@ -141,7 +141,7 @@ Database::Database(const QString& path, int flags)
     m_handle.reset(opened);
     if (result != SQLITE_OK) {
         if (!opened)
-            throw DatabaseError::sqlite(QStringLiteral("cannot open"));
+            throw DatabaseError::sqlite(QStringLiteral("cannot open"), SQLITE_NOMEM);
         throw lastError(opened);
     }
     // The application and the agent share the file: wait for the other's
@@ -201,6 +201,12 @@ std::int64_t Database::userVersion()
 std::int64_t Database::dataVersion()
 {
     return queryFirst("PRAGMA data_version", {}, [](const Row& row) { return row.integer(0); }).value_or(0);
+}
+
+bool Database::isReadOnly()
+{
+    std::lock_guard hold(m_lock);
+    return sqlite3_db_readonly(m_handle.get(), "main") == 1;
 }
 
 std::int64_t Database::changesMade()

@@ -75,6 +75,9 @@ public:
     // "PRAGMA data_version": changes whenever another connection has committed
     // to the file since this one last asked.
     std::int64_t dataVersion();
+    // Whether the file could only be opened for reading: SQLite falls back
+    // to that silently when the file or its folder is not ours to write.
+    bool isReadOnly();
     // How many rows this connection has changed since it opened.
     std::int64_t changesMade();
 

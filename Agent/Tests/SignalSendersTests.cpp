@@ -1,0 +1,42 @@
+#include "Platform/Notify/DBusNotificationCenter.h"
+#include "QuillmereCore/Signal.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+using namespace quillmere;
+
+// A one-shot sender of our own user leaves the bus right after it posted: each
+// of its signals is still heard.
+TEST(SignalSenders, EverySignalOfAOneShotSenderIsHeard)
+{
+    const QString send = QStandardPaths::findExecutable(QStringLiteral("dbus-send"));
+    if (send.isEmpty())
+        GTEST_SKIP() << "No dbus-send here";
+
+    DBusNotificationCenter center(SystemRoot(test::sourcePath(QStringLiteral("Platform/SimulatedMac"))));
+    std::atomic<int> heard {0};
+    const auto observation = observe(Signal::refresh, center, DispatchQueue::global(), [&] { ++heard; });
+    ASSERT_TRUE(observation->token());
+
+    constexpr int sent = 15;
+    for (int i = 0; i < sent; ++i) {
+        QProcess process;
+        process.start(send, {QStringLiteral("--session"), QStringLiteral("--type=signal"),
+                             QString::fromLatin1(DBusNotificationCenter::objectPath),
+                             QString::fromLatin1(DBusNotificationCenter::interfaceName) + QLatin1Char('.')
+                                 + QString::fromLatin1(DBusNotificationCenter::signalName),
+                             QStringLiteral("string:") + notificationName(Signal::refresh)});
+        ASSERT_TRUE(process.waitForFinished());
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return heard >= sent; }, std::chrono::seconds(10)));
+    test::processEventsFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(heard, sent);
+}
