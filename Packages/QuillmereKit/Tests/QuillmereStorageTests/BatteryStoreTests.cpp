@@ -97,6 +97,36 @@ TEST(BatteryStoreOpen, ANewerDatabaseIsRefused)
     EXPECT_EQ(failure([&] { BatteryStore::open(path); }), "Database version 6 is newer than this app (5)");
 }
 
+// A file in the rollback journal's mode, as an older or another program
+// leaves it: the refusal must not be the first write of its new journal mode.
+TEST(BatteryStoreOpen, ARefusedFileStaysByteForByte)
+{
+    struct Case {
+        int version;
+        QString message;
+    };
+    const Case cases[] = {
+        {6, "Database version 6 is newer than this app (5)"},
+        {-1, "Database version -1 is not valid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("Quillmere.sqlite");
+        {
+            Database db(path);
+            db.execute("CREATE TABLE kept (x); INSERT INTO kept VALUES (1)");
+            db.execute("PRAGMA user_version = " + QString::number(c.version));
+        }
+        const QByteArray before = test::readFile(path);
+
+        EXPECT_EQ(failure([&] { BatteryStore::open(path); }), c.message);
+
+        EXPECT_EQ(test::readFile(path), before);
+        EXPECT_FALSE(QFileInfo::exists(path + "-wal"));
+    }
+}
+
 class Meta : public StoreTest {};
 QUILLMERE_STORE_TEST_KINDS(Meta);
 
