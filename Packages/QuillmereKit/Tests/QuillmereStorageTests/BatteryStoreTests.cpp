@@ -361,7 +361,7 @@ TEST_P(Pruning, DropsOnlyAppActivityBeforeTheCutOff)
     const Case cases[] = {
         {"app_samples", 1},  {"app_sweeps", 1},  {"wake_requests", 1}, {"sleep_blockers", 2},
         {"energy_intervals", 1}, {"app_energy", 1}, {"readings", 2},   {"sessions", 2},
-        {"power_events", 2}, {"health_checks", 2}, {"app_paths", 1},   {"meta", 1},
+        {"power_events", 2}, {"health_checks", 2}, {"app_paths", 1},   {"meta", 2}, // the upkeep day, the history's generation
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);

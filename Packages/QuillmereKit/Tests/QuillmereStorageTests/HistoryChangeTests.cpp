@@ -31,7 +31,8 @@ TEST(HistoryRewrites, ImportedReadingsAreCounted)
     EXPECT_THROW(store.latestRewrite(), DatabaseError);
 }
 
-// Another connection's commit moves the data version; our own changes are counted apart.
+// Another connection's commit moves the data version; our own changes are
+// counted apart: a reading and the history's generation it moves.
 TEST(HistoryRewrites, VersionsOfTwoConnections)
 {
     QTemporaryDir folder;
@@ -45,13 +46,13 @@ TEST(HistoryRewrites, VersionsOfTwoConnections)
     writer->saveReading(reading(1000));
     EXPECT_NE(reader->database().dataVersion(), version);
     EXPECT_EQ(reader->database().changesMade(), readerChanges);
-    EXPECT_EQ(writer->database().changesMade(), writerChanges + 1);
+    EXPECT_EQ(writer->database().changesMade(), writerChanges + 2);
 
     const std::int64_t seen = reader->database().dataVersion();
     EXPECT_EQ(reader->database().dataVersion(), seen);
     reader->saveReading(reading(2000));
     EXPECT_EQ(reader->database().dataVersion(), seen);
-    EXPECT_EQ(reader->database().changesMade(), readerChanges + 1);
+    EXPECT_EQ(reader->database().changesMade(), readerChanges + 2);
 }
 
 // The generation lives in the file: a connection opened afresh sees what
