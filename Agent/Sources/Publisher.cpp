@@ -12,7 +12,6 @@
 #include "QuillmereReports/Reports.h"
 #include "QuillmereStorage/BatteryStore.h"
 
-#include <charconv>
 
 namespace quillmere {
 namespace {
@@ -26,18 +25,7 @@ const QLoggingCategory& log()
 // sign allowed; anything else counts as no night reported yet.
 std::optional<std::int64_t> storedTime(const std::optional<QString>& text)
 {
-    if (!text)
-        return std::nullopt;
-    const QByteArray bytes = text->toLatin1();
-    const char* first = bytes.constBegin();
-    const char* last = bytes.constEnd();
-    if (first != last && *first == '+' && last - first > 1 && first[1] != '-')
-        ++first;
-    std::int64_t value = 0;
-    const auto [stop, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || stop != last)
-        return std::nullopt;
-    return value;
+    return text ? metaInteger(*text) : std::nullopt;
 }
 
 std::optional<CurrentReading::Charger> charger(const std::optional<PowerSource>& power,

@@ -2,7 +2,6 @@
 
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/ProcessInfo/ProcessInfo.h"
-#include "Platform/SystemRoot/SystemFile.h"
 #include "Platform/Workspace/Workspace.h"
 #include "QuillmereCore/AlertOutbox.h"
 #include "QuillmereCore/AppcastRelease.h"
@@ -117,10 +116,10 @@ bool UpdateCheck::isDue(std::int64_t stamp)
     }
     if (!stored)
         return true;
-    const auto last = SystemFile::decimal<std::int64_t>(stored->toUtf8());
+    const std::optional<std::int64_t> last = metaInteger(*stored);
     // A time still to come was written under a clock set forward; waiting for
     // it could hold the check back for years.
-    return !last || *last > stamp || stamp - *last >= interval;
+    return !last || *last > stamp || !isWithin(*last, stamp, interval);
 }
 
 void UpdateCheck::runIfDue(double at)

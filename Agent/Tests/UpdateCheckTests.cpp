@@ -111,6 +111,7 @@ TEST_F(UpdateCheckTest, FetchesOnceADay)
         {"86399.9 s later, the fraction dropped", stamp, noon + day - 0.1, false},
         {"stored time is no integer", QStringLiteral("yesterday"), noon, true},
         {"stored time in the future, a clock once set forward", stamp, noon - 3600, true},
+        {"the earliest time there is", QStringLiteral("-9223372036854775808"), noon, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

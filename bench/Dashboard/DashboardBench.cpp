@@ -15,6 +15,8 @@
 
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <iostream>
 #include <vector>
@@ -28,6 +30,18 @@ namespace {
 
 constexpr int freshBuilds = 3;
 constexpr int steps = 10;
+
+// The bytes the process has taken from the heap and not given back.
+std::size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+std::string mebibytes(std::size_t bytes)
+{
+    return std::to_string(bytes / (1024 * 1024)) + "." + std::to_string(bytes % (1024 * 1024) * 10 / (1024 * 1024))
+        + " MiB";
+}
 
 // The document and every day's report as the page builder encodes them, the
 // days' texts through the cache when there is one; the size in bytes.
@@ -140,10 +154,14 @@ void measure(int days)
 
     measureParts(store, zone, historyEnd);
 
+    // What the cache holds between builds: the heap it keeps once the
+    // build's own document and reports are gone.
+    const std::size_t heapBefore = heapInUse();
     DashboardCache cache;
     double before = cpuSeconds();
     encoded(build(store, zone, historyEnd, &cache), &cache);
-    std::cout << "  first build with the cache: " << milliseconds(cpuSeconds() - before) << "\n";
+    std::cout << "  first build with the cache: " << milliseconds(cpuSeconds() - before) << "; the cache holds "
+              << mebibytes(heapInUse() - std::min(heapInUse(), heapBefore)) << "\n";
 
     std::vector<double> stepped;
     std::optional<SessionRecord> session;
@@ -158,7 +176,8 @@ void measure(int days)
         rebuiltDays = std::max(rebuiltDays, cache.lastBuilt());
     }
     std::cout << "  after each of " << steps << " recording steps: " << summary(stepped) << ", at most "
-              << rebuiltDays << " day reports rebuilt\n";
+              << rebuiltDays << " day reports rebuilt; the cache holds "
+              << mebibytes(heapInUse() - std::min(heapInUse(), heapBefore)) << "\n";
 
     const bool same = Reports::dashboardEncoder().encode(build(store, zone, now, &cache).data)
         == Reports::dashboardEncoder().encode(build(store, zone, now, nullptr).data);

@@ -118,9 +118,8 @@ bool AlertChecker::cooledDown(std::int64_t ts)
 {
     // A missing or unreadable marker counts as an alert long ago.
     const std::optional<QString> stored = m_store->meta(MetaKey::highDrawAlertAt);
-    bool readable = false;
-    const std::int64_t last = stored ? stored->toLongLong(&readable, 10) : 0;
-    return ts - (readable ? last : 0) >= highDrawCooldown;
+    const std::optional<std::int64_t> last = stored ? metaInteger(*stored) : std::nullopt;
+    return !isWithin(last.value_or(0), ts, highDrawCooldown);
 }
 
 std::optional<AlertChecker::HighDraw> AlertChecker::highDraw(std::int64_t ts, const Recorder::Outcome& outcome)

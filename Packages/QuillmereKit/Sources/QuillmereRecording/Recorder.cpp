@@ -2,7 +2,7 @@
 
 #include "QuillmereCore/Logger.h"
 #include "QuillmereRecording/AppGrouping.h"
-#include "QuillmereRecording/FollowUps.h"
+#include "QuillmereRecording/PowerLogAndSweep.h"
 #include "QuillmereRecording/ReadingPolicy.h"
 #include "QuillmereRecording/RecordingLog.h"
 
@@ -144,9 +144,9 @@ Recorder::Outcome Recorder::step(double at, const Saved& saved)
     saved(outcome);
 
     const std::optional<std::int64_t> latestTs = latest ? std::optional(latest->ts) : std::nullopt;
-    const FollowUps followUps = FollowUps::after(written.startedSession, darkWake, latestTs, lastSleepOrBoot);
-    readPowerLogIfDue(ts, followUps.forcePowerLog, written.startedSession ? openAtStart : std::nullopt);
-    outcome.sampledApps = followUps.sweepApps && sampleAppsIfDue(ts, mode);
+    const PowerLogAndSweep powerLogAndSweep = PowerLogAndSweep::after(written.startedSession, darkWake, latestTs, lastSleepOrBoot);
+    readPowerLogIfDue(ts, powerLogAndSweep.forcePowerLog, written.startedSession ? openAtStart : std::nullopt);
+    outcome.sampledApps = powerLogAndSweep.sweepApps && sampleAppsIfDue(ts, mode);
     dailyUpkeep(at);
     return outcome;
 }

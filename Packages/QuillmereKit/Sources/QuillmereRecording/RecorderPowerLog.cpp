@@ -7,8 +7,6 @@
 #include "QuillmereCore/Logger.h"
 #include "QuillmereRecording/RecordingLog.h"
 
-#include "Platform/SystemRoot/SystemFile.h"
-
 #include <algorithm>
 #include <exception>
 
@@ -24,19 +22,6 @@ constexpr std::int64_t longestUnnoticedGap = 120;
 
 using HistoryBackfill::Event;
 using HistoryBackfill::Point;
-
-// A whole decimal number with an optional leading sign; none for anything else.
-std::optional<std::int64_t> wholeNumber(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    QByteArrayView digits = bytes;
-    if (digits.startsWith('+')) {
-        digits = digits.sliced(1);
-        if (digits.startsWith('-'))
-            return std::nullopt;
-    }
-    return SystemFile::decimal<std::int64_t>(digits);
-}
 
 std::optional<PowerEventKind> powerEventKind(PowerLogEntry::Kind kind)
 {
@@ -205,9 +190,9 @@ void Recorder::readPowerLogIfDue(std::int64_t ts, bool force, const std::optiona
 {
     const std::optional<MissedStretch> missed = missedStretch(openAtStart, ts);
     const std::optional<QString> stored = m_store->meta(MetaKey::powerLogReadAt);
-    const std::optional<std::int64_t> last = stored ? wholeNumber(*stored) : std::nullopt;
+    const std::optional<std::int64_t> last = stored ? metaInteger(*stored) : std::nullopt;
     // A clock that went back waits as long as one that stood still.
-    if (!force && !missed && last && ts - *last < powerLogInterval)
+    if (!force && !missed && last && isWithin(*last, ts, powerLogInterval))
         return;
 
     std::vector<PowerLogEntry> entries;
@@ -261,7 +246,13 @@ void Recorder::backfillIfNeeded(const std::vector<PowerLogEntry>& entries)
         if (std::optional<RankedEvent> event = rankedEvent(entry))
             ranked.push_back(std::move(*event));
     }
-    save(HistoryBackfill::rebuild(ordered(std::move(ranked)), std::nullopt, *cutoff));
+    // Where the store already has a session (the predecessor's history, taken
+    // over), a rebuilt one would count the same time twice.
+    std::vector<HistoryBackfill::Rebuilt> rebuilt = HistoryBackfill::rebuild(ordered(std::move(ranked)), std::nullopt, *cutoff);
+    std::erase_if(rebuilt, [this](const HistoryBackfill::Rebuilt& pair) {
+        return !m_store->sessions(pair.session.start, pair.session.last + 1).empty();
+    });
+    save(rebuilt);
     m_store->setMeta(MetaKey::backfillCutoff, QString::number(*cutoff));
 }
 

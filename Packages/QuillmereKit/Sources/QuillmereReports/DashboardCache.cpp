@@ -101,7 +101,7 @@ DashboardCache::Inputs DashboardCache::inputsOf(const Reports& reports, const Hi
 
 void DashboardCache::forgetAll()
 {
-    m_kept.clear();
+    m_pastReports.clear();
     m_changes.reset();
     m_hot.reset();
 }
@@ -145,11 +145,11 @@ void DashboardCache::dropChanged(const Inputs& before, const Inputs& now)
         return readingsChanged < end || sweepsAddedFrom < end || sweepsDropped(start, end);
     };
 
-    for (auto kept = m_kept.begin(); kept != m_kept.end();) {
+    for (auto kept = m_pastReports.begin(); kept != m_pastReports.end();) {
         const DaySummary& day = kept->second.report->summary;
         const bool stale = changed <= kept->second.reach || checksChanged < day.dayEndTs
             || activityChanged(day.dayStartTs, day.dayEndTs);
-        kept = stale ? m_kept.erase(kept) : std::next(kept);
+        kept = stale ? m_pastReports.erase(kept) : std::next(kept);
     }
     // The changes are made of the checks and of the readings and app
     // activity from the first check through the last, both included.
@@ -232,10 +232,10 @@ DashboardCache::DayReports DashboardCache::dailyReports(const Reports& reports, 
     const std::optional<HistoryMarks>& marks = reports.marks();
 
     DayReports result;
-    std::map<QString, Kept> kept;
+    std::map<QString, PastReport> kept;
     m_lastBuilt = 0;
     for (const QString& day : days) {
-        if (const auto found = m_kept.find(day); found != m_kept.end() && day < today) {
+        if (const auto found = m_pastReports.find(day); found != m_pastReports.end() && day < today) {
             result.emplace(day, found->second.report);
             kept.insert(*found);
             continue;
@@ -246,13 +246,13 @@ DashboardCache::DayReports DashboardCache::dailyReports(const Reports& reports, 
         // Today's report changes with every reading; a day after today (a
         // clock set back) is no past day either.
         if (marks && day < today)
-            kept.emplace(day, Kept {report, reachOf(reports.awakeSessions(), report->summary.dayEndTs)});
+            kept.emplace(day, PastReport {report, reachOf(reports.awakeSessions(), report->summary.dayEndTs)});
     }
     // Days no longer recorded are forgotten, and so are texts of reports gone.
-    m_kept = std::move(kept);
+    m_pastReports = std::move(kept);
     std::erase_if(m_texts, [this](const auto& text) {
-        const auto found = m_kept.find(text.first);
-        return found == m_kept.end() || found->second.report != text.second.first;
+        const auto found = m_pastReports.find(text.first);
+        return found == m_pastReports.end() || found->second.report != text.second.first;
     });
     return result;
 }

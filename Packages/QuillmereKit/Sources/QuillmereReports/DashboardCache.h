@@ -58,7 +58,7 @@ public:
     std::size_t lastBuilt() const { return m_lastBuilt; }
 
 private:
-    struct Kept {
+    struct PastReport {
         std::shared_ptr<const DailyReport> report;
         // The latest time at which a change of the history can still change
         // the report: its day's end, or later while its last gap stays open.
@@ -90,7 +90,7 @@ private:
     // Drops every kept report that what changed between before and now can reach.
     void dropChanged(const Inputs& before, const Inputs& now);
 
-    std::map<QString, Kept> m_kept;
+    std::map<QString, PastReport> m_pastReports;
     // The encoded text of each day's report, with the report it was written from.
     std::map<QString, std::pair<std::shared_ptr<const DailyReport>, std::string>> m_texts;
     std::optional<KeptChanges> m_changes;

@@ -18,13 +18,13 @@
 namespace quillmere {
 
 // What tells a reader cheaply whether the history changed since it last
-// looked, and where: every commit moves the versions; the recorder writes
+// looked, and where: every write of history moves the generation, which any
+// connection of any program reads alike; the recorder writes
 // readings and app sweeps at the present, the daily clean-up drops the oldest
 // app activity, and imports and rebuilds mark the rewrites they make of the
 // past.
 struct HistoryMarks {
-    std::int64_t version = 0;     // moves with every other connection's commit
-    std::int64_t changesMade = 0; // moves with every change made through this connection
+    std::int64_t generation = 0; // moves with every write of history, through any connection
     std::optional<std::int64_t> lastReading;
     std::optional<std::int64_t> firstSweep;
     std::optional<std::int64_t> lastSweep;

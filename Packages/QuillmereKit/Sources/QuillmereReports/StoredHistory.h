@@ -45,8 +45,7 @@ public:
     std::optional<HistoryMarks> marks() override
     {
         HistoryMarks marks;
-        marks.version = m_store->database().dataVersion();
-        marks.changesMade = m_store->database().changesMade();
+        marks.generation = m_store->historyGeneration();
         if (const std::optional<ReadingRecord> latest = m_store->latestReading())
             marks.lastReading = latest->ts;
         marks.firstSweep = m_store->firstSweepTime();

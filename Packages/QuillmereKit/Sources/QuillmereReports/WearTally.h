@@ -33,43 +33,45 @@ struct WearTally {
     friend bool operator==(const WearTally&, const WearTally&) = default;
 };
 
-// The tally's figures that the wear summary and each health change carry
-// under the same names: copied from the tally, and written to JSON.
+// The twelve counts that the wear summary and each health change carry under
+// the tally's names, each with its JSON key: the one list of them.
+template <typename Visit>
+void eachWearCount(Visit&& visit)
+{
+    visit("plugged_seconds", [](auto& r) -> auto& { return r.pluggedSeconds; });
+    visit("high_charge_seconds", [](auto& r) -> auto& { return r.highChargeSeconds; });
+    visit("deep_discharges", [](auto& r) -> auto& { return r.deepDischarges; });
+    visit("lowest_on_battery", [](auto& r) -> auto& { return r.lowestOnBattery; });
+    visit("thermal_tracked_seconds", [](auto& r) -> auto& { return r.thermalTrackedSeconds; });
+    visit("warm_seconds", [](auto& r) -> auto& { return r.warmSeconds; });
+    visit("warm_charging_seconds", [](auto& r) -> auto& { return r.warmChargingSeconds; });
+    visit("heat_limited_seconds", [](auto& r) -> auto& { return r.heatLimitedSeconds; });
+    visit("battery_tracked_seconds", [](auto& r) -> auto& { return r.batteryTrackedSeconds; });
+    visit("battery_warm_seconds", [](auto& r) -> auto& { return r.batteryWarmSeconds; });
+    visit("battery_warm_charging_seconds", [](auto& r) -> auto& { return r.batteryWarmChargingSeconds; });
+    visit("battery_hot_plugged_seconds", [](auto& r) -> auto& { return r.batteryHotPluggedSeconds; });
+}
+
+// The tally's counts and its peak, copied into a record that carries them.
 template <typename Record>
 void copyWear(const WearTally& tally, Record& record)
 {
-    record.pluggedSeconds = tally.pluggedSeconds;
-    record.highChargeSeconds = tally.highChargeSeconds;
-    record.deepDischarges = tally.deepDischarges;
-    record.lowestOnBattery = tally.lowestOnBattery;
-    record.thermalTrackedSeconds = tally.thermalTrackedSeconds;
-    record.warmSeconds = tally.warmSeconds;
-    record.warmChargingSeconds = tally.warmChargingSeconds;
-    record.heatLimitedSeconds = tally.heatLimitedSeconds;
-    record.batteryTrackedSeconds = tally.batteryTrackedSeconds;
-    record.batteryWarmSeconds = tally.batteryWarmSeconds;
-    record.batteryWarmChargingSeconds = tally.batteryWarmChargingSeconds;
-    record.batteryHotPluggedSeconds = tally.batteryHotPluggedSeconds;
+    eachWearCount([&](const char*, auto field) { field(record) = field(tally); });
     // A peak of 0 means no temperature was seen.
     if (tally.batteryPeak > 0)
         record.batteryPeak = tally.batteryPeak;
 }
 
+// A record's counts and peak, written to JSON; absent ones are left out.
 template <typename Record>
 void putWear(nlohmann::json& json, const Record& record)
 {
-    json["plugged_seconds"] = record.pluggedSeconds;
-    json["high_charge_seconds"] = record.highChargeSeconds;
-    json["deep_discharges"] = record.deepDischarges;
-    Coding::putIfPresent(json, "lowest_on_battery", record.lowestOnBattery);
-    json["thermal_tracked_seconds"] = record.thermalTrackedSeconds;
-    json["warm_seconds"] = record.warmSeconds;
-    json["warm_charging_seconds"] = record.warmChargingSeconds;
-    json["heat_limited_seconds"] = record.heatLimitedSeconds;
-    json["battery_tracked_seconds"] = record.batteryTrackedSeconds;
-    json["battery_warm_seconds"] = record.batteryWarmSeconds;
-    json["battery_warm_charging_seconds"] = record.batteryWarmChargingSeconds;
-    json["battery_hot_plugged_seconds"] = record.batteryHotPluggedSeconds;
+    eachWearCount([&](const char* key, auto field) {
+        if constexpr (requires { field(record).has_value(); })
+            Coding::putIfPresent(json, key, field(record));
+        else
+            json[key] = field(record);
+    });
     Coding::putIfPresent(json, "battery_peak", record.batteryPeak);
 }
 

@@ -25,7 +25,10 @@ std::shared_ptr<BatteryStore> BatteryStore::open(const QString& path)
 {
     AtomicFile::makeFolder(QFileInfo(path).absolutePath());
     auto database = std::make_unique<Database>(path);
-    database->execute("PRAGMA journal_mode = WAL");
+    // Before anything writes: a file of a version this program refuses is
+    // left exactly as it was, journal mode included.
+    Schema::checkVersion(*database);
+    database->switchToWriteAheadLog();
     // With a write-ahead log, NORMAL syncs at checkpoints only, so a commit
     // does not wait for the disk every minute. A crash of the agent loses
     // nothing and the file never corrupts; only a sudden loss of power can undo
@@ -58,29 +61,37 @@ std::optional<BatteryStore::Rewrite> BatteryStore::latestRewrite()
     const std::optional<QString> value = meta(MetaKey::historyRewritten);
     if (!value)
         return std::nullopt;
-    const QStringList parts = value->split(QLatin1Char(' '));
-    bool countRead = false;
-    bool fromRead = false;
-    Rewrite rewrite;
-    if (parts.size() == 2) {
-        rewrite.count = parts[0].toLongLong(&countRead);
-        rewrite.from = parts[1].toLongLong(&fromRead);
-    }
-    if (!countRead || !fromRead)
+    const qsizetype space = value->indexOf(QLatin1Char(' '));
+    const std::optional<std::int64_t> count = space < 0 ? std::nullopt : metaInteger(QStringView(*value).first(space));
+    const std::optional<std::int64_t> from = space < 0 ? std::nullopt : metaInteger(QStringView(*value).sliced(space + 1));
+    if (!count || !from)
         throw DatabaseError::sqlite(QStringLiteral("The history's rewrite mark is unreadable: %1").arg(*value));
-    return rewrite;
+    return Rewrite {*count, *from};
+}
+
+std::int64_t BatteryStore::historyGeneration()
+{
+    const std::optional<QString> value = meta(MetaKey::historyGeneration);
+    return value ? metaInteger(*value).value_or(0) : 0;
+}
+
+void BatteryStore::historyChanged()
+{
+    m_database->run(StoreSQL::historyChanged);
 }
 
 void BatteryStore::markRewritten(std::int64_t from)
 {
     const std::int64_t count = latestRewrite().value_or(Rewrite {}).count + 1;
     setMeta(MetaKey::historyRewritten, QString::number(count) + QLatin1Char(' ') + QString::number(from));
+    historyChanged();
 }
 
 void BatteryStore::deleteAppActivity(std::int64_t before)
 {
     for (const char* deletion : StoreSQL::appActivityDeletions)
         m_database->run(deletion, {before});
+    historyChanged();
 }
 
 std::optional<ReadingRecord> BatteryStore::latestReading()
@@ -102,6 +113,7 @@ bool BatteryStore::hasReadings(std::int64_t from, std::int64_t to)
 void BatteryStore::saveReading(const ReadingRecord& reading)
 {
     m_database->run(StoreSQL::saveReading, StoredRecords::bindings(reading));
+    historyChanged();
 }
 
 void BatteryStore::addImportedReadings(const std::vector<ReadingRecord>& readings)
@@ -139,11 +151,15 @@ std::int64_t BatteryStore::saveSession(const SessionRecord& session)
 {
     auto values = StoredRecords::bindings(session);
     if (!session.id) {
-        return m_database->queryFirst(StoreSQL::insertSession, values, [](const Row& row) { return row.integer(0); })
-            .value_or(0);
+        const std::int64_t id =
+            m_database->queryFirst(StoreSQL::insertSession, values, [](const Row& row) { return row.integer(0); })
+                .value_or(0);
+        historyChanged();
+        return id;
     }
     values.emplace_back(*session.id);
     m_database->run(StoreSQL::updateSession, values);
+    historyChanged();
     return *session.id;
 }
 

@@ -34,8 +34,8 @@ public:
     using MetaKey = quillmere::MetaKey;
 
     // Creates the file's folder and any missing parents (readable only by
-    // us), opens the file, switches it to write-ahead logging and migrates
-    // it. A folder that cannot be made throws FileWriteError; everything after
+    // us), opens the file, checks that its version is one to migrate from,
+    // switches it to write-ahead logging and migrates it. A folder that cannot be made throws FileWriteError; everything after
     // it throws DatabaseError. Every call opens a new connection.
     static std::shared_ptr<BatteryStore> open(const QString& path);
 
@@ -69,6 +69,11 @@ public:
     std::optional<Rewrite> latestRewrite();
     // Counts one rewrite from `from` on; call it inside the rewrite's transaction.
     void markRewritten(std::int64_t from);
+    // Moves with every write of history through any connection of any
+    // program, committed with the write: a reader that keeps what it built
+    // knows from it, whatever connection it reads through, whether anything
+    // changed since. Writes of meta alone leave it.
+    std::int64_t historyGeneration();
 
     // Drops app sweeps and samples, wake requests and the engine tables older
     // than before, and sleep blockers that ended before it. Readings,
@@ -151,6 +156,9 @@ public:
     std::vector<SleepBlockerRecord> sleepBlockers(std::int64_t from, std::int64_t to);
 
 private:
+    // Moves the generation; every operation that writes history calls it.
+    void historyChanged();
+
     std::unique_ptr<Database> m_database;
 };
 

@@ -60,6 +60,7 @@ void BatteryStore::saveSweep(const AppSweep& sweep)
         if (worthASample(usage))
             m_database->run(StoreSQL::saveSample, {sweep.ts, usage.app, usage.cpu, usage.energy, usage.gpu, mode});
     }
+    historyChanged();
 }
 
 std::vector<SweepRecord> BatteryStore::sweeps(std::int64_t from, std::int64_t to)
@@ -128,6 +129,8 @@ void BatteryStore::addPowerEvents(const std::vector<PowerEventRecord>& events)
 {
     for (const PowerEventRecord& event : events)
         m_database->run(StoreSQL::addPowerEvent, StoredRecords::bindings(event));
+    if (!events.empty())
+        historyChanged();
 }
 
 std::vector<PowerEventRecord> BatteryStore::powerEvents(std::int64_t from, std::int64_t to)
@@ -150,6 +153,7 @@ void BatteryStore::saveHealthCheck(const HealthCheck& check, std::optional<std::
     if (replacing)
         m_database->run(StoreSQL::deleteHealthCheck, {*replacing});
     m_database->run(StoreSQL::saveHealthCheck, StoredRecords::bindings(check));
+    historyChanged();
 }
 
 } // namespace quillmere

@@ -24,6 +24,8 @@ void BatteryStore::addWakeRequests(const std::vector<WakeRequestRecord>& request
 {
     for (const WakeRequestRecord& request : requests)
         m_database->run(StoreSQL::addWakeRequest, StoredRecords::bindings(request));
+    if (!requests.empty())
+        historyChanged();
 }
 
 std::vector<WakeRequestRecord> BatteryStore::wakeRequests(std::int64_t from, std::int64_t to)
@@ -36,6 +38,7 @@ void BatteryStore::recordLiveBlocker(std::int64_t id, const SleepBlockerRecord& 
     // The system reuses an assertion's identifier; with its start it names one assertion.
     const QString key = QString::number(id) + QLatin1Char('@') + QString::number(blocker.start);
     m_database->run(StoreSQL::recordLiveBlocker, blockerRow(SleepBlockerRecord::Source::live, key, blocker));
+    historyChanged();
 }
 
 void BatteryStore::recordLoggedBlocker(const SleepBlockerRecord& blocker)
@@ -48,11 +51,12 @@ void BatteryStore::recordLoggedBlocker(const SleepBlockerRecord& blocker)
         [](const Row& row) { return row.integer(0); });
     if (near) {
         m_database->run(StoreSQL::extendLoggedBlocker, {blocker.end, *near});
-        return;
+    } else {
+        const QString key = blocker.holder + QLatin1Char('|') + blocker.type + QLatin1Char('|') + blocker.name
+            + QLatin1Char('|') + QString::number(blocker.start);
+        m_database->run(StoreSQL::insertLoggedBlocker, blockerRow(SleepBlockerRecord::Source::log, key, blocker));
     }
-    const QString key = blocker.holder + QLatin1Char('|') + blocker.type + QLatin1Char('|') + blocker.name
-        + QLatin1Char('|') + QString::number(blocker.start);
-    m_database->run(StoreSQL::insertLoggedBlocker, blockerRow(SleepBlockerRecord::Source::log, key, blocker));
+    historyChanged();
 }
 
 std::vector<SleepBlockerRecord> BatteryStore::sleepBlockers(std::int64_t from, std::int64_t to)

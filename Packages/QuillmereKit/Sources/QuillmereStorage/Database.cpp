@@ -2,11 +2,16 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace quillmere {
 
 namespace {
+
+// How long a statement waits for another connection's lock before it fails.
+constexpr std::chrono::milliseconds busyTimeout {5000};
 
 // SQLite reads its texts as NUL-terminated UTF-8.
 QByteArray utf8(QAnyStringView text)
@@ -70,24 +75,24 @@ void Database::Finalize::operator()(sqlite3_stmt* statement) const
 // One run of a statement with its parameters bound. A kept statement is reset
 // and its bindings cleared afterwards, ready for its next run; any other is
 // finalised.
-class Database::Use {
+class Database::BoundStatement {
 public:
-    Use(sqlite3_stmt* statement, bool kept)
+    BoundStatement(sqlite3_stmt* statement, bool kept)
         : m_statement(statement)
-        , m_kept(kept)
+        , m_keptStatements(kept)
     {
     }
-    Use(Use&& other) noexcept
+    BoundStatement(BoundStatement&& other) noexcept
         : m_statement(std::exchange(other.m_statement, nullptr))
-        , m_kept(other.m_kept)
+        , m_keptStatements(other.m_keptStatements)
     {
     }
-    Use& operator=(Use&&) = delete;
-    ~Use()
+    BoundStatement& operator=(BoundStatement&&) = delete;
+    ~BoundStatement()
     {
         if (!m_statement)
             return;
-        if (m_kept) {
+        if (m_keptStatements) {
             sqlite3_reset(m_statement);
             sqlite3_clear_bindings(m_statement);
         } else {
@@ -98,18 +103,18 @@ public:
 
 private:
     sqlite3_stmt* m_statement;
-    bool m_kept;
+    bool m_keptStatements;
 };
 
-Database::Use Database::use(QAnyStringView sql, const std::vector<SQLValue>& bindings)
+Database::BoundStatement Database::boundStatement(QAnyStringView sql, const std::vector<SQLValue>& bindings)
 {
-    const auto kept = m_kept.find(sql.toString());
+    const auto kept = m_keptStatements.find(sql.toString());
     // A kept statement still stepping (a row mapping that runs the same
     // query) cannot serve a second run at once: that one gets its own.
-    const bool reuse = kept != m_kept.end() && !sqlite3_stmt_busy(kept->second.get());
+    const bool reuse = kept != m_keptStatements.end() && !sqlite3_stmt_busy(kept->second.get());
     if (reuse && !kept->second)
         kept->second.reset(prepare(m_handle.get(), sql));
-    Use statement(reuse ? kept->second.get() : prepare(m_handle.get(), sql), reuse);
+    BoundStatement statement(reuse ? kept->second.get() : prepare(m_handle.get(), sql), reuse);
     bind(statement.get(), bindings);
     return statement;
 }
@@ -117,7 +122,7 @@ Database::Use Database::use(QAnyStringView sql, const std::vector<SQLValue>& bin
 void Database::keepPrepared(QAnyStringView sql)
 {
     std::lock_guard hold(m_lock);
-    m_kept.try_emplace(sql.toString());
+    m_keptStatements.try_emplace(sql.toString());
 }
 
 // URI names are understood so that a file can be attached read-only
@@ -146,7 +151,21 @@ Database::Database(const QString& path, int flags)
     }
     // The application and the agent share the file: wait for the other's
     // write to end rather than failing at once.
-    sqlite3_busy_timeout(opened, 5000);
+    sqlite3_busy_timeout(opened, static_cast<int>(busyTimeout.count()));
+}
+
+void Database::switchToWriteAheadLog()
+{
+    std::lock_guard hold(m_lock);
+    const auto deadline = std::chrono::steady_clock::now() + busyTimeout;
+    for (;;) {
+        const int result = sqlite3_exec(m_handle.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        if (result == SQLITE_OK)
+            return;
+        if ((result & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
+            throw lastError(m_handle.get());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 Database Database::inMemory()
@@ -164,7 +183,7 @@ void Database::execute(QAnyStringView sql)
 void Database::run(QAnyStringView sql, const std::vector<SQLValue>& bindings)
 {
     std::lock_guard hold(m_lock);
-    const Use statement = use(sql, bindings);
+    const BoundStatement statement = boundStatement(sql, bindings);
     const int result = sqlite3_step(statement.get());
     if (result != SQLITE_ROW && result != SQLITE_DONE)
         throw lastError(m_handle.get());
@@ -174,7 +193,7 @@ void Database::eachRow(QAnyStringView sql, const std::vector<SQLValue>& bindings
                        const std::function<void(const Row&)>& visit)
 {
     std::lock_guard hold(m_lock);
-    const Use statement = use(sql, bindings);
+    const BoundStatement statement = boundStatement(sql, bindings);
     const Row row(statement.get());
     for (;;) {
         const int result = sqlite3_step(statement.get());

@@ -70,6 +70,11 @@ public:
     template <typename Body>
     auto transaction(Body&& body) -> std::invoke_result_t<Body&>;
 
+    // Switches the file to write-ahead logging. The switch needs the file to
+    // itself and SQLite does not wait for that: this waits while another
+    // connection holds it, up to the busy timeout. Throws DatabaseError.
+    void switchToWriteAheadLog();
+
     // "PRAGMA user_version"; 0 for a new file.
     std::int64_t userVersion();
     // "PRAGMA data_version": changes whenever another connection has committed
@@ -93,11 +98,11 @@ private:
     struct Finalize {
         void operator()(sqlite3_stmt* statement) const;
     };
-    class Use;
+    class BoundStatement;
 
     Database(const QString& path, int flags);
 
-    Use use(QAnyStringView sql, const std::vector<SQLValue>& bindings);
+    BoundStatement boundStatement(QAnyStringView sql, const std::vector<SQLValue>& bindings);
 
     void commit();
     void rollbackQuietly();
@@ -105,7 +110,7 @@ private:
     std::unique_ptr<sqlite3, Close> m_handle;
     std::recursive_mutex m_lock;
     // Declared after the handle: finalised before the connection closes.
-    std::map<QString, std::unique_ptr<sqlite3_stmt, Finalize>> m_kept;
+    std::map<QString, std::unique_ptr<sqlite3_stmt, Finalize>> m_keptStatements;
 };
 
 template <typename Map>

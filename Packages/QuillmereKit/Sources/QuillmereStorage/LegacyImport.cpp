@@ -121,6 +121,13 @@ void checkTables(Database& db)
 std::vector<HealthCheck> readHealthChecks(const QString& path)
 {
     const auto file = RegularFile::readChecked(path, largestHealthFile);
+    // A link or a folder in the file's place is never followed; failing the
+    // import for it would lose the whole history at every start.
+    if (file.kind == RegularFile::Result::Kind::notRegular) {
+        qCWarning(Logger::quillmere(LogCategory::recording)).noquote()
+            << "Old tracker health file is not a regular file, its health checks are skipped:" << path;
+        return {};
+    }
     if (file.kind != RegularFile::Result::Kind::read)
         throw DatabaseError::sqlite(QStringLiteral("Old tracker health file cannot be read: %1").arg(path));
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -278,6 +285,9 @@ Summary run(const QString& database, const std::optional<QString>& healthCSV, Ba
     const QString mode = modeExpression();
     const std::int64_t cutoff = before.value_or(std::numeric_limits<std::int64_t>::max());
 
+    // Everything taken over arrives marked imported, whatever the predecessor
+    // marked it: the history tells what this system measured itself, from
+    // when it tracks, where the backfill stops and where health changes begin.
     return store.transaction([&] {
         Summary summary;
         // The taken-over history may reach back to any day.
@@ -297,7 +307,7 @@ Summary run(const QString& database, const std::optional<QString>& healthCSV, Ba
                        + QStringLiteral(", dark_wake, remaining_mah, full_mah, voltage_mv, amperage_ma, battery_mw, "
                                         "system_mw,\n"
                                         "not_charging_reason, thermal, thermal_limited_s, battery_temp, chip_temp, "
-                                        "imported FROM legacy.readings WHERE ts < ?"),
+                                        "1 FROM legacy.readings WHERE ts < ?"),
                    {cutoff});
         });
 
@@ -324,7 +334,7 @@ Summary run(const QString& database, const std::optional<QString>& healthCSV, Ba
                                   "ELSE end_ts END,\n")
                        + mode
                        + QStringLiteral(", dark_wake, start_charge, end_charge, start_mah, end_mah,\n"
-                                        "imported ")
+                                        "1 ")
                        + newSessions + QStringLiteral("AND (%1) IS NOT NULL\n").arg(mode)
                        + QStringLiteral("ORDER BY start_ts"),
                    {cutoff});

@@ -158,6 +158,11 @@ void checkKnown(std::int64_t version)
 
 } // namespace
 
+void checkVersion(Database& db)
+{
+    checkKnown(db.userVersion());
+}
+
 void migrate(Database& db)
 {
     std::int64_t version = db.userVersion();

@@ -16,6 +16,10 @@ inline constexpr std::int64_t currentVersion = 5;
 // Script n brings version n-1 to version n.
 extern const std::array<const char*, currentVersion> migrations;
 
+// Throws DatabaseError, without writing, for a stored version this program
+// cannot migrate from: a newer or a negative one.
+void checkVersion(Database& db);
+
 // Brings the database from its stored user version to the current one, one
 // write transaction a script, so a later open resumes where a failure
 // stopped. A file at the current version is not written. Throws

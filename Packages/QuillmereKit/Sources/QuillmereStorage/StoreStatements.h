@@ -18,6 +18,9 @@ namespace quillmere::StoreSQL {
 
 inline constexpr const char* meta = "SELECT value FROM meta WHERE key = ?";
 inline constexpr const char* setMeta = "INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)";
+inline constexpr const char* historyChanged =
+    "INSERT INTO meta (key, value) VALUES ('generation', '1') "
+    "ON CONFLICT (key) DO UPDATE SET value = CAST(value AS INTEGER) + 1";
 
 // A blocker goes only once it has ended.
 inline constexpr const char* appActivityDeletions[] = {
@@ -127,7 +130,7 @@ inline constexpr const char* sleepBlockers =
 // What the agent runs every minute (the step, the app sweep, the published
 // snapshot) or row by row in an import, kept prepared for the connection's life.
 inline constexpr const char* kept[] = {
-    meta,          setMeta,           latestReading,     saveReading,      addImportedReading, readings,
+    meta,          setMeta,           historyChanged,    latestReading,     saveReading,      addImportedReading, readings,
     openSession,   insertSession,     updateSession,     sessionsFrom,     latestAwakeSessionEnd,
     latestSweep,   saveSweep,         saveSample,        rememberAppPath,  latestHealthCheck,
     healthChecks,  deleteHealthCheck, saveHealthCheck,   addPowerEvent,    powerEvents,

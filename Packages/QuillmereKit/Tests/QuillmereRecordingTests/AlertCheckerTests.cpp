@@ -440,7 +440,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CooldownCase {"OneSecondShort", QString::number(now - 1799), false},
                       CooldownCase {"WithAPlusSign", u'+' + QString::number(now - 60), false},
                       CooldownCase {"Unreadable", QStringLiteral("soon"), true},
-                      CooldownCase {"Empty", QString(), true}),
+                      CooldownCase {"Empty", QString(), true},
+                      CooldownCase {"ABlankBeforeTheDigits", u' ' + QString::number(now - 60), true},
+                      CooldownCase {"TheEarliestTimeThereIs", QStringLiteral("-9223372036854775808"), true},
+                      CooldownCase {"TheLatestTimeThereIs", QStringLiteral("9223372036854775807"), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AlertCheckerTest, RepeatsOnlyAfterTheCooldown)

@@ -120,6 +120,8 @@ TEST_F(PowerLogImportTest, ReadEveryHalfHourAtMost)
         {"a blank before the digits", " T", 0, true},
         {"two signs", "+-T", 0, true},
         {"text", "yesterday", 0, true},
+        {"the earliest time there is", "-9223372036854775808", 0, true},
+        {"the latest time there is", "9223372036854775807", 0, false},
     };
     std::int64_t t = morning;
     for (const Case& c : cases) {
@@ -260,6 +262,30 @@ TEST_F(PowerLogImportTest, BackfillCutoffIsTheFirstMeasuredSession)
 
     EXPECT_EQ(storedTime(MetaKey::backfillCutoff), morning);
     EXPECT_EQ(importedSessions().size(), 3u);
+}
+
+TEST_F(PowerLogImportTest, BackfillLeavesTheSpanOfStoredSessionsAlone)
+{
+    // The predecessor's history reaches into the night the log tells of: a
+    // session rebuilt over it would count the same time twice.
+    machine->powerLog = nightLog();
+    SessionRecord taken = SessionRecord::opening(night + 250, PowerMode::onBattery, false, 49, std::nullopt);
+    taken.end = taken.last = night + 400;
+    taken.imported = true;
+    store->saveSession(taken);
+
+    step(morning);
+
+    EXPECT_EQ(storedTime(MetaKey::backfillCutoff), morning);
+    const auto sessions = importedSessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[0].start, night);
+    EXPECT_EQ(sessions[0].end, night + 100);
+    EXPECT_EQ(sessions[1].start, night + 250);
+    std::vector<std::int64_t> times;
+    for (const ReadingRecord& reading : store->readings(0, morning))
+        times.push_back(reading.ts);
+    EXPECT_EQ(times, (std::vector<std::int64_t>{night, night + 100}));
 }
 
 TEST_F(PowerLogImportTest, ChargeLevelsAndBootsMakeNoPowerEvents)

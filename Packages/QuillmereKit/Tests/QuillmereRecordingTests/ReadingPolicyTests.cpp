@@ -1,4 +1,4 @@
-#include "QuillmereRecording/FollowUps.h"
+#include "QuillmereRecording/PowerLogAndSweep.h"
 #include "QuillmereRecording/ReadingPolicy.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +53,7 @@ TEST(ReadingPolicy, KeepsAReadingAMinuteOrOnARelevantChange)
     EXPECT_FALSE(ReadingPolicy::shouldSave(later, unknown));
 }
 
-TEST(FollowUps, WakeForcesTheLogAndOtherNewSessionsSkipTheSweep)
+TEST(PowerLogAndSweep, WakeForcesTheLogAndOtherNewSessionsSkipTheSweep)
 {
     struct Case {
         const char* what;
@@ -61,7 +61,7 @@ TEST(FollowUps, WakeForcesTheLogAndOtherNewSessionsSkipTheSweep)
         bool darkWake;
         std::optional<std::int64_t> latest;
         std::int64_t lastSleepOrBoot;
-        FollowUps expected;
+        PowerLogAndSweep expected;
     };
     const std::vector<Case> cases = {
         {"same session", false, false, 900, 500, {false, true}},
@@ -75,6 +75,6 @@ TEST(FollowUps, WakeForcesTheLogAndOtherNewSessionsSkipTheSweep)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(FollowUps::after(c.startedSession, c.darkWake, c.latest, c.lastSleepOrBoot), c.expected);
+        EXPECT_EQ(PowerLogAndSweep::after(c.startedSession, c.darkWake, c.latest, c.lastSleepOrBoot), c.expected);
     }
 }

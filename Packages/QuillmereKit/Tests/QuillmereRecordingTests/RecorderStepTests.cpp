@@ -329,7 +329,8 @@ TEST_F(RecorderTest, FailedTransactionStoresNothingAndPublishesNothing)
 
 TEST_F(RecorderTest, FailedFollowUpFailsTheStepAfterItWasPublished)
 {
-    breakWrites("meta", "meta is locked");
+    // The step's own writes move the history's generation, which lives in meta too.
+    breakWrites("meta", "meta is locked", "NEW.key <> 'generation'");
     try {
         step(morning);
         ADD_FAILURE() << "the step succeeded";

@@ -40,12 +40,13 @@ protected:
     }
 
     // Makes every write to table fail with message.
-    void breakWrites(const char* table, const char* message)
+    // Inserts into table fail with message, those of rows that match when only.
+    void breakWrites(const char* table, const char* message, const char* when = "1")
     {
         const QString name = QLatin1String(table);
-        store->database().execute(QStringLiteral("CREATE TRIGGER broken_%1 BEFORE INSERT ON %1 "
+        store->database().execute(QStringLiteral("CREATE TRIGGER broken_%1 BEFORE INSERT ON %1 WHEN %3 "
                                                  "BEGIN SELECT RAISE(ABORT, '%2'); END")
-                                      .arg(name, QLatin1String(message)));
+                                      .arg(name, QLatin1String(message), QLatin1String(when)));
     }
 
     std::shared_ptr<FakeMachine> machine;

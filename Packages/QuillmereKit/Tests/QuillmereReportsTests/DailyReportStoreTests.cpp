@@ -19,12 +19,7 @@ constexpr std::int64_t minute = 60;
 void addSession(BatteryStore& store, std::int64_t start, std::int64_t end, PowerMode mode, std::int64_t startCharge,
                 std::int64_t endCharge, bool imported = false)
 {
-    SessionRecord session = SessionRecord::opening(start, mode, false, startCharge, std::nullopt);
-    session.last = end;
-    session.end = end;
-    session.endCharge = endCharge;
-    session.imported = imported;
-    store.saveSession(session);
+    store.saveSession(test::session(start, end, mode, startCharge, endCharge, imported));
 }
 
 void addReading(BatteryStore& store, std::int64_t ts, std::int64_t charge, PowerMode mode = PowerMode::onBattery,

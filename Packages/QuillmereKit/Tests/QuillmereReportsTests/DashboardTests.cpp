@@ -28,17 +28,6 @@ constexpr std::int64_t now = monday + 9 * hour + 30 * minute;
 
 const QTimeZone berlin("Europe/Berlin");
 
-SessionRecord closed(std::int64_t start, std::int64_t end, PowerMode mode, std::int64_t startCharge,
-                     std::int64_t endCharge, bool imported = false)
-{
-    SessionRecord session = SessionRecord::opening(start, mode, false, startCharge, std::nullopt);
-    session.last = end;
-    session.end = end;
-    session.endCharge = endCharge;
-    session.imported = imported;
-    return session;
-}
-
 ReadingRecord reading(std::int64_t ts, std::int64_t charge, PowerMode mode = PowerMode::onBattery,
                       std::optional<std::int64_t> systemMilliwatts = std::nullopt)
 {
@@ -75,22 +64,22 @@ void writeThreeDays(BatteryStore& store)
         {monday + 7 * hour, PowerEventKind::wake},
     });
 
-    store.saveSession(closed(saturday + 8 * hour, saturday + 10 * hour, battery, 100, 80, true));
+    store.saveSession(test::session(saturday + 8 * hour, saturday + 10 * hour, battery, 100, 80, true));
     store.addImportedReadings({reading(saturday + 8 * hour, 100), reading(saturday + 9 * hour, 90, battery, 10000),
                                reading(saturday + 10 * hour, 80)});
     addSweep(store, saturday + 9 * hour, battery, {{"Editor", 25, 20, 0}, {"Mail", 4, 2, 0}});
-    store.saveSession(closed(saturday + 10 * hour + 30 * minute, saturday + 12 * hour, charging, 80, 100));
+    store.saveSession(test::session(saturday + 10 * hour + 30 * minute, saturday + 12 * hour, charging, 80, 100));
     store.saveReading(reading(saturday + 10 * hour + 30 * minute, 80, charging, 30000));
     store.saveReading(reading(saturday + 12 * hour, 100, charging));
 
-    store.saveSession(closed(saturday + 23 * hour, sunday + hour + 30 * minute, battery, 98, 95));
+    store.saveSession(test::session(saturday + 23 * hour, sunday + hour + 30 * minute, battery, 98, 95));
     store.saveReading(reading(saturday + 23 * hour, 98));
     store.saveReading(reading(sunday + hour + 30 * minute, 95));
 
-    store.saveSession(closed(sunday + 10 * hour, sunday + 12 * hour, battery, 95, 85));
+    store.saveSession(test::session(sunday + 10 * hour, sunday + 12 * hour, battery, 95, 85));
     store.saveReading(reading(sunday + 10 * hour, 95, battery, 12000));
     store.saveReading(reading(sunday + 12 * hour, 85, battery, 11000));
-    store.saveSession(closed(sunday + 12 * hour + 5 * minute, sunday + 23 * hour, charging, 85, 80));
+    store.saveSession(test::session(sunday + 12 * hour + 5 * minute, sunday + 23 * hour, charging, 85, 80));
     store.saveReading(reading(sunday + 12 * hour + 5 * minute, 85, charging));
     store.saveReading(reading(sunday + 23 * hour, 80, charging));
 
@@ -215,7 +204,7 @@ TEST(Dashboard, SessionRows)
     std::int64_t start = monday;
     std::int64_t id = 0;
     const auto add = [&](std::int64_t seconds, std::int64_t change, PowerMode mode) {
-        SessionRecord session = closed(start, start + seconds, mode, 80, 80 + change);
+        SessionRecord session = test::session(start, start + seconds, mode, 80, 80 + change);
         session.id = ++id;
         history->sessions.push_back(session);
         start += seconds + 10 * minute;
@@ -262,10 +251,10 @@ TEST(Dashboard, LastSleepPassesOverAPluggedOne)
 {
     auto history = std::make_shared<test::ListedHistory>();
     history->sessions = {
-        closed(now - 20 * hour, now - 18 * hour, PowerMode::onBattery, 90, 80),
-        closed(now - 12 * hour, now - 10 * hour, PowerMode::onBattery, 78, 70),
-        closed(now - 8 * hour, now - 6 * hour, PowerMode::charging, 70, 90),
-        closed(now - 2 * hour, now - hour, PowerMode::charging, 90, 95),
+        test::session(now - 20 * hour, now - 18 * hour, PowerMode::onBattery, 90, 80),
+        test::session(now - 12 * hour, now - 10 * hour, PowerMode::onBattery, 78, 70),
+        test::session(now - 8 * hour, now - 6 * hour, PowerMode::charging, 70, 90),
+        test::session(now - 2 * hour, now - hour, PowerMode::charging, 90, 95),
     };
     for (std::int64_t i = 0; i < 4; ++i)
         history->sessions[std::size_t(i)].id = i + 1;
@@ -392,6 +381,25 @@ TEST_F(DashboardCacheTest, KeepsPastDaysWhileTheRecorderWritesThePresent)
     EXPECT_EQ(cache.lastBuilt(), 1u);
 }
 
+// The application opens a connection of its own for every build: what the
+// agent wrote meanwhile must reach the cache all the same, even where it
+// moves none of the present's marks.
+TEST_F(DashboardCacheTest, APastDarkWakeReachesTheNextConnection)
+{
+    const QString path = folder.filePath(QStringLiteral("Quillmere.sqlite"));
+    reader = BatteryStore::open(path);
+    expectSameAsFresh(now);
+
+    // The power log tells late of a dark wake early on Saturday.
+    writer->transaction([&] {
+        SessionRecord dark = SessionRecord::opening(saturday + 3 * hour, PowerMode::onBattery, true, 100, std::nullopt);
+        dark.last = dark.end.emplace(saturday + 3 * hour + 2 * minute);
+        writer->saveSession(dark);
+    });
+    reader = BatteryStore::open(path);
+    expectSameAsFresh(now);
+}
+
 TEST_F(DashboardCacheTest, AWakeningCompletesYesterdaysNight)
 {
     // Monday's session ends at 22:00; past midnight the Mac is still asleep.
@@ -418,7 +426,7 @@ TEST_F(DashboardCacheTest, AnImportRewritesAnOldDay)
     expectSameAsFresh(now);
     // A rebuilt half hour on Saturday afternoon.
     writer->transaction([&] {
-        writer->saveSession(closed(saturday + 15 * hour, saturday + 15 * hour + 30 * minute, PowerMode::onBattery,
+        writer->saveSession(test::session(saturday + 15 * hour, saturday + 15 * hour + 30 * minute, PowerMode::onBattery,
                                    99, 96, true));
         writer->addImportedReadings({reading(saturday + 15 * hour, 99), reading(saturday + 15 * hour + 30 * minute, 96)});
     });

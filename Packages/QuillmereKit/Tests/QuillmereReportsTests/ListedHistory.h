@@ -170,9 +170,9 @@ private:
     Query m_failing;
 };
 
-// A closed session.
+// A closed session, awake, without capacities.
 inline SessionRecord session(std::int64_t start, std::int64_t last, PowerMode mode, std::int64_t startCharge,
-                             std::int64_t endCharge)
+                             std::int64_t endCharge, bool imported = false)
 {
     SessionRecord record;
     record.start = start;
@@ -181,6 +181,7 @@ inline SessionRecord session(std::int64_t start, std::int64_t last, PowerMode mo
     record.mode = mode;
     record.startCharge = startCharge;
     record.endCharge = endCharge;
+    record.imported = imported;
     return record;
 }
 

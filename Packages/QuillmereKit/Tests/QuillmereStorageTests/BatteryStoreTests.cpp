@@ -97,6 +97,36 @@ TEST(BatteryStoreOpen, ANewerDatabaseIsRefused)
     EXPECT_EQ(failure([&] { BatteryStore::open(path); }), "Database version 6 is newer than this app (5)");
 }
 
+// A file in the rollback journal's mode, as an older or another program
+// leaves it: the refusal must not be the first write of its new journal mode.
+TEST(BatteryStoreOpen, ARefusedFileStaysByteForByte)
+{
+    struct Case {
+        int version;
+        QString message;
+    };
+    const Case cases[] = {
+        {6, "Database version 6 is newer than this app (5)"},
+        {-1, "Database version -1 is not valid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("Quillmere.sqlite");
+        {
+            Database db(path);
+            db.execute("CREATE TABLE kept (x); INSERT INTO kept VALUES (1)");
+            db.execute("PRAGMA user_version = " + QString::number(c.version));
+        }
+        const QByteArray before = test::readFile(path);
+
+        EXPECT_EQ(failure([&] { BatteryStore::open(path); }), c.message);
+
+        EXPECT_EQ(test::readFile(path), before);
+        EXPECT_FALSE(QFileInfo::exists(path + "-wal"));
+    }
+}
+
 class Meta : public StoreTest {};
 QUILLMERE_STORE_TEST_KINDS(Meta);
 
@@ -331,7 +361,7 @@ TEST_P(Pruning, DropsOnlyAppActivityBeforeTheCutOff)
     const Case cases[] = {
         {"app_samples", 1},  {"app_sweeps", 1},  {"wake_requests", 1}, {"sleep_blockers", 2},
         {"energy_intervals", 1}, {"app_energy", 1}, {"readings", 2},   {"sessions", 2},
-        {"power_events", 2}, {"health_checks", 2}, {"app_paths", 1},   {"meta", 1},
+        {"power_events", 2}, {"health_checks", 2}, {"app_paths", 1},   {"meta", 2}, // the upkeep day, the history's generation
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);

@@ -135,12 +135,12 @@ TEST_P(LegacyImportTest, CopiesHistoryBeforeTheFirstMeasuredReading)
     EXPECT_EQ(*summary, (LegacyImport::Summary {.readings = 5, .sessions = 3, .appSamples = 2, .powerEvents = 2,
                                                 .healthChecks = 0}));
     EXPECT_EQ(storeRows("SELECT ts, charge, mode, remaining_mah, imported FROM readings ORDER BY ts"),
-              (QStringList {"999000|80|battery|4000|0", "999100|81|charging|4100|1", "999200|100|full|-|0",
-                            "999300|99|not_charging|4900|0", "999999|60|battery|-|0", "1000000|55|battery|-|0"}));
+              (QStringList {"999000|80|battery|4000|1", "999100|81|charging|4100|1", "999200|100|full|-|1",
+                            "999300|99|not_charging|4900|1", "999999|60|battery|-|1", "1000000|55|battery|-|0"}));
     // The predecessor's open session arrives closed at its last time, as the
     // store has an open session of its own; the one reaching T ends at T - 1.
     EXPECT_EQ(storeRows("SELECT start_ts, last_ts, end_ts, mode, imported FROM sessions ORDER BY start_ts"),
-              (QStringList {"990000|991000|991000|battery|0", "995000|995500|995500|battery|0",
+              (QStringList {"990000|991000|991000|battery|1", "995000|995500|995500|battery|1",
                             "999400|999999|999999|charging|1",
                             "1000000|1000000|-|battery|0"}));
     EXPECT_EQ(storeRows("SELECT ts, mode, total_cpu, mem_used FROM app_sweeps"),
@@ -151,7 +151,7 @@ TEST_P(LegacyImportTest, CopiesHistoryBeforeTheFirstMeasuredReading)
               (QStringList {"998000|Sleep|-|-", "998500|Wake|-|-", "1000400|DarkWake|RTC|alarm"}));
     // The taken-over history counts as a rewrite of all the past.
     EXPECT_EQ(storeRows("SELECT key, value FROM meta ORDER BY key"),
-              (QStringList {"backfill|990000", "legacy_import|1700000000", "power_log|mine",
+              (QStringList {"backfill|990000", "generation|1", "legacy_import|1700000000", "power_log|mine",
                             "rewritten|1 -9223372036854775808"}));
     EXPECT_EQ(test::readFile(legacyPath()), before);
     // Detached, and the connection trusts its schema again as before.
@@ -173,6 +173,45 @@ TEST_P(LegacyImportTest, WithoutMeasuredReadingsEverythingIsCopiedAndOpenSession
     EXPECT_EQ(storeRows("SELECT start_ts, last_ts, end_ts FROM sessions ORDER BY start_ts"),
               (QStringList {"990000|991000|991000", "999400|1000300|1000300", "1000500|1000900|-"}));
     EXPECT_EQ(store->meta(MetaKey::legacyImport), std::nullopt);
+}
+
+// What this store measured is its own; everything taken over arrives as
+// imported, whatever flag the predecessor gave it, so the history still says
+// from when this system measured, and the backfill waits for that.
+TEST_P(LegacyImportTest, TheTakenOverHistoryCountsAsImported)
+{
+    writeLegacy(legacySchema, legacyHistory);
+
+    ASSERT_TRUE(LegacyImport::runOnce(folder_, *store, 100));
+
+    EXPECT_EQ(storeRows("SELECT DISTINCT imported FROM readings"), QStringList {"1"});
+    EXPECT_EQ(storeRows("SELECT DISTINCT imported FROM sessions"), QStringList {"1"});
+    EXPECT_EQ(store->firstReadingTime(true), std::nullopt);
+    EXPECT_EQ(store->firstReadingTime(false), 999000);
+    EXPECT_EQ(store->firstMeasuredSessionStart(), std::nullopt);
+}
+
+// A link may point anywhere, so it is never read; the rest of the history
+// is still worth having.
+TEST_P(LegacyImportTest, ALinkInPlaceOfTheHealthFileSkipsOnlyTheHealthChecks)
+{
+    writeLegacy(legacySchema, legacyHistory);
+    const QString elsewhere = folder.filePath(QStringLiteral("elsewhere.csv"));
+    test::writeFile(elsewhere, "header\n1970-01-12T00:00:00Z,91,412,Normal\n");
+    ASSERT_TRUE(QFile::link(elsewhere, csvPath()));
+    test::LogCapture log;
+
+    const auto summary = LegacyImport::runOnce(folder_, *store, 100);
+
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->readings, 6);
+    EXPECT_EQ(summary->healthChecks, 0);
+    EXPECT_EQ(count("health_checks"), 0);
+    EXPECT_EQ(store->meta(MetaKey::legacyImport), "100");
+    EXPECT_TRUE(log.messages().contains("app.quillmere.Quillmere.recording: Old tracker health file is not a "
+                                        "regular file, its health checks are skipped: "
+                                        + csvPath()))
+        << log.messages().join('\n').toStdString();
 }
 
 TEST_P(LegacyImportTest, ImportsHealthChecksBeforeTheCutoff)

@@ -57,6 +57,61 @@ TEST(AppUsage, DecodingNeedsEveryKeyWithItsType)
     }
 }
 
+// Every integer marker of the meta table is read by the same rule.
+TEST(StoredWords, MetaIntegers)
+{
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> value;
+    };
+    const Case cases[] = {
+        {"1800", 1800},
+        {"+1800", 1800},
+        {"-1800", -1800},
+        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+        {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+        {"9223372036854775808", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"+-5", std::nullopt},
+        {"--5", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"12.5", std::nullopt},
+        {"0x10", std::nullopt},
+        {"\u0661", std::nullopt}, // an Arabic-Indic one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(metaInteger(QString::fromUtf8(c.text)), c.value);
+    }
+}
+
+// Whether less than an interval passed, for any stored time however far off.
+TEST(StoredWords, IsWithinNeverOverflows)
+{
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        const char* name;
+        std::int64_t since;
+        std::int64_t now;
+        bool within;
+    };
+    const Case cases[] = {
+        {"1799 s", 1000, 2799, true},
+        {"1800 s", 1000, 2800, false},
+        {"a clock that went back", 5000, 1000, true},
+        {"the earliest time", lowest, 1'700'000'000, false},
+        {"the earliest to the latest", lowest, highest, false},
+        {"the latest time", highest, 1'700'000'000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isWithin(c.since, c.now, 1800), c.within);
+    }
+}
+
 TEST(StoredWords, MetaKeysAndBlockerSources)
 {
     const std::pair<MetaKey, const char*> keys[] = {
@@ -65,6 +120,7 @@ TEST(StoredWords, MetaKeysAndBlockerSources)
         {MetaKey::highDrawAlertAt, "high_draw_alert"}, {MetaKey::legacyImport, "legacy_import"},
         {MetaKey::updateCheckedAt, "update_check"}, {MetaKey::updateAnnounced, "update_announced"},
         {MetaKey::nightReported, "night_reported"}, {MetaKey::historyRewritten, "rewritten"},
+        {MetaKey::historyGeneration, "generation"},
     };
     ASSERT_EQ(std::size(keys), allMetaKeys.size());
     for (const auto& [key, word] : keys)

@@ -218,7 +218,10 @@ TEST(Schema, TwoProgramsOpeningOneNewFileBothSucceed)
     // one usually finishes before the other starts; so in every other round a
     // third connection holds the write lock for a moment, and both probes
     // find version 0 and queue for the lock behind it.
-    for (int round = 0; round < 30; ++round) {
+    // A brand-new file is switched to write-ahead logging by both at once,
+    // which SQLite's busy timeout does not cover: hundreds of rounds, so a
+    // collision there shows.
+    for (int round = 0; round < 300; ++round) {
         const bool held = round % 2 == 0;
         SCOPED_TRACE(QStringLiteral("round %1%2").arg(round).arg(held ? ", lock held" : "").toStdString());
         QTemporaryDir folder;

@@ -1,10 +1,9 @@
 // A second program for the tests of two programs opening one database.
 //   open-probe <path>   prints "ready", waits for a line on standard input,
-//                       then opens the file as every program does (write-ahead
-//                       logging, migrations) and prints its user version, or
-//                       "error: " and the message with exit status 1
-#include "QuillmereStorage/Database.h"
-#include "QuillmereStorage/Schema.h"
+//                       then opens the file as every program does (the store's
+//                       own open) and prints its user version, or "error: "
+//                       and the message with exit status 1
+#include "QuillmereStorage/BatteryStore.h"
 
 #include <cstdio>
 #include <iostream>
@@ -22,10 +21,8 @@ int main(int argc, char** argv)
     std::string go;
     std::getline(std::cin, go);
     try {
-        Database db(QString::fromLocal8Bit(argv[1]));
-        db.execute("PRAGMA journal_mode = WAL");
-        Schema::migrate(db);
-        std::cout << db.userVersion() << std::endl;
+        const auto store = BatteryStore::open(QString::fromLocal8Bit(argv[1]));
+        std::cout << store->database().userVersion() << std::endl;
         return 0;
     } catch (const DatabaseError& error) {
         std::cout << "error: " << error.what() << std::endl;

@@ -1,8 +1,8 @@
-#include "QuillmereRecording/FollowUps.h"
+#include "QuillmereRecording/PowerLogAndSweep.h"
 
 namespace quillmere {
 
-FollowUps FollowUps::after(bool startedSession, bool darkWake, std::optional<std::int64_t> latestReading,
+PowerLogAndSweep PowerLogAndSweep::after(bool startedSession, bool darkWake, std::optional<std::int64_t> latestReading,
                            std::int64_t lastSleepOrBoot)
 {
     bool force = false;
@@ -12,7 +12,7 @@ FollowUps FollowUps::after(bool startedSession, bool darkWake, std::optional<std
         force = woke;
         skipSweep = !woke && latestReading.has_value();
     }
-    return FollowUps{.forcePowerLog = force, .sweepApps = !darkWake && !skipSweep};
+    return PowerLogAndSweep{.forcePowerLog = force, .sweepApps = !darkWake && !skipSweep};
 }
 
 } // namespace quillmere

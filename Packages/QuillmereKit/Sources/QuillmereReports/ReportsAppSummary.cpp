@@ -1,5 +1,5 @@
-// Small reports over one window that the day report, the dashboard and the
-// day comparison share: the apps on battery, the average power, the dark wakes.
+// The apps that drew most on battery over a window, which the day report,
+// the dashboard and the day comparison share.
 #include "QuillmereReports/Reports.h"
 
 #include "QuillmereReports/ReportText.h"
@@ -88,33 +88,6 @@ std::vector<DailyReport::AppSummary> Reports::appSummary(std::int64_t from, std:
         summary.push_back(std::move(app));
     }
     return summary;
-}
-
-std::optional<double> Reports::averageWatts(std::int64_t from, std::int64_t to, PowerMode mode) const
-{
-    std::int64_t sum = 0;
-    std::int64_t count = 0;
-    for (const ReadingRecord& reading : m_history->readings(from, to)) {
-        if (reading.mode == mode && !reading.darkWake && reading.systemMilliwatts) {
-            sum += *reading.systemMilliwatts;
-            ++count;
-        }
-    }
-    if (count == 0 || sum == 0)
-        return std::nullopt;
-    return roundedHalfEven(double(sum) / double(count) / 1000, 1);
-}
-
-std::vector<WakeMark> Reports::wakeMarks(std::int64_t from, std::int64_t to) const
-{
-    std::vector<WakeMark> marks;
-    auto event = std::partition_point(m_powerEvents.begin(), m_powerEvents.end(),
-                                      [from](const PowerEventRecord& e) { return e.ts < from; });
-    for (; event != m_powerEvents.end() && event->ts < to; ++event) {
-        if (event->kind == PowerEventKind::darkWake)
-            marks.push_back({event->ts, event->cause});
-    }
-    return marks;
 }
 
 } // namespace quillmere

@@ -7,7 +7,7 @@ namespace quillmere {
 
 // Which of a recording step's slower follow-ups it forces or leaves out,
 // decided from what the step found.
-struct FollowUps {
+struct PowerLogAndSweep {
     // Read the power log now, however recently it was read: the Mac has just
     // woken, so the log holds a night the history does not have yet.
     bool forcePowerLog = false;
@@ -19,10 +19,10 @@ struct FollowUps {
     // change of mode or dark-wake state, a long gap, a clock that went back)
     // skips the sweep unless the store held no reading yet. A dark wake never
     // sweeps.
-    static FollowUps after(bool startedSession, bool darkWake, std::optional<std::int64_t> latestReading,
+    static PowerLogAndSweep after(bool startedSession, bool darkWake, std::optional<std::int64_t> latestReading,
                            std::int64_t lastSleepOrBoot);
 
-    friend bool operator==(const FollowUps&, const FollowUps&) = default;
+    friend bool operator==(const PowerLogAndSweep&, const PowerLogAndSweep&) = default;
 };
 
 } // namespace quillmere
