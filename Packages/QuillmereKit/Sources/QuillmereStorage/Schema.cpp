@@ -141,6 +141,24 @@ ALTER TABLE app_sweeps ADD COLUMN apps_open INTEGER;
 ALTER TABLE app_sweeps ADD COLUMN front_app TEXT;
 ALTER TABLE app_sweeps ADD COLUMN idle_s INTEGER;
 )sql",
+    // A battery that does not count its cycles still has its health checked:
+    // the count may be NULL. SQLite cannot drop a NOT NULL, so the table is
+    // built anew with the same columns in the same order.
+    R"sql(
+CREATE TABLE health_checks_new (
+    ts INTEGER PRIMARY KEY,
+    health INTEGER NOT NULL,
+    cycles INTEGER,
+    condition TEXT NOT NULL,
+    full_mah INTEGER,
+    nominal_mah INTEGER,
+    design_mah INTEGER
+);
+INSERT INTO health_checks_new (ts, health, cycles, condition, full_mah, nominal_mah, design_mah)
+    SELECT ts, health, cycles, condition, full_mah, nominal_mah, design_mah FROM health_checks;
+DROP TABLE health_checks;
+ALTER TABLE health_checks_new RENAME TO health_checks;
+)sql",
 };
 
 namespace {
