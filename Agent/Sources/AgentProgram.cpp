@@ -17,6 +17,7 @@
 #include "QuillmereHardware/HardwareSnapshot.h"
 #include "QuillmereHardware/IOKitBatterySource.h"
 #include "QuillmereHardware/MinuteProcessSampler.h"
+#include "QuillmereHardware/PowerSupplyChargeLimit.h"
 #include "QuillmereHardware/PowerdChargeLimit.h"
 #include "QuillmereCore/Signal.h"
 #include "QuillmereRecording/LiveFeed.h"
@@ -155,7 +156,10 @@ int runAgent(const QStringList& arguments)
     const QString ownExecutable = QCoreApplication::applicationFilePath();
     const AppMessenger messenger(ownExecutable.isEmpty() ? std::nullopt : std::optional(ownExecutable),
                                  std::make_shared<SessionWorkspace>(), notifications);
-    Publisher publisher(store, *container, messenger, std::make_shared<PowerdChargeLimit>(root), notifications,
+    const auto chargeLimit = root.isMac()
+        ? std::shared_ptr<const ChargeLimitSource>(std::make_shared<PowerdChargeLimit>(root))
+        : std::make_shared<PowerSupplyChargeLimit>(root);
+    Publisher publisher(store, *container, messenger, chargeLimit, notifications,
                         systemClockSeconds);
 
     const SettingsStore settings(*container, *notifications);

@@ -328,6 +328,18 @@ std::optional<Health> health(const PowerSupplyClass& supplies)
     return result;
 }
 
+std::optional<std::int64_t> chargeStopThreshold(const PowerSupplyClass& supplies)
+{
+    for (const QString& name : supplies.names()) {
+        if (supplies.text(name, QStringLiteral("type")) != QLatin1String("Battery")
+            || supplies.text(name, QStringLiteral("scope")) == QLatin1String("Device"))
+            continue;
+        if (const auto threshold = supplies.number(name, QStringLiteral("charge_control_end_threshold")))
+            return threshold;
+    }
+    return std::nullopt;
+}
+
 std::optional<QVariantMap> service(const PowerSupplyClass& supplies)
 {
     const Supplies found = machineSupplies(supplies);

@@ -40,4 +40,9 @@ struct Health {
 // None when there is no battery pack present.
 std::optional<Health> health(const PowerSupplyClass& supplies);
 
+// The charge cap the kernel keeps for the battery, in percent: the first
+// pack's "charge_control_end_threshold". None when no pack has the file or it
+// holds no number.
+std::optional<std::int64_t> chargeStopThreshold(const PowerSupplyClass& supplies);
+
 } // namespace quillmere::PowerSupplyBattery

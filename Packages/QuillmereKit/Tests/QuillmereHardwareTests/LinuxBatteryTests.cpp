@@ -1,5 +1,6 @@
 #include "QuillmereHardware/IOKitBatterySource.h"
 #include "QuillmereHardware/PowerSupplyBatteryReport.h"
+#include "QuillmereHardware/PowerSupplyChargeLimit.h"
 
 #include "BatteryTestSupport.h"
 #include "LinuxRoot.h"
@@ -229,4 +230,30 @@ TEST(PowerSupplyBatteryReport, TheKernelsOwnHealthOfThePacks)
     const LinuxRoot desktop;
     EXPECT_EQ(test::hardwareFailure([&] { PowerSupplyBatteryReport(desktop.root()).read(); }),
               "This Mac has no battery");
+}
+
+TEST(PowerSupplyChargeLimit, TheKernelsChargeThreshold)
+{
+    struct Case {
+        const char* name;
+        LinuxRoot::Changes changes;
+        ChargeLimit limit;
+    };
+    const Case cases[] = {
+        {"a cap of 80 %", {}, {true, 80}},
+        {"charging to full", {{"BAT0/charge_control_end_threshold", "100"}}, {true, std::nullopt}},
+        {"a cap of 0 makes no sense", {{"BAT0/charge_control_end_threshold", "0"}}, {true, std::nullopt}},
+        {"no threshold file", {{"BAT0/charge_control_end_threshold", std::nullopt}}, ChargeLimit::unavailable},
+        {"a threshold that is no number", {{"BAT0/charge_control_end_threshold", "eighty"}},
+         ChargeLimit::unavailable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LinuxRoot machine("HeldAtChargeLimit", c.changes);
+        EXPECT_EQ(PowerSupplyChargeLimit(machine.root()).read(), c.limit);
+    }
+    // A wireless mouse's battery caps nothing of the laptop's.
+    LinuxRoot mouse;
+    mouse.lay("[hid-mouse-battery]\ntype=Battery\nscope=Device\ncharge_control_end_threshold=60\n");
+    EXPECT_EQ(PowerSupplyChargeLimit(mouse.root()).read(), ChargeLimit::unavailable);
 }
