@@ -144,6 +144,7 @@ private:
     std::optional<BatteryReport> m_report; // the last good one
     std::optional<ReportAttempt> m_reportAttempt;
     QString m_reportFailure; // the failure last logged; empty after a good read
+    QString m_powerLogFailure; // likewise for the power log
     bool m_lookedForMissedStretch = false;
     // The apps' paths this recorder stored: a sweep writes only those that
     // changed since. Nothing else writes or removes them.
