@@ -261,10 +261,17 @@ QVariantMap adapterDetails(const PowerSupplyClass& supplies, const QStringList& 
         }
     }
     QVariantMap details;
+    // What tells one adapter from another in its signature, as Linux has no
+    // adapter identifiers: the kernel's own naming of the supply, its type
+    // with its online state (1 for a fixed supply, 2 for one that
+    // negotiates) and its name.
+    const QString type = supplies.text(chosen, QStringLiteral("type")).value_or(QString());
+    details.insert(QStringLiteral("FamilyCode"),
+                   type + u' ' + QString::number(supplies.number(chosen, QStringLiteral("online")).value_or(0)));
+    details.insert(QStringLiteral("AdapterID"), chosen);
     put(details, QStringLiteral("Name"), supplies.text(chosen, QStringLiteral("model_name")));
     put(details, QStringLiteral("Manufacturer"), supplies.text(chosen, QStringLiteral("manufacturer")));
-    details.insert(QStringLiteral("Description"),
-                   adapterKind(supplies, chosen, supplies.text(chosen, QStringLiteral("type")).value_or(QString())));
+    details.insert(QStringLiteral("Description"), adapterKind(supplies, chosen, type));
     put(details, QStringLiteral("Watts"), adapterWatts(supplies, chosen));
     const auto volts = positive(supplies.number(chosen, QStringLiteral("voltage_now")));
     put(details, QStringLiteral("AdapterVoltage"), volts ? quotient(*volts, 1000) : std::nullopt);

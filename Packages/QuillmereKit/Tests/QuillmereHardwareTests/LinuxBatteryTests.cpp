@@ -140,6 +140,12 @@ TEST(IOKitBatterySource, LinuxFiguresMapOneByOne)
              EXPECT_EQ(r.power->kind, "");
              EXPECT_EQ(r.power->signature, "||||");
          }},
+        {"an adapter that negotiates tells itself apart from a fixed one", "EnergyChargingOnMains",
+         {{"AC/online", "2"}},
+         [](const BatteryReading& r) {
+             ASSERT_TRUE(r.power.has_value());
+             EXPECT_EQ(r.power->signature, "Mains 2|AC|||");
+         }},
         {"figures that are no numbers are absent", "ChargeDischarging",
          {{"BAT0/voltage_now", "11.7 V"}, {"BAT0/current_now", ""}, {"BAT0/charge_full_design", "unknown"}},
          [](const BatteryReading& r) {
