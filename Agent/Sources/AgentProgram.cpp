@@ -21,6 +21,7 @@
 #include "QuillmereHardware/HardwareSnapshot.h"
 #include "QuillmereHardware/IOKitBatterySource.h"
 #include "QuillmereHardware/MinuteProcessSampler.h"
+#include "QuillmereHardware/PowerSupplyChargeLimit.h"
 #include "QuillmereHardware/PowerdChargeLimit.h"
 #include "QuillmereCore/Signal.h"
 #include "QuillmereRecording/LiveFeed.h"
@@ -332,7 +333,10 @@ int runAgent(const QStringList& arguments)
         qCCritical(log(), "Old tracker import failed: %s", error.what());
     }
 
-    Publisher publisher(store, *container, messenger, std::make_shared<PowerdChargeLimit>(root), notifications,
+    const auto chargeLimit = root.isMac()
+        ? std::shared_ptr<const ChargeLimitSource>(std::make_shared<PowerdChargeLimit>(root))
+        : std::make_shared<PowerSupplyChargeLimit>(root);
+    Publisher publisher(store, *container, messenger, chargeLimit, notifications,
                         systemClockSeconds);
 
     const ProgramTelemetry telemetry = ProgramTelemetry::start(*container, QStringLiteral("agent"), false, settings, root);

@@ -73,6 +73,7 @@ struct Pack {
     Figure current;           // µA, negative while discharging
     Figure cycles;
     Figure temperature;       // tenths of a degree
+    QString health;           // the kernel's word: "Good", "Overheat" …; empty when it has none
 
     // A capacity of the pack in µAh.
     Figure charge(const Figure& capacity) const
@@ -123,6 +124,7 @@ Pack readPack(const PowerSupplyClass& supplies, const QString& name)
 
     // 0 and -1 are how the kernel says it does not know the count.
     pack.cycles = positive(number("cycle_count"));
+    pack.health = supplies.text(name, QStringLiteral("health")).value_or(QString()).trimmed();
     // Outside -40 to 100 °C a cell would not be working at all.
     if (const auto tenths = number("temp"); tenths && *tenths >= -400 && *tenths <= 1000)
         pack.temperature = tenths;
@@ -149,27 +151,29 @@ Figure milli(const std::optional<Wide>& micro)
     return micro ? quotient(*micro, 1000) : std::nullopt;
 }
 
-// The charge in percent: remaining over full, summed over the packs (in
-// their own unit when they share one, so that nothing is converted), or the
-// kernel's own percentage of a lone pack that lacks them.
-Figure chargePercent(const std::vector<Pack>& packs)
+// One capacity against another in percent, summed over the packs: in their
+// own unit when they share one, so that nothing is converted, else in µAh.
+Figure percentOf(const std::vector<Pack>& packs, Figure Pack::*part, Figure Pack::*whole)
 {
     const bool shareUnit = std::all_of(packs.cbegin(), packs.cend(), [&](const Pack& pack) {
         return pack.countsEnergy == packs.front().countsEnergy;
     });
-    std::optional<Wide> now;
-    std::optional<Wide> full;
-    if (shareUnit) {
-        now = sum(packs, [](const Pack& pack) { return pack.now; });
-        full = sum(packs, [](const Pack& pack) { return pack.full; });
-    } else {
-        now = sum(packs, [](const Pack& pack) { return pack.charge(pack.now); });
-        full = sum(packs, [](const Pack& pack) { return pack.charge(pack.full); });
-    }
-    Figure percent;
-    if (now && full)
-        percent = quotient(*now * 100, *full);
-    else if (packs.size() == 1)
+    const auto total = [&](Figure Pack::*figure) {
+        return sum(packs, [&](const Pack& pack) { return shareUnit ? pack.*figure : pack.charge(pack.*figure); });
+    };
+    const std::optional<Wide> numerator = total(part);
+    const std::optional<Wide> denominator = total(whole);
+    if (!numerator || !denominator)
+        return std::nullopt;
+    return quotient(*numerator * 100, *denominator);
+}
+
+// The charge in percent: remaining over full, or the kernel's own percentage
+// of a lone pack that lacks them.
+Figure chargePercent(const std::vector<Pack>& packs)
+{
+    Figure percent = percentOf(packs, &Pack::now, &Pack::full);
+    if (!percent && packs.size() == 1)
         percent = packs.front().capacityPercent;
     if (!percent)
         return std::nullopt;
@@ -257,10 +261,17 @@ QVariantMap adapterDetails(const PowerSupplyClass& supplies, const QStringList& 
         }
     }
     QVariantMap details;
+    // What tells one adapter from another in its signature, as Linux has no
+    // adapter identifiers: the kernel's own naming of the supply, its type
+    // with its online state (1 for a fixed supply, 2 for one that
+    // negotiates) and its name.
+    const QString type = supplies.text(chosen, QStringLiteral("type")).value_or(QString());
+    details.insert(QStringLiteral("FamilyCode"),
+                   type + u' ' + QString::number(supplies.number(chosen, QStringLiteral("online")).value_or(0)));
+    details.insert(QStringLiteral("AdapterID"), chosen);
     put(details, QStringLiteral("Name"), supplies.text(chosen, QStringLiteral("model_name")));
     put(details, QStringLiteral("Manufacturer"), supplies.text(chosen, QStringLiteral("manufacturer")));
-    details.insert(QStringLiteral("Description"),
-                   adapterKind(supplies, chosen, supplies.text(chosen, QStringLiteral("type")).value_or(QString())));
+    details.insert(QStringLiteral("Description"), adapterKind(supplies, chosen, type));
     put(details, QStringLiteral("Watts"), adapterWatts(supplies, chosen));
     const auto volts = positive(supplies.number(chosen, QStringLiteral("voltage_now")));
     put(details, QStringLiteral("AdapterVoltage"), volts ? quotient(*volts, 1000) : std::nullopt);
@@ -269,28 +280,80 @@ QVariantMap adapterDetails(const PowerSupplyClass& supplies, const QStringList& 
     return details;
 }
 
-} // namespace
-
-std::optional<QVariantMap> service(const PowerSupplyClass& supplies)
-{
+// The machine's own supplies: its battery packs and its online adapters.
+struct Supplies {
     std::vector<Pack> packs;
-    bool removedPack = false;
+    bool removedPack = false; // a battery the kernel reports as not present
     QStringList onlineAdapters;
+};
+
+Supplies machineSupplies(const PowerSupplyClass& supplies)
+{
+    Supplies result;
     for (const QString& name : supplies.names()) {
         if (supplies.text(name, QStringLiteral("scope")) == QLatin1String("Device"))
             continue;
         const auto type = supplies.text(name, QStringLiteral("type"));
         if (type == QLatin1String("Battery")) {
             if (supplies.number(name, QStringLiteral("present")) == 0)
-                removedPack = true;
+                result.removedPack = true;
             else
-                packs.push_back(readPack(supplies, name));
+                result.packs.push_back(readPack(supplies, name));
         } else if (isAdapter(type) && supplies.number(name, QStringLiteral("online")).value_or(0) > 0) {
-            onlineAdapters << name;
+            result.onlineAdapters << name;
         }
     }
+    return result;
+}
+
+// The kernel's word for the packs' health: the first that is neither "Good"
+// nor "Unknown" (the one that needs seeing to), else "Good" when one says so.
+QString condition(const std::vector<Pack>& packs)
+{
+    bool good = false;
+    for (const Pack& pack : packs) {
+        if (pack.health == QLatin1String("Good"))
+            good = true;
+        else if (!pack.health.isEmpty() && pack.health != QLatin1String("Unknown"))
+            return pack.health;
+    }
+    return good ? QStringLiteral("Good") : QString();
+}
+
+} // namespace
+
+std::optional<Health> health(const PowerSupplyClass& supplies)
+{
+    const Supplies found = machineSupplies(supplies);
+    if (found.packs.empty())
+        return std::nullopt;
+    Health result;
+    result.condition = condition(found.packs);
+    if (const Figure percent = percentOf(found.packs, &Pack::full, &Pack::design))
+        result.maximumCapacityPercent = std::min<std::int64_t>(*percent, 100);
+    result.cycleCount = largest(found.packs, &Pack::cycles);
+    return result;
+}
+
+std::optional<std::int64_t> chargeStopThreshold(const PowerSupplyClass& supplies)
+{
+    for (const QString& name : supplies.names()) {
+        if (supplies.text(name, QStringLiteral("type")) != QLatin1String("Battery")
+            || supplies.text(name, QStringLiteral("scope")) == QLatin1String("Device"))
+            continue;
+        if (const auto threshold = supplies.number(name, QStringLiteral("charge_control_end_threshold")))
+            return threshold;
+    }
+    return std::nullopt;
+}
+
+std::optional<QVariantMap> service(const PowerSupplyClass& supplies)
+{
+    const Supplies found = machineSupplies(supplies);
+    const std::vector<Pack>& packs = found.packs;
+    const QStringList& onlineAdapters = found.onlineAdapters;
     if (packs.empty()) {
-        if (removedPack)
+        if (found.removedPack)
             return QVariantMap {{QStringLiteral("BatteryInstalled"), false}};
         return std::nullopt;
     }

@@ -4,6 +4,7 @@
 
 #include <QVariantMap>
 
+#include <cstdint>
 #include <optional>
 
 namespace quillmere::PowerSupplyBattery {
@@ -24,5 +25,24 @@ namespace quillmere::PowerSupplyBattery {
 // None when there is no such battery; a service whose "BatteryInstalled" is
 // false when the only batteries are reported as not present (a removed pack).
 std::optional<QVariantMap> service(const PowerSupplyClass& supplies);
+
+// The battery's health as the kernel knows it, for the same packs.
+struct Health {
+    // The kernel's health word ("Good", "Overheat", "Dead" …) as it writes
+    // it; empty when it has none or says "Unknown".
+    QString condition;
+    // The full charge against the design capacity, in percent, capped at 100.
+    std::optional<std::int64_t> maximumCapacityPercent;
+    std::optional<std::int64_t> cycleCount; // none for 0 or -1, the kernel's "unknown"
+    friend bool operator==(const Health&, const Health&) = default;
+};
+
+// None when there is no battery pack present.
+std::optional<Health> health(const PowerSupplyClass& supplies);
+
+// The charge cap the kernel keeps for the battery, in percent: the first
+// pack's "charge_control_end_threshold". None when no pack has the file or it
+// holds no number.
+std::optional<std::int64_t> chargeStopThreshold(const PowerSupplyClass& supplies);
 
 } // namespace quillmere::PowerSupplyBattery

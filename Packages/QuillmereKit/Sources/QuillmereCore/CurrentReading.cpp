@@ -18,7 +18,7 @@ QString twoDigits(int number)
 
 } // namespace
 
-CurrentReading::CurrentReading(std::int64_t ts, QString at, std::int64_t health, std::int64_t cycles,
+CurrentReading::CurrentReading(std::int64_t ts, QString at, std::int64_t health, std::optional<std::int64_t> cycles,
                                QString condition, std::int64_t charge, bool charging, bool full, bool plugged,
                                std::optional<Charger> source, Temperatures temps)
     : ts(ts)
@@ -135,7 +135,7 @@ void to_json(Json& json, const CurrentReading& reading)
     json["ts"] = reading.ts;
     json["at"] = text(reading.at);
     json["health"] = reading.health;
-    json["cycles"] = reading.cycles;
+    json["cycles"] = orNull<Json>(reading.cycles);
     json["condition"] = text(reading.condition);
     json["charge"] = reading.charge;
     json["charging"] = reading.charging;
@@ -172,7 +172,7 @@ void from_json(const Json& json, CurrentReading& reading)
     decoded.ts = required<std::int64_t>(json, "ts");
     decoded.at = required<QString>(json, "at");
     decoded.health = required<std::int64_t>(json, "health");
-    decoded.cycles = required<std::int64_t>(json, "cycles");
+    decoded.cycles = optional<std::int64_t>(json, "cycles");
     decoded.condition = required<QString>(json, "condition");
     decoded.charge = required<std::int64_t>(json, "charge");
     decoded.charging = required<bool>(json, "charging");

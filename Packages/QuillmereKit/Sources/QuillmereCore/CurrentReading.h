@@ -49,7 +49,8 @@ struct CurrentReading {
     // Keeps the charger only when plugged in; adapter and watts come from the
     // kept charger (its name, never its nickname) and are empty texts without one.
     // The other optional figures start absent.
-    CurrentReading(std::int64_t ts, QString at, std::int64_t health, std::int64_t cycles, QString condition,
+    CurrentReading(std::int64_t ts, QString at, std::int64_t health, std::optional<std::int64_t> cycles,
+                   QString condition,
                    std::int64_t charge, bool charging, bool full, bool plugged, std::optional<Charger> source,
                    Temperatures temps);
 
@@ -65,7 +66,7 @@ struct CurrentReading {
     std::int64_t ts = 0;
     QString at;
     std::int64_t health = 0;
-    std::int64_t cycles = 0;
+    std::optional<std::int64_t> cycles; // null when the battery does not count them
     QString condition;
     std::int64_t charge = 0;
     bool charging = false;

@@ -35,7 +35,7 @@ private:
         QString mode;
         Language language = Language::english;
         std::int64_t health = 0;
-        std::int64_t cycles = 0;
+        std::optional<std::int64_t> cycles;
         std::optional<std::int64_t> quarterHoursLeft;
         std::int64_t charge = 0;
         std::optional<double> watts;

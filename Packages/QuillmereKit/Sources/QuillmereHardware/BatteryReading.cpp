@@ -69,9 +69,6 @@ BatteryReading::BatteryReading(const PropertyDictionary& registry, std::optional
     const auto current = registry.integer(QStringLiteral("CurrentCapacity"));
     if (!current)
         throw HardwareError::invalidReading(QStringLiteral("no CurrentCapacity"));
-    const auto cycles = registry.integer(QStringLiteral("CycleCount"));
-    if (!cycles)
-        throw HardwareError::invalidReading(QStringLiteral("no CycleCount"));
 
     // Older batteries give their charge in mAh against a maximum in mAh;
     // newer ones give percent against a maximum of 100. The quotient is
@@ -81,7 +78,7 @@ BatteryReading::BatteryReading(const PropertyDictionary& registry, std::optional
         chargePercent = std::min<std::int64_t>(*rounded(static_cast<double>(*current) * 100.0 / *maximum), 100);
     else
         chargePercent = *current;
-    cycleCount = *cycles;
+    cycleCount = registry.integer(QStringLiteral("CycleCount"));
 
     isPluggedIn = registry.boolean(QStringLiteral("ExternalConnected"));
     isCharging = registry.boolean(QStringLiteral("IsCharging"));
@@ -112,10 +109,10 @@ BatteryReading::BatteryReading(const PropertyDictionary& registry, std::optional
         power = PowerSource(registry.dictionary(QStringLiteral("AdapterDetails")), telemetry, std::move(port));
     systemMilliwatts = systemLoad(telemetry, batteryMilliwatts());
 
-    if (chargePercent < 0 || chargePercent > 100 || cycleCount < 0)
-        throw HardwareError::invalidReading(QStringLiteral("charge ") + QString::number(chargePercent)
-                                            + QStringLiteral(" %, ") + QString::number(cycleCount)
-                                            + QStringLiteral(" cycles"));
+    if (chargePercent < 0 || chargePercent > 100 || cycleCount.value_or(0) < 0)
+        throw HardwareError::invalidReading(
+            QStringLiteral("charge ") + QString::number(chargePercent) + QStringLiteral(" %, ")
+            + (cycleCount ? QString::number(*cycleCount) : QStringLiteral("unknown")) + QStringLiteral(" cycles"));
 }
 
 std::optional<std::int64_t> BatteryReading::batteryMilliwatts() const
@@ -144,7 +141,7 @@ void to_json(nlohmann::ordered_json& json, const BatteryReading& reading)
     json["isCharging"] = reading.isCharging;
     json["isFullyCharged"] = reading.isFullyCharged;
     json["isPluggedIn"] = reading.isPluggedIn;
-    json["cycleCount"] = reading.cycleCount;
+    putIfPresent(json, "cycleCount", reading.cycleCount);
     putIfPresent(json, "designCycleCount", reading.designCycleCount);
     putIfPresent(json, "remainingMAh", reading.remainingMAh);
     putIfPresent(json, "fullChargeMAh", reading.fullChargeMAh);
@@ -169,7 +166,7 @@ void from_json(const nlohmann::ordered_json& json, BatteryReading& reading)
     reading.isCharging = required<bool>(json, "isCharging");
     reading.isFullyCharged = required<bool>(json, "isFullyCharged");
     reading.isPluggedIn = required<bool>(json, "isPluggedIn");
-    reading.cycleCount = required<std::int64_t>(json, "cycleCount");
+    reading.cycleCount = optional<std::int64_t>(json, "cycleCount");
     reading.designCycleCount = optional<std::int64_t>(json, "designCycleCount");
     reading.remainingMAh = optional<std::int64_t>(json, "remainingMAh");
     reading.fullChargeMAh = optional<std::int64_t>(json, "fullChargeMAh");

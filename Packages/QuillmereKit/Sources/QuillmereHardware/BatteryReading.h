@@ -19,16 +19,17 @@ struct BatteryReading {
     // Builds the reading from the battery service's properties and the port
     // that supplies power (kept only while external power is connected).
     // Throws HardwareError: noBattery when "BatteryInstalled" is false;
-    // invalidReading "no CurrentCapacity" or "no CycleCount" when a figure is
-    // missing; invalidReading "charge <n> %, <c> cycles" when the charge lies
-    // outside 0 to 100 or the cycle count is negative. In that order.
+    // invalidReading "no CurrentCapacity" without the charge; invalidReading
+    // "charge <n> %, <c> cycles" when the charge lies outside 0 to 100 or the
+    // cycle count is negative. In that order. A battery that does not know its
+    // cycle count (many a laptop's on Linux) gives a reading without one.
     BatteryReading(const PropertyDictionary& registry, std::optional<PowerSource::Port> port);
 
     std::int64_t chargePercent = 0;
     bool isCharging = false;
     bool isFullyCharged = false;
     bool isPluggedIn = false;
-    std::int64_t cycleCount = 0;
+    std::optional<std::int64_t> cycleCount;
     std::optional<std::int64_t> designCycleCount;
     std::optional<std::int64_t> remainingMAh;
     std::optional<std::int64_t> fullChargeMAh;

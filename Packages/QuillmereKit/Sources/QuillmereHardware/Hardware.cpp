@@ -10,6 +10,7 @@
 #include "QuillmereHardware/LogindSleepBlockers.h"
 #include "QuillmereHardware/NotifyThermalPressure.h"
 #include "QuillmereHardware/PmsetPowerLog.h"
+#include "QuillmereHardware/PowerSupplyBatteryReport.h"
 #include "QuillmereHardware/ProcessSampler.h"
 #include "QuillmereHardware/SystemProfilerBatteryReport.h"
 
@@ -20,7 +21,8 @@ Hardware Hardware::live(const SystemRoot& root, std::shared_ptr<NotificationCent
     const Command command(root);
     return Hardware {
         std::make_shared<IOKitBatterySource>(root),
-        std::make_shared<SystemProfilerBatteryReport>(command),
+        root.isMac() ? std::shared_ptr<const BatteryReportSource>(std::make_shared<SystemProfilerBatteryReport>(command))
+                     : std::make_shared<PowerSupplyBatteryReport>(root),
         std::make_shared<HIDTemperatureSource>(root),
         std::make_shared<NotifyThermalPressure>(std::move(notifications)),
         std::make_shared<KernelSystemState>(root),

@@ -4,6 +4,18 @@
 #include "QuillmereHardware/JournalPowerLogParser.h"
 
 namespace quillmere {
+namespace {
+
+const QString tool = QStringLiteral("/usr/bin/journalctl");
+
+// Asked for records that match a pattern, the tool says "nothing matched"
+// as grep does, by exiting with 1.
+bool nothingMatched(const HardwareError& error)
+{
+    return error.kind() == HardwareError::Kind::commandFailed && error.detail() == tool + QStringLiteral(" exited with 1");
+}
+
+} // namespace
 
 JournalPowerLog::JournalPowerLog(Command command)
     : m_command(std::move(command))
@@ -31,18 +43,37 @@ const QStringList& JournalPowerLog::arguments()
     return fixed;
 }
 
+const QStringList& JournalPowerLog::probeArguments()
+{
+    static const QStringList fixed {
+        QStringLiteral("--no-pager"),  QStringLiteral("--quiet"),       QStringLiteral("--output=json"),
+        QStringLiteral("--lines=1"),   QStringLiteral("--output-fields=_BOOT_ID"), QStringLiteral("_TRANSPORT=kernel"),
+    };
+    return fixed;
+}
+
 std::vector<PowerLogEntry> JournalPowerLog::read()
 {
-    const QString tool = QStringLiteral("/usr/bin/journalctl");
     QByteArray output;
     try {
         output = m_command.run(tool, arguments(), 60);
     } catch (const HardwareError& error) {
-        // With a pattern to match, the tool reports "nothing matched" as grep
-        // does, by exiting with 1; on a machine without any such record that is
-        // the answer, not a failure.
-        if (error.kind() != HardwareError::Kind::commandFailed || error.detail() != tool + QStringLiteral(" exited with 1"))
+        if (!nothingMatched(error))
             throw;
+        // Nothing matched is also what a user who may not read the system's
+        // journal is told, who then sees none of the kernel's lines. Only a
+        // journal that holds the kernel's lines can say that no sleep took
+        // place.
+        QByteArray kernelLine;
+        try {
+            kernelLine = m_command.run(tool, probeArguments(), 60);
+        } catch (const HardwareError& probeError) {
+            if (!nothingMatched(probeError))
+                throw;
+        }
+        if (kernelLine.trimmed().isEmpty())
+            throw HardwareError::commandFailed(tool + QStringLiteral(" shows none of the kernel's records: the "
+                                                                     "system journal cannot be read"));
     }
     return JournalPowerLogParser::parse(output);
 }

@@ -21,14 +21,19 @@ public:
 
     // Runs the tool (up to 60 seconds) and reads what it printed. An empty
     // list when the journal holds nothing of the kind (the tool then exits
-    // with 1, as grep does). Throws the runner's errors otherwise (LaunchError,
-    // HardwareError::commandFailed); never fails on the content of the journal.
+    // with 1, as grep does) but does hold the kernel's records. Throws
+    // HardwareError::commandFailed when the journal shows none of the
+    // kernel's records (a user who may not read the system's journal), and
+    // the runner's errors otherwise (LaunchError, commandFailed); never fails
+    // on the content of the journal.
     std::vector<PowerLogEntry> read() override;
 
     // The tool's fixed arguments: every boot, as JSON, only the fields read,
     // only the kernel's lines of boots and sleeps and the records of the sleep
     // service and the login manager running as root.
     static const QStringList& arguments();
+    // The arguments that ask for one of the kernel's records, of any kind.
+    static const QStringList& probeArguments();
 
 private:
     Command m_command;

@@ -62,8 +62,9 @@ AlertChecker::Check AlertChecker::alerts(const Recorder::Outcome& outcome, const
         const HealthCheck& current = *outcome.healthCheck;
         if (settings.healthAlerts && previous.health != current.health)
             check.alerts.push_back(text.health(previous.health, current.health));
-        if (settings.cycleAlerts && previous.cycles != current.cycles)
-            check.alerts.push_back(text.cycles(previous.cycles, current.cycles));
+        // A count that comes or goes is the battery's telling, not a new cycle.
+        if (settings.cycleAlerts && previous.cycles && current.cycles && previous.cycles != current.cycles)
+            check.alerts.push_back(text.cycles(*previous.cycles, *current.cycles));
         // The condition has no switch of its own: it is part of the battery's health.
         if (settings.healthAlerts && previous.condition != current.condition)
             check.alerts.push_back(text.condition(previous.condition, current.condition));

@@ -196,28 +196,34 @@ bool Recorder::keepSession(const ReadingRecord& reading, const BatteryReading& b
 std::optional<HealthCheck> Recorder::currentHealthCheck(const BatteryReading& battery, double at)
 {
     // The report is a slow external command: read it once an hour, or sooner
-    // when the cycle count moves on. A failed read keeps the last good report,
-    // however old.
-    const bool fresh =
-        m_report && at - m_report->readAt < batteryReportLifetime && m_report->cycles == battery.cycleCount;
+    // when the cycle count moves on or the clock went back. A failed read
+    // waits its hour as well and keeps the last good report, however old; a
+    // failure is logged once, not at every attempt.
+    const bool fresh = m_reportAttempt && at >= m_reportAttempt->at
+        && at - m_reportAttempt->at < batteryReportLifetime && m_reportAttempt->cycles == battery.cycleCount;
     if (!fresh) {
+        m_reportAttempt = ReportAttempt{at, battery.cycleCount};
         try {
-            m_report = CachedReport{m_hardware.batteryReport->read(), at, battery.cycleCount};
+            m_report = m_hardware.batteryReport->read();
+            m_reportFailure.clear();
         } catch (const std::exception& error) {
-            qCCritical(recordingLog, "Battery report unavailable: %s", error.what());
+            const QString failure = QString::fromUtf8(error.what());
+            if (failure != m_reportFailure)
+                qCCritical(recordingLog, "Battery report unavailable: %s", error.what());
+            m_reportFailure = failure;
         }
     }
     if (!m_report)
         return std::nullopt;
     const std::optional<std::int64_t> health =
-        m_report->value.maximumCapacityPercent ? m_report->value.maximumCapacityPercent : battery.healthPercent();
+        m_report->maximumCapacityPercent ? m_report->maximumCapacityPercent : battery.healthPercent();
     if (!health)
         return std::nullopt;
     return HealthCheck{
         .ts = static_cast<std::int64_t>(at),
         .health = *health,
         .cycles = battery.cycleCount,
-        .condition = m_report->value.condition,
+        .condition = m_report->condition,
         .fullChargeMAh = battery.fullChargeMAh,
         .nominalMAh = battery.nominalMAh,
         .designMAh = battery.designMAh,

@@ -92,10 +92,11 @@ public:
     static MachineState machineState(const MachineActivity& activity);
 
 private:
-    struct CachedReport {
-        BatteryReport value;
-        double readAt = 0;
-        std::int64_t cycles = 0;
+    // When the battery report was last read, good or not, and at which
+    // cycle count.
+    struct ReportAttempt {
+        double at = 0;
+        std::optional<std::int64_t> cycles;
     };
     struct Written {
         bool startedSession = false;
@@ -140,7 +141,10 @@ private:
     Hardware m_hardware;
     std::shared_ptr<BatteryStore> m_store;
     QTimeZone m_timeZone;
-    std::optional<CachedReport> m_report;
+    std::optional<BatteryReport> m_report; // the last good one
+    std::optional<ReportAttempt> m_reportAttempt;
+    QString m_reportFailure; // the failure last logged; empty after a good read
+    QString m_powerLogFailure; // likewise for the power log
     bool m_lookedForMissedStretch = false;
     // The apps' paths this recorder stored: a sweep writes only those that
     // changed since. Nothing else writes or removes them.

@@ -200,11 +200,17 @@ void Recorder::readPowerLogIfDue(std::int64_t ts, bool force, const std::optiona
         entries = m_hardware.powerLog->read();
     } catch (const std::exception& error) {
         // An unreadable log counts as an attempt, so a broken tool is not run
-        // again at every step; the missed stretch, if any, is given up.
-        qCCritical(recordingLog, "Power log unavailable: %s", error.what());
+        // again at every step; the missed stretch, if any, is given up. A log
+        // that stays unreadable (a journal this user may not read) is said
+        // once, not at every attempt.
+        const QString failure = QString::fromUtf8(error.what());
+        if (failure != m_powerLogFailure)
+            qCCritical(recordingLog, "Power log unavailable: %s", error.what());
+        m_powerLogFailure = failure;
         m_store->setMeta(MetaKey::powerLogReadAt, QString::number(ts));
         return;
     }
+    m_powerLogFailure.clear();
     m_store->transaction([&] { importPowerLog(ts, entries, missed); });
 }
 

@@ -13,7 +13,7 @@ struct DashboardMoment {
     std::int64_t now = 0; // every window of the document is measured from it
     std::int64_t charge = 0; // percent
     PowerMode mode = PowerMode::onBattery;
-    std::int64_t cycles = 0;
+    std::optional<std::int64_t> cycles; // none when the battery does not count them
     std::optional<std::int64_t> systemMilliwatts; // the whole system's draw
     std::optional<std::int64_t> designCycles;
     std::optional<std::int64_t> setupDate; // when the Mac was set up

@@ -21,16 +21,17 @@ void to_json(nlohmann::json& json, const HealthChange& change)
         {"at", text(change.at)},
         {"from", change.from},
         {"to", change.to},
-        {"cycles", change.cycles},
         {"since", text(change.since)},
         {"days", change.days},
-        {"period_cycles", change.periodCycles},
-        {"expected", change.expected},
-        {"pace", text(rawWord(change.pace))},
         {"tracked_seconds", change.trackedSeconds},
         {"hot_apps", change.hotApps},
     };
     putWear(json, change);
+    putIfPresent(json, "cycles", change.cycles);
+    putIfPresent(json, "period_cycles", change.periodCycles);
+    putIfPresent(json, "expected", change.expected);
+    if (change.pace)
+        json["pace"] = text(rawWord(*change.pace));
     putIfPresent(json, "mah_from", change.mahFrom);
     putIfPresent(json, "mah_to", change.mahTo);
     putIfPresent(json, "tracked_from", change.trackedFrom);

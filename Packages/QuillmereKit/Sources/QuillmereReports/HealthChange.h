@@ -25,14 +25,16 @@ struct HealthChange {
     QString at; // the check that showed the drop
     std::int64_t from = 0; // health of the check before it
     std::int64_t to = 0;
-    std::int64_t cycles = 0;
+    // The cycle figures and the verdict drawn from them need the battery to
+    // count its cycles: without a count at both ends they are absent.
+    std::optional<std::int64_t> cycles;
     QString since; // the level's start
     double days = 0; // the level's length, one decimal
-    std::int64_t periodCycles = 0; // cycles spent at the level
+    std::optional<std::int64_t> periodCycles; // cycles spent at the level
     std::optional<std::int64_t> mahFrom; // nominal capacity of the check before the drop
     std::optional<std::int64_t> mahTo;
-    double expected = 0; // health expected at this cycle count, one decimal
-    Pace pace = Pace::normal;
+    std::optional<double> expected; // health expected at this cycle count, one decimal
+    std::optional<Pace> pace;
     std::optional<QString> trackedFrom; // from when readings were measured; none without any
     std::int64_t trackedSeconds = 0;
     std::int64_t highChargeSeconds = 0;

@@ -10,9 +10,9 @@ void to_json(nlohmann::json& json, const HealthRow& row)
     json = {
         {"at", Coding::text(row.at)},
         {"health", row.health},
-        {"cycles", row.cycles},
         {"condition", Coding::text(row.condition)},
     };
+    putIfPresent(json, "cycles", row.cycles);
     putIfPresent(json, "full_mah", row.fullMah);
     putIfPresent(json, "nominal_mah", row.nominalMah);
     putIfPresent(json, "design_mah", row.designMah);

@@ -13,7 +13,7 @@ namespace quillmere {
 struct HealthRow {
     QString at; // local ISO text
     std::int64_t health = 0; // percent
-    std::int64_t cycles = 0;
+    std::optional<std::int64_t> cycles; // none when the battery does not count them
     QString condition; // as stored
     std::optional<std::int64_t> fullMah;
     std::optional<std::int64_t> nominalMah;

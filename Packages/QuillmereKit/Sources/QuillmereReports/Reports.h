@@ -257,8 +257,8 @@ public:
     // cycle count the battery is taken to be designed for 1000.
     std::vector<HealthChange> healthChanges(std::optional<std::int64_t> designCycles) const;
     // Cycles per week since the Mac was set up; none without a setup date
-    // before now.
-    std::optional<LifetimePace> lifetimePace(std::int64_t now, std::int64_t cycles,
+    // before now or without a cycle count.
+    std::optional<LifetimePace> lifetimePace(std::int64_t now, std::optional<std::int64_t> cycles,
                                              std::optional<std::int64_t> setupDate) const;
 
     // --- Sleep overview

@@ -23,8 +23,6 @@ HealthChange change(const HealthCheck& start, const HealthCheck& previous, const
                     double designCycles, std::optional<std::int64_t> firstMeasured, const LocalTime& time,
                     const WearTally& tally, HotApps hotApps)
 {
-    const double expected = 100 - 20 * double(current.cycles) / designCycles;
-
     HealthChange result;
     result.at = time.iso(current.ts);
     result.from = previous.health;
@@ -32,12 +30,17 @@ HealthChange change(const HealthCheck& start, const HealthCheck& previous, const
     result.cycles = current.cycles;
     result.since = time.iso(start.ts);
     result.days = roundedHalfEven(double(current.ts - start.ts) / 86400.0, 1);
-    result.periodCycles = current.cycles - start.cycles;
+    if (current.cycles && start.cycles)
+        result.periodCycles = *current.cycles - *start.cycles;
     result.mahFrom = previous.nominalMAh;
     result.mahTo = current.nominalMAh;
-    result.expected = roundedHalfEven(expected, 1);
-    result.pace = roundedHalfEven(expected - paceTolerance, 0) > double(current.health) ? HealthChange::Pace::faster
-                                                                                       : HealthChange::Pace::normal;
+    if (current.cycles) {
+        const double expected = 100 - 20 * double(*current.cycles) / designCycles;
+        result.expected = roundedHalfEven(expected, 1);
+        result.pace = roundedHalfEven(expected - paceTolerance, 0) > double(current.health)
+            ? HealthChange::Pace::faster
+            : HealthChange::Pace::normal;
+    }
     if (firstMeasured)
         result.trackedFrom = time.iso(std::max(start.ts, *firstMeasured));
     result.trackedSeconds = tally.pluggedSeconds + tally.batterySeconds;
@@ -95,10 +98,10 @@ std::vector<HealthChange> Reports::healthChanges(std::optional<std::int64_t> des
     return changes;
 }
 
-std::optional<LifetimePace> Reports::lifetimePace(std::int64_t now, std::int64_t cycles,
+std::optional<LifetimePace> Reports::lifetimePace(std::int64_t now, std::optional<std::int64_t> cycles,
                                                   std::optional<std::int64_t> setupDate) const
 {
-    if (!setupDate)
+    if (!setupDate || !cycles)
         return std::nullopt;
     const double days = double(now - *setupDate) / 86400.0;
     if (!(days > 0))
@@ -106,11 +109,11 @@ std::optional<LifetimePace> Reports::lifetimePace(std::int64_t now, std::int64_t
     LifetimePace pace;
     pace.since = m_time.iso(*setupDate);
     pace.days = std::int64_t(roundedHalfEven(days, 0));
-    pace.cycles = cycles;
-    pace.cyclesPerWeek = roundedHalfEven(double(cycles) / days * 7, 1);
+    pace.cycles = *cycles;
+    pace.cyclesPerWeek = roundedHalfEven(double(*cycles) / days * 7, 1);
     if (days < 30)
         pace.status = LifetimePace::Status::early;
-    else if (double(cycles) / days > 2)
+    else if (double(*cycles) / days > 2)
         pace.status = LifetimePace::Status::unlikely;
     else
         pace.status = LifetimePace::Status::ok;

@@ -127,15 +127,18 @@ WearInsights Reports::wearInsights(std::int64_t now, DashboardCache* cache) cons
     WearInsights insights;
     std::vector<const HealthCheck*> checks;
     std::vector<const HealthCheck*> withCapacity;
+    std::vector<const HealthCheck*> withCycles;
     for (const HealthCheck& check : m_healthChecks) {
         if (check.ts < start)
             continue;
         checks.push_back(&check);
+        if (check.cycles)
+            withCycles.push_back(&check);
         if (check.nominalMAh.value_or(0) != 0)
             withCapacity.push_back(&check);
     }
-    if (checks.size() >= 2)
-        insights.cycles = checks.back()->cycles - checks.front()->cycles;
+    if (withCycles.size() >= 2)
+        insights.cycles = *withCycles.back()->cycles - *withCycles.front()->cycles;
     if (withCapacity.size() >= 2) {
         insights.capacityChangeMah = *withCapacity.back()->nominalMAh - *withCapacity.front()->nominalMAh;
         insights.capacitySince = m_time.iso(withCapacity.front()->ts);

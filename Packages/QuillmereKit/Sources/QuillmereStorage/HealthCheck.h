@@ -11,7 +11,7 @@ namespace quillmere {
 struct HealthCheck {
     std::int64_t ts = 0;
     std::int64_t health = 0; // percent
-    std::int64_t cycles = 0;
+    std::optional<std::int64_t> cycles = std::nullopt; // none when the battery does not count them
     QString condition; // as the system's battery report words it
     std::optional<std::int64_t> fullChargeMAh = std::nullopt;
     std::optional<std::int64_t> nominalMAh = std::nullopt;

@@ -141,6 +141,27 @@ ALTER TABLE app_sweeps ADD COLUMN apps_open INTEGER;
 ALTER TABLE app_sweeps ADD COLUMN front_app TEXT;
 ALTER TABLE app_sweeps ADD COLUMN idle_s INTEGER;
 )sql",
+    // A battery that does not count its cycles still has its health checked:
+    // the count may be NULL. SQLite cannot drop a NOT NULL, so the table is
+    // made anew with the same columns in the same order, its rows kept aside
+    // in a plain table meanwhile (a rename would bring in the temp schema).
+    R"sql(
+CREATE TABLE health_checks_kept AS
+    SELECT ts, health, cycles, condition, full_mah, nominal_mah, design_mah FROM health_checks;
+DROP TABLE health_checks;
+CREATE TABLE health_checks (
+    ts INTEGER PRIMARY KEY,
+    health INTEGER NOT NULL,
+    cycles INTEGER,
+    condition TEXT NOT NULL,
+    full_mah INTEGER,
+    nominal_mah INTEGER,
+    design_mah INTEGER
+);
+INSERT INTO health_checks (ts, health, cycles, condition, full_mah, nominal_mah, design_mah)
+    SELECT ts, health, cycles, condition, full_mah, nominal_mah, design_mah FROM health_checks_kept;
+DROP TABLE health_checks_kept;
+)sql",
 };
 
 namespace {

@@ -137,7 +137,7 @@ HealthCheck healthCheck(const Row& row)
     return HealthCheck{
         .ts = row.integer(0),
         .health = row.integer(1),
-        .cycles = row.integer(2),
+        .cycles = row.optionalInt(2),
         .condition = row.string(3),
         .fullChargeMAh = row.optionalInt(4),
         .nominalMAh = row.optionalInt(5),

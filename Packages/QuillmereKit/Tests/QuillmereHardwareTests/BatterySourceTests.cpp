@@ -131,7 +131,7 @@ TEST(IOKitBatterySource, ReadingErrorsReachTheCaller)
         const char* text;
     };
     const Case cases[] = {
-        {"no cycle count", {}, "CycleCount", "Invalid battery reading: no CycleCount"},
+        {"no cycle count is no error", {}, "CycleCount", ""},
         {"no charge", {}, "CurrentCapacity", "Invalid battery reading: no CurrentCapacity"},
         {"charge beyond its maximum", {{"MaxCapacity", 100}, {"CurrentCapacity", 150}}, "",
          "Invalid battery reading: charge 150 %, 147 cycles"},

@@ -96,7 +96,23 @@ TEST(JournalPowerLog, ReadsSleepsWakesAndBootsOfAnExport)
 
 TEST(JournalPowerLog, ANothingMatchedExitIsAnEmptyJournalAndOtherFailuresAreErrors)
 {
-    EXPECT_TRUE(FakeJournal("exit 1").log().read().empty());
+    // Nothing matched in a journal that holds the kernel's records.
+    EXPECT_TRUE(FakeJournal("case \" $* \" in *' --lines=1 '*) echo '{\"_BOOT_ID\":\"b1\"}'; exit 0;; esac\nexit 1")
+                    .log()
+                    .read()
+                    .empty());
+    // A user who may not read the system's journal sees none of them: the
+    // tool exits with 1 whatever it is asked, or prints nothing.
+    for (const char* body : {"exit 1", "case \" $* \" in *' --lines=1 '*) exit 0;; esac\nexit 1"}) {
+        SCOPED_TRACE(body);
+        try {
+            FakeJournal(body).log().read();
+            ADD_FAILURE() << "no error";
+        } catch (const HardwareError& error) {
+            EXPECT_EQ(error, HardwareError::commandFailed("/usr/bin/journalctl shows none of the kernel's records: "
+                                                          "the system journal cannot be read"));
+        }
+    }
 
     try {
         FakeJournal("echo '{}'\nexit 2").log().read();
@@ -212,7 +228,13 @@ TEST(JournalPowerLog, ReadsThisMachinesJournal)
         GTEST_SKIP() << "this machine has no journal tool";
     JournalPowerLog journal {Command(SystemRoot())};
     std::vector<PowerLogEntry> entries;
-    ASSERT_NO_THROW(entries = journal.read());
+    try {
+        entries = journal.read();
+    } catch (const HardwareError& error) {
+        if (error.detail().endsWith(QStringLiteral("the system journal cannot be read")))
+            GTEST_SKIP() << "this machine's journal shows no kernel records to this user";
+        FAIL() << error.what();
+    }
     for (const PowerLogEntry& entry : entries) {
         SCOPED_TRACE(::testing::PrintToString(entry));
         EXPECT_TRUE(entry.kind == Kind::boot || entry.kind == Kind::sleep || entry.kind == Kind::wake);

@@ -1,82 +1,20 @@
 #include "QuillmereHardware/IOKitBatterySource.h"
+#include "QuillmereHardware/PowerSupplyBatteryReport.h"
+#include "QuillmereHardware/PowerSupplyChargeLimit.h"
 
 #include "BatteryTestSupport.h"
+#include "LinuxRoot.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 
 using namespace quillmere;
+using test::LinuxRoot;
 
-namespace {
-
-// A Linux machine's system root in a temporary folder, with the power
-// supplies laid out as the kernel does: each supply's folder under
-// "sys/devices/", linked from "sys/class/power_supply/".
-class LinuxRoot {
-public:
-    // Attribute changes over a fixture: "BAT0/cycle_count" to a value, or to
-    // none to remove the file.
-    using Changes = std::map<QString, std::optional<QByteArray>>;
-
-    // The supplies of a fixture's "supplies.txt": a "[name]" line opens a
-    // supply, each "attribute=value" line under it is one attribute file.
-    explicit LinuxRoot(const QString& fixture = {}, const Changes& changes = {})
-    {
-        if (!fixture.isEmpty())
-            lay(test::readFile(test::fixturePath("PowerSupply/" + fixture + "/supplies.txt")));
-        for (const auto& [file, value] : changes) {
-            const QString path = m_folder.filePath("sys/class/power_supply/" + file);
-            if (value)
-                test::writeFile(path, *value + '\n');
-            else
-                QFile::remove(path);
-        }
-    }
-
-    SystemRoot root() const { return SystemRoot(m_folder.path()); }
-    QString path(const QString& relative) const { return m_folder.filePath(relative); }
-
-    void lay(const QByteArray& description)
-    {
-        QString supply;
-        for (const QByteArray& line : description.split('\n')) {
-            if (line.isEmpty() || line.startsWith('#'))
-                continue;
-            if (line.startsWith('[') && line.endsWith(']')) {
-                supply = QString::fromUtf8(line.mid(1, line.size() - 2));
-                addSupply(supply);
-                continue;
-            }
-            const qsizetype equals = line.indexOf('=');
-            ASSERT_GT(equals, 0) << line.toStdString();
-            ASSERT_FALSE(supply.isEmpty()) << line.toStdString();
-            test::writeFile(m_folder.filePath("sys/devices/platform/" + supply + "/power_supply/" + supply + "/"
-                                              + QString::fromUtf8(line.left(equals))),
-                            line.mid(equals + 1) + '\n');
-        }
-    }
-
-private:
-    void addSupply(const QString& name)
-    {
-        const QDir folder(m_folder.path());
-        ASSERT_TRUE(folder.mkpath("sys/devices/platform/" + name + "/power_supply/" + name));
-        ASSERT_TRUE(folder.mkpath("sys/class/power_supply"));
-        ASSERT_TRUE(QFile::link("../../devices/platform/" + name + "/power_supply/" + name,
-                                m_folder.filePath("sys/class/power_supply/" + name)));
-    }
-
-    QTemporaryDir m_folder;
-};
-
-} // namespace
 
 TEST(IOKitBatterySource, GoldenReadingsFromLinuxPowerSupplies)
 {
@@ -131,11 +69,6 @@ TEST(IOKitBatterySource, LinuxFiguresTheKernelDoesNotKnowAreNotMadeUp)
         const char* failure;
     };
     const Case cases[] = {
-        // The count is required of every reading; an unknown one is not 0.
-        {"cycle count 0", "ChargeDischarging", {{"BAT0/cycle_count", "0"}}, "Invalid battery reading: no CycleCount"},
-        {"cycle count -1", "ChargeDischarging", {{"BAT0/cycle_count", "-1"}}, "Invalid battery reading: no CycleCount"},
-        {"no cycle count", "ChargeDischarging", {{"BAT0/cycle_count", std::nullopt}},
-         "Invalid battery reading: no CycleCount"},
         {"0 % just after a resume", "ChargeDischarging",
          {{"BAT0/charge_now", "0"}, {"BAT0/capacity", "0"}},
          "Invalid battery reading: no CurrentCapacity"},
@@ -207,6 +140,12 @@ TEST(IOKitBatterySource, LinuxFiguresMapOneByOne)
              EXPECT_EQ(r.power->kind, "");
              EXPECT_EQ(r.power->signature, "||||");
          }},
+        {"an adapter that negotiates tells itself apart from a fixed one", "EnergyChargingOnMains",
+         {{"AC/online", "2"}},
+         [](const BatteryReading& r) {
+             ASSERT_TRUE(r.power.has_value());
+             EXPECT_EQ(r.power->signature, "Mains 2|AC|||");
+         }},
         {"figures that are no numbers are absent", "ChargeDischarging",
          {{"BAT0/voltage_now", "11.7 V"}, {"BAT0/current_now", ""}, {"BAT0/charge_full_design", "unknown"}},
          [](const BatteryReading& r) {
@@ -264,4 +203,63 @@ TEST(IOKitBatterySource, AMacRootReadsItsDumpsEvenBesidePowerSupplies)
     const BatteryReading reading = IOKitBatterySource(mixed.root()).read();
     EXPECT_EQ(reading, IOKitBatterySource(SystemRoot(mac.path())).read());
     EXPECT_EQ(reading.cycleCount, 213);
+}
+
+TEST(PowerSupplyBatteryReport, TheKernelsOwnHealthOfThePacks)
+{
+    struct Case {
+        const char* name;
+        const char* fixture;
+        LinuxRoot::Changes changes;
+        BatteryReport report;
+    };
+    const Case cases[] = {
+        // 4973.5 of 5800 mAh.
+        {"a pack counting charge, no health word", "ChargeDischarging", {}, {"", 86, 412}},
+        {"the kernel's word kept", "ChargeDischarging", {{"BAT0/health", "Good"}}, {"Good", 86, 412}},
+        {"an unknown health is none", "ChargeDischarging", {{"BAT0/health", "Unknown"}}, {"", 86, 412}},
+        {"a count of 0 is none", "ChargeDischarging", {{"BAT0/cycle_count", "0"}}, {"", 86, std::nullopt}},
+        {"no design capacity", "ChargeDischarging", {{"BAT0/charge_full_design", std::nullopt}}, {"", std::nullopt, 412}},
+        {"a full charge above the design is capped", "ChargeDischarging", {{"BAT0/charge_full", "6100000"}},
+         {"", 100, 412}},
+        // 71.52 of 80.4 Wh.
+        {"a pack counting energy", "HeldAtChargeLimit", {}, {"", 89, 644}},
+        // 87.25 of 95.47 Wh over both packs; the larger count.
+        {"two packs, the one that needs seeing to named", "TwoBatteries",
+         {{"BAT0/health", "Good"}, {"BAT1/health", "Overheat"}}, {"Overheat", 91, 301}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LinuxRoot machine(c.fixture, c.changes);
+        EXPECT_EQ(PowerSupplyBatteryReport(machine.root()).read(), c.report);
+    }
+    const LinuxRoot desktop;
+    EXPECT_EQ(test::hardwareFailure([&] { PowerSupplyBatteryReport(desktop.root()).read(); }),
+              "This Mac has no battery");
+}
+
+TEST(PowerSupplyChargeLimit, TheKernelsChargeThreshold)
+{
+    struct Case {
+        const char* name;
+        LinuxRoot::Changes changes;
+        ChargeLimit limit;
+    };
+    const Case cases[] = {
+        {"a cap of 80 %", {}, {true, 80}},
+        {"charging to full", {{"BAT0/charge_control_end_threshold", "100"}}, {true, std::nullopt}},
+        {"a cap of 0 makes no sense", {{"BAT0/charge_control_end_threshold", "0"}}, {true, std::nullopt}},
+        {"no threshold file", {{"BAT0/charge_control_end_threshold", std::nullopt}}, ChargeLimit::unavailable},
+        {"a threshold that is no number", {{"BAT0/charge_control_end_threshold", "eighty"}},
+         ChargeLimit::unavailable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LinuxRoot machine("HeldAtChargeLimit", c.changes);
+        EXPECT_EQ(PowerSupplyChargeLimit(machine.root()).read(), c.limit);
+    }
+    // A wireless mouse's battery caps nothing of the laptop's.
+    LinuxRoot mouse;
+    mouse.lay("[hid-mouse-battery]\ntype=Battery\nscope=Device\ncharge_control_end_threshold=60\n");
+    EXPECT_EQ(PowerSupplyChargeLimit(mouse.root()).read(), ChargeLimit::unavailable);
 }

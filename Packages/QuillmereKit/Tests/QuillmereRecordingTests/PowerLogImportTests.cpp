@@ -300,6 +300,24 @@ TEST_F(PowerLogImportTest, ChargeLevelsAndBootsMakeNoPowerEvents)
     EXPECT_EQ(count("sleep_blockers"), 0);
 }
 
+TEST_F(PowerLogImportTest, ALogThatStaysUnreadableIsSaidOnce)
+{
+    machine->powerLog.reset();
+    LogCapture log;
+    for (int attempt = 0; attempt < 3; ++attempt)
+        step(morning + attempt * halfHour);
+    EXPECT_EQ(machine->powerLogReads, 3);
+    EXPECT_EQ(log.messages().filter(QStringLiteral("Power log")).size(), 1);
+
+    // Read once, then unreadable again: said again.
+    machine->powerLog = nightLog();
+    step(morning + 3 * halfHour);
+    machine->powerLog.reset();
+    step(morning + 4 * halfHour);
+    EXPECT_EQ(machine->powerLogReads, 5);
+    EXPECT_EQ(log.messages().filter(QStringLiteral("Power log")).size(), 2);
+}
+
 TEST_F(PowerLogImportTest, AnUnreadableLogIsLoggedAndCountsAsAnAttempt)
 {
     machine->powerLog.reset();

@@ -1,6 +1,7 @@
 #include "RecorderTest.h"
 
 #include "QuillmereStorage/DatabaseError.h"
+#include "TestSupport/LogCapture.h"
 
 #include <functional>
 
@@ -188,20 +189,34 @@ TEST_F(RecorderTest, BatteryReportIsCachedForAnHour)
         std::int64_t at;
         std::function<void(FakeMachine&)> change;
         int reads;
+        qsizetype failuresLogged; // so far
     };
     const std::vector<Case> cases = {
-        {"first step", 0, unchanged, 1},
-        {"3599 s later", 3599, unchanged, 1},
-        {"3600 s later", 3600, unchanged, 2},
-        {"a new cycle", 3700, [](FakeMachine& m) { m.battery->cycleCount = 214; }, 3},
-        {"the report fails an hour later", 7300, [](FakeMachine& m) { m.report.reset(); }, 4},
-        {"a failed read is tried again", 7301, unchanged, 5},
+        {"first step", 0, unchanged, 1, 0},
+        {"3599 s later", 3599, unchanged, 1, 0},
+        {"3600 s later", 3600, unchanged, 2, 0},
+        {"a new cycle", 3700, [](FakeMachine& m) { m.battery->cycleCount = 214; }, 3, 0},
+        {"the report fails an hour later", 7300, [](FakeMachine& m) { m.report.reset(); }, 4, 1},
+        {"a failed read waits its hour too", 7360, unchanged, 4, 1},
+        {"and fails the same way again, said once", 10900, unchanged, 5, 1},
+        {"the count comes and goes", 10960, [](FakeMachine& m) { m.battery->cycleCount.reset(); }, 6, 1},
+        {"a clock gone back reads again", 7000, unchanged, 7, 1},
+        {"the report is back at a new cycle", 7060,
+         [](FakeMachine& m) {
+             m.report = FakeMachine::onBattery()->report;
+             m.battery->cycleCount = 215;
+         },
+         8, 1},
+        {"a failure after a good read is said again", 11000, [](FakeMachine& m) { m.report.reset(); }, 9, 2},
     };
+    const LogCapture log;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.change(*machine);
         const auto outcome = step(morning + c.at);
         EXPECT_EQ(machine->reportReads, c.reads);
+        EXPECT_EQ(log.messages().filter("Battery report unavailable: system profiler timed out").size(),
+                  c.failuresLogged);
         ASSERT_TRUE(outcome.healthCheck.has_value());
         EXPECT_EQ(outcome.healthCheck->condition, "Normal");
         EXPECT_EQ(outcome.healthCheck->cycles, machine->battery->cycleCount);

@@ -81,7 +81,12 @@ inline void PrintTo(const SleepBlockerRecord& b, std::ostream* out)
 
 inline void PrintTo(const HealthCheck& c, std::ostream* out)
 {
-    *out << "health " << c.ts << ' ' << c.health << "% " << c.cycles << ' ' << c.condition.toStdString();
+    *out << "health " << c.ts << ' ' << c.health << "% ";
+    if (c.cycles)
+        *out << *c.cycles << ' ';
+    else
+        *out << "uncounted ";
+    *out << c.condition.toStdString();
 }
 
 } // namespace quillmere

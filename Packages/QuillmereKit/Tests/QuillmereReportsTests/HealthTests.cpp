@@ -11,7 +11,8 @@ using test::ListedHistory;
 constexpr std::int64_t day = 86400;
 constexpr std::int64_t newYear = 1704067200; // 2024-01-01 00:00 UTC
 
-HealthCheck check(std::int64_t ts, std::int64_t health, std::int64_t cycles, std::optional<std::int64_t> nominal = {},
+HealthCheck check(std::int64_t ts, std::int64_t health, std::optional<std::int64_t> cycles,
+                  std::optional<std::int64_t> nominal = {},
                   std::optional<std::int64_t> design = {})
 {
     HealthCheck record;
@@ -189,6 +190,46 @@ TEST(HealthChanges, ExpectedHealthAndPaceByCycleCount)
     }
 }
 
+TEST(HealthChanges, ABatteryThatDoesNotCountItsCyclesHasDropsWithoutAPace)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::int64_t> startCycles;
+        std::optional<std::int64_t> cycles;
+        bool periodCycles;
+        bool pace;
+    };
+    const Case cases[] = {
+        {"never counted", std::nullopt, std::nullopt, false, false},
+        {"the count lost since the level began", 10, std::nullopt, false, false},
+        {"counted only since the level began", std::nullopt, 12, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto history = std::make_shared<ListedHistory>();
+        history->checks = {check(newYear, 98, c.startCycles), check(newYear + 3 * day, 97, c.cycles)};
+        const std::vector<HealthChange> changes = test::reportsOf(history, "UTC").healthChanges(1000);
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_EQ(changes[0].from, 98);
+        EXPECT_EQ(changes[0].to, 97);
+        EXPECT_EQ(changes[0].cycles, c.cycles);
+        EXPECT_EQ(changes[0].periodCycles.has_value(), c.periodCycles);
+        EXPECT_EQ(changes[0].pace.has_value(), c.pace);
+        EXPECT_EQ(changes[0].expected.has_value(), c.pace);
+        const nlohmann::json json = nlohmann::json::parse(encoded(changes[0]));
+        EXPECT_EQ(json.contains("cycles"), c.cycles.has_value());
+        EXPECT_EQ(json.contains("period_cycles"), c.periodCycles);
+        EXPECT_EQ(json.contains("pace"), c.pace);
+        EXPECT_EQ(json.contains("expected"), c.pace);
+    }
+
+    auto history = std::make_shared<ListedHistory>();
+    history->checks = {check(newYear, 98, std::nullopt)};
+    const auto rows = test::reportsOf(history, "UTC").healthHistory(10);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(encoded(rows[0]), R"({"at":"2024-01-01T00:00:00+00:00","condition":"Normal","health":98})");
+}
+
 TEST(HealthChanges, TrackedFromTheLaterOfTheLevelsStartAndTheFirstMeasuredReading)
 {
     const std::int64_t start = newYear;
@@ -246,11 +287,12 @@ TEST(LifetimePace, CyclesPerWeekSinceSetup)
     struct Case {
         const char* name;
         std::optional<std::int64_t> setup;
-        std::int64_t cycles;
+        std::optional<std::int64_t> cycles;
         std::optional<std::string> json;
     };
     const Case cases[] = {
         {"no setup date", std::nullopt, 10, std::nullopt},
+        {"a battery that does not count its cycles", now - 400 * day, std::nullopt, std::nullopt},
         {"set up now", now, 10, std::nullopt},
         {"set up after now", now + day, 10, std::nullopt},
         {"29 days is early", now - 29 * day, 200, R"({"cycles":200,"cycles_per_week":48.3,"days":29,)"

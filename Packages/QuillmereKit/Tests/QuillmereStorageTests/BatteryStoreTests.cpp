@@ -93,8 +93,8 @@ TEST(BatteryStoreOpen, ANewerDatabaseIsRefused)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("Quillmere.sqlite");
-    Database(path).execute("PRAGMA user_version = 6");
-    EXPECT_EQ(failure([&] { BatteryStore::open(path); }), "Database version 6 is newer than this app (5)");
+    Database(path).execute("PRAGMA user_version = 7");
+    EXPECT_EQ(failure([&] { BatteryStore::open(path); }), "Database version 7 is newer than this app (6)");
 }
 
 // A file in the rollback journal's mode, as an older or another program

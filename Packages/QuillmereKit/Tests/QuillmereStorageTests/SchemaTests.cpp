@@ -35,6 +35,8 @@ void writeOldFile(const QString& path, int version, bool withRows)
         db.execute(fixture("schema-v2-added.sql"));
     if (version >= 3)
         db.execute(fixture("schema-v3-added.sql"));
+    if (version >= 5)
+        db.execute(fixture("schema-v5-added.sql"));
     if (withRows)
         db.execute(fixture("history-rows.sql"));
     db.execute("PRAGMA user_version = " + QString::number(version));
@@ -71,6 +73,24 @@ std::vector<QString> currentShape()
     Database db = Database::inMemory();
     db.execute(fixture("schema-current.sql"));
     return shape(db);
+}
+
+struct Check {
+    std::int64_t ts;
+    std::int64_t health;
+    std::optional<std::int64_t> cycles;
+    QString condition;
+    std::optional<std::int64_t> fullMAh;
+    friend bool operator==(const Check&, const Check&) = default;
+};
+
+std::vector<Check> healthChecks(Database& db)
+{
+    return db.query("SELECT ts, health, cycles, condition, full_mah FROM health_checks ORDER BY ts", {},
+                    [](const Row& row) {
+                        return Check{row.integer(0), row.integer(1), row.optionalInt(2), row.string(3),
+                                     row.optionalInt(4)};
+                    });
 }
 
 struct Sweep {
@@ -130,7 +150,9 @@ TEST(Schema, EveryOlderFileReachesTheCurrentFormat)
         // Version 4 files were repaired when they reached 4: the repair does
         // not run again.
         {4, true, asStored, storedSamples},
+        {5, true, asStored, storedSamples},
     };
+    const std::vector<Check> storedChecks = {{60, 91, 213, "Normal", 4512}, {120, 90, 214, "Normal", std::nullopt}};
     const std::vector<QString> current = currentShape();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
@@ -141,10 +163,15 @@ TEST(Schema, EveryOlderFileReachesTheCurrentFormat)
 
         Database db(path);
         Schema::migrate(db);
-        EXPECT_EQ(db.userVersion(), 5);
+        EXPECT_EQ(db.userVersion(), 6);
         EXPECT_EQ(shape(db), current);
         EXPECT_EQ(sweeps(db), c.sweeps);
         EXPECT_EQ(samples(db), c.samples);
+        // Health checks keep their rows through the rebuild of their table,
+        // which then takes a check without a cycle count.
+        EXPECT_EQ(healthChecks(db), c.withRows ? storedChecks : std::vector<Check>{});
+        db.execute("INSERT INTO health_checks (ts, health, cycles, condition) VALUES (180, 90, NULL, 'Normal')");
+        EXPECT_EQ(healthChecks(db).back(), (Check{180, 90, std::nullopt, "Normal", std::nullopt}));
         if (c.withRows) {
             EXPECT_EQ(db.queryFirst("SELECT charge FROM readings WHERE ts = 50", {},
                                     [](const Row& row) { return row.integer(0); }),
@@ -163,9 +190,9 @@ TEST(Schema, FilesItCannotMigrateAreLeftUntouched)
         QString message;
     };
     const Case cases[] = {
-        {5, "(none)"},
-        {6, "Database version 6 is newer than this app (5)"},
-        {2147483647, "Database version 2147483647 is newer than this app (5)"},
+        {6, "(none)"},
+        {7, "Database version 7 is newer than this app (6)"},
+        {2147483647, "Database version 2147483647 is newer than this app (6)"},
         {-1, "Database version -1 is not valid"},
     };
     for (const Case& c : cases) {
@@ -248,12 +275,12 @@ TEST(Schema, TwoProgramsOpeningOneNewFileBothSucceed)
         }
         for (auto& probe : probes) {
             ASSERT_TRUE(probe->waitForFinished(60000));
-            EXPECT_EQ(QString::fromUtf8(probe->readAllStandardOutput()), "5\n");
+            EXPECT_EQ(QString::fromUtf8(probe->readAllStandardOutput()), "6\n");
             EXPECT_EQ(probe->exitCode(), 0);
         }
         holder.reset();
         Database db(path);
-        EXPECT_EQ(db.userVersion(), 5);
+        EXPECT_EQ(db.userVersion(), 6);
         EXPECT_EQ(shape(db), currentShape());
     }
 }

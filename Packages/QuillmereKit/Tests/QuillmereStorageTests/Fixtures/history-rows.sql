@@ -13,3 +13,5 @@ INSERT INTO app_sweeps (ts, mode, total_cpu, total_power, chip_temp) VALUES (300
 INSERT INTO app_samples VALUES (300, 'Busy', 5500, NULL, NULL, 'battery');
 INSERT INTO app_sweeps (ts, mode, total_cpu, total_power, chip_temp) VALUES (400, 'battery', 4000, 4000, 55.0);
 INSERT INTO app_samples VALUES (400, 'Heavy', 4000, 4000, NULL, 'battery');
+INSERT INTO health_checks VALUES (60, 91, 213, 'Normal', 4512, 4600, 4990);
+INSERT INTO health_checks VALUES (120, 90, 214, 'Normal', NULL, NULL, NULL);

@@ -5,7 +5,7 @@ CREATE TABLE app_sweeps (ts INTEGER PRIMARY KEY, mode TEXT NOT NULL, total_cpu R
 CREATE TABLE app_samples (ts INTEGER NOT NULL, app TEXT NOT NULL, cpu REAL NOT NULL, power REAL, gpu REAL, mode TEXT NOT NULL, PRIMARY KEY (ts, app));
 CREATE TABLE app_paths (app TEXT PRIMARY KEY, path TEXT NOT NULL);
 CREATE TABLE power_events (ts INTEGER NOT NULL, kind TEXT NOT NULL, cause TEXT, detail TEXT, charge INTEGER, on_battery INTEGER, PRIMARY KEY (ts, kind));
-CREATE TABLE health_checks (ts INTEGER PRIMARY KEY, health INTEGER NOT NULL, cycles INTEGER NOT NULL, condition TEXT NOT NULL, full_mah INTEGER, nominal_mah INTEGER, design_mah INTEGER);
+CREATE TABLE health_checks (ts INTEGER PRIMARY KEY, health INTEGER NOT NULL, cycles INTEGER, condition TEXT NOT NULL, full_mah INTEGER, nominal_mah INTEGER, design_mah INTEGER);
 CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE wake_requests (ts INTEGER NOT NULL, process TEXT NOT NULL, request TEXT NOT NULL, info TEXT, wake_at INTEGER NOT NULL, PRIMARY KEY (ts, process, request));
 CREATE TABLE sleep_blockers (id INTEGER PRIMARY KEY, source TEXT NOT NULL, key TEXT NOT NULL, holder TEXT NOT NULL, on_behalf_of TEXT, type TEXT NOT NULL, name TEXT NOT NULL, start_ts INTEGER NOT NULL, end_ts INTEGER NOT NULL, UNIQUE (source, key));

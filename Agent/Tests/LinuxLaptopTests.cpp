@@ -1,0 +1,118 @@
+#include "Publisher.h"
+
+#include "Platform/Notify/DBusNotificationCenter.h"
+#include "QuillmereHardwareTests/LinuxRoot.h"
+#include "QuillmereRecording/Recorder.h"
+#include "QuillmereReports/DashboardMoment.h"
+#include "QuillmereReports/LocalTime.h"
+#include "QuillmereReports/Reports.h"
+#include "QuillmereStorage/BatteryStore.h"
+#include "QuillmereStorage/Database.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillmere;
+using test::LinuxRoot;
+
+namespace {
+
+constexpr std::int64_t at = 1797339900;
+
+std::shared_ptr<BatteryStore> memoryStore()
+{
+    return std::make_shared<BatteryStore>(std::make_unique<Database>(QStringLiteral(":memory:")));
+}
+
+} // namespace
+
+// Whatever a laptop's kernel leaves out, every step stores a reading and a
+// health check with the figures there are, and the reports built on them
+// carry the missing ones as absent.
+TEST(LinuxLaptop, EveryBatteryRecordsWithTheFiguresItHas)
+{
+    struct Case {
+        const char* name;
+        const char* fixture;
+        LinuxRoot::Changes changes;
+        QByteArray more; // further supplies beside the fixture's
+        std::int64_t charge;
+        std::optional<std::int64_t> cycles;
+        std::optional<std::int64_t> voltageMV;
+        std::optional<std::int64_t> health;
+    };
+    const Case cases[] = {
+        {"cycle count 0", "ChargeDischarging", {{"BAT0/cycle_count", "0"}}, {}, 61, std::nullopt, 11712, 86},
+        {"cycle count -1", "ChargeDischarging", {{"BAT0/cycle_count", "-1"}}, {}, 61, std::nullopt, 11712, 86},
+        {"no cycle count", "ChargeDischarging", {{"BAT0/cycle_count", std::nullopt}}, {}, 61, std::nullopt, 11712,
+         86},
+        {"charge files, no energy files", "ChargeDischarging", {}, {}, 61, 412, 11712, 86},
+        {"no voltage at all", "ChargeDischarging",
+         {{"BAT0/voltage_now", std::nullopt}, {"BAT0/voltage_min_design", std::nullopt}}, {}, 61, 412, std::nullopt,
+         86},
+        {"no capacities, only the kernel's percentage", "ChargeDischarging",
+         {{"BAT0/charge_now", std::nullopt},
+          {"BAT0/charge_full", std::nullopt},
+          {"BAT0/charge_full_design", std::nullopt}},
+         {}, 60, 412, 11712, std::nullopt},
+        {"not charging, held at its limit", "HeldAtChargeLimit", {}, {}, 80, 644, 12405, 89},
+        {"two packs", "TwoBatteries", {}, {}, 70, 301, 11020, 91},
+        {"a mouse's battery beside the laptop's", "ChargeDischarging", {{"BAT0/cycle_count", "0"}},
+         "[hid-00:1f:20:aa:bb:cc-battery]\ntype=Battery\nscope=Device\nstatus=Discharging\ncapacity=40\n"
+         "cycle_count=12\n",
+         61, std::nullopt, 11712, 86},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinuxRoot machine(c.fixture, c.changes);
+        machine.lay(c.more);
+        const SystemRoot root = machine.root();
+        const auto store = memoryStore();
+        Recorder::Outcome outcome;
+        {
+            Recorder recorder(Hardware::live(root, std::make_shared<DBusNotificationCenter>(root)), store,
+                              QTimeZone::utc());
+            outcome = recorder.record(double(at), [](const Recorder::Outcome&) {});
+        }
+        EXPECT_EQ(outcome.battery.chargePercent, c.charge);
+        EXPECT_EQ(outcome.battery.cycleCount, c.cycles);
+        EXPECT_TRUE(outcome.savedReading);
+
+        const auto readings = store->readings(at, at + 1);
+        ASSERT_EQ(readings.size(), 1u);
+        EXPECT_EQ(readings[0].charge, c.charge);
+        EXPECT_EQ(readings[0].voltageMV, c.voltageMV);
+
+        // The health check comes with the first step; without capacities the
+        // kernel gives no health to check.
+        const auto checks = store->healthChecks();
+        ASSERT_EQ(checks.size(), c.health ? 1u : 0u);
+        if (c.health) {
+            EXPECT_EQ(checks[0].health, c.health);
+            EXPECT_EQ(checks[0].cycles, c.cycles);
+        }
+
+        const LocalTime time(QTimeZone::utc());
+        const CurrentReading current = currentReading(outcome, time, {});
+        const nlohmann::ordered_json currentJson = current;
+        EXPECT_EQ(currentJson.at("cycles"), c.cycles ? nlohmann::ordered_json(*c.cycles) : nlohmann::ordered_json());
+        EXPECT_EQ(currentJson.get<CurrentReading>(), current);
+
+        const WidgetSnapshot snapshot = Reports::widgetSnapshot(store, QTimeZone::utc(), current, Language::english);
+        const nlohmann::ordered_json snapshotJson = snapshot;
+        EXPECT_EQ(snapshotJson.get<WidgetSnapshot>(), snapshot);
+        EXPECT_EQ(snapshot.current.cycles, c.cycles);
+
+        const Reports reports(store, QTimeZone::utc(), true);
+        const DashboardMoment moment{.now = at + 60,
+                                     .charge = outcome.battery.chargePercent,
+                                     .mode = outcome.mode,
+                                     .cycles = outcome.battery.cycleCount,
+                                     .setupDate = at - 400 * 86400};
+        const nlohmann::json document = reports.dashboard(moment, nlohmann::json::parse(currentJson.dump())).data;
+        ASSERT_EQ(document.at("health_history").size(), c.health ? 1u : 0u);
+        if (c.health)
+            EXPECT_EQ(document.at("health_history")[0].contains("cycles"), c.cycles.has_value());
+        // A pace of cycles needs a cycle count.
+        EXPECT_EQ(document.contains("lifetime") && !document.at("lifetime").is_null(), c.cycles.has_value());
+    }
+}

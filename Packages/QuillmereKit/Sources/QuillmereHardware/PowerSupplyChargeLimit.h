@@ -1,0 +1,24 @@
+#pragma once
+
+#include "QuillmereHardware/ChargeLimitSource.h"
+
+#include "Platform/SystemRoot/SystemRoot.h"
+
+namespace quillmere {
+
+// The charge limit of a Linux machine: the cap the kernel keeps in the
+// battery's "charge_control_end_threshold". Reads the file afresh each time;
+// holds only its root, so any thread may use it.
+class PowerSupplyChargeLimit : public ChargeLimitSource {
+public:
+    explicit PowerSupplyChargeLimit(SystemRoot root);
+
+    // Unavailable when no battery has the threshold; otherwise available,
+    // with the cap when it lies in 1 to 99 (100 is charging to full).
+    ChargeLimit read() const override;
+
+private:
+    SystemRoot m_root;
+};
+
+} // namespace quillmere
