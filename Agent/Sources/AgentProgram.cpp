@@ -1,4 +1,5 @@
 #include "AgentProgram.h"
+#include "AgentLog.h"
 
 #include "AgentCommandLine.h"
 #include "AgentLock.h"
@@ -59,11 +60,6 @@ namespace quillmere {
 
 namespace {
 
-const QLoggingCategory& log()
-{
-    return Logger::quillmere(LogCategory::agent);
-}
-
 void printJSON(const QByteArray& document)
 {
     std::fwrite(document.constData(), 1, std::size_t(document.size()), stdout);
@@ -72,7 +68,7 @@ void printJSON(const QByteArray& document)
 
 [[noreturn]] void fail(const QString& message, int status = 1)
 {
-    qCCritical(log(), "%s", qUtf8Printable(message));
+    qCCritical(agentLog(), "%s", qUtf8Printable(message));
     std::fprintf(stderr, "QuillmereAgent: %s\n", qUtf8Printable(message));
     std::exit(status);
 }
@@ -163,7 +159,7 @@ std::shared_ptr<BatteryStore> openHistory(const QString& path, std::optional<QSt
                     } catch (const std::runtime_error& error) {
                         fail(QStringLiteral("The database is damaged and ") + QString::fromUtf8(error.what()));
                     }
-                    qCCritical(log(), "The database was damaged (%s): kept at %s, starting a new history",
+                    qCCritical(agentLog(), "The database was damaged (%s): kept at %s, starting a new history",
                                qUtf8Printable(failure->message()), qUtf8Printable(*kept));
                     continue;
                 }
@@ -184,7 +180,7 @@ std::shared_ptr<BatteryStore> openHistory(const QString& path, std::optional<QSt
         case HistoryFile::Fault::passing:
         case HistoryFile::Fault::damaged:
             if (attempt < openAttempts) {
-                qCWarning(log(), "Cannot open the database yet: %s; trying again in %lld s",
+                qCWarning(agentLog(), "Cannot open the database yet: %s; trying again in %lld s",
                           qUtf8Printable(failure->message()), static_cast<long long>(openRetrySeconds));
                 sleepOnBootClock(openRetrySeconds);
                 continue;
@@ -211,7 +207,7 @@ std::shared_ptr<BatteryStore> openHistory(const QString& path, std::optional<QSt
     argv.push_back(nullptr);
     ::execv(program.constData(), argv.data());
     // The service starts the agent again after this exit.
-    qCCritical(log(), "Cannot start the agent again: %s", std::strerror(errno));
+    qCCritical(agentLog(), "Cannot start the agent again: %s", std::strerror(errno));
     std::_Exit(0);
 }
 
@@ -223,21 +219,21 @@ void setAsideDamagedHistory(BatteryStore& store, const QString& path,
 {
     try {
         if (!HistoryFile::isDamaged(store.database())) {
-            qCWarning(log(), "The database reported damage but passes its check");
+            qCWarning(agentLog(), "The database reported damage but passes its check");
             return;
         }
     } catch (const DatabaseError& error) {
-        qCWarning(log(), "The database could not be checked now: %s", error.what());
+        qCWarning(agentLog(), "The database could not be checked now: %s", error.what());
         return;
     }
     QString kept;
     try {
         kept = HistoryFile::moveAside(path, systemClockSeconds());
     } catch (const std::runtime_error& error) {
-        qCCritical(log(), "The database is damaged and %s", error.what());
+        qCCritical(agentLog(), "The database is damaged and %s", error.what());
         return;
     }
-    qCCritical(log(), "The database was damaged: kept at %s, starting again with a new history", qUtf8Printable(kept));
+    qCCritical(agentLog(), "The database was damaged: kept at %s, starting again with a new history", qUtf8Printable(kept));
     announce(kept);
     restartOwnProgram();
 }
@@ -283,7 +279,7 @@ int runAgent(const QStringList& arguments)
     if (!IOKitBatterySource(root).isPresent()) {
         // Staying alive keeps the service manager from starting the agent
         // again and again on a machine that has nothing to record.
-        qCInfo(log(), "No battery: nothing to record");
+        qCInfo(agentLog(), "No battery: nothing to record");
         for (;;)
             sleepOnBootClock(86400);
     }
@@ -291,7 +287,7 @@ int runAgent(const QStringList& arguments)
     const std::unique_ptr<AgentLock> lock = lockContainer(*container);
     for (const QString& leftover :
          AtomicFile::removeLeftovers(container->root(), containerFiles, systemClockSeconds() - leftoverAge))
-        qCInfo(log(), "Removed %s, left by a write that was cut short", qUtf8Printable(leftover));
+        qCInfo(agentLog(), "Removed %s, left by a write that was cut short", qUtf8Printable(leftover));
 
     const QString ownExecutable = QCoreApplication::applicationFilePath();
     const AppMessenger messenger(ownExecutable.isEmpty() ? std::nullopt : std::optional(ownExecutable),
@@ -303,7 +299,7 @@ int runAgent(const QStringList& arguments)
             AlertOutbox(*container).post(HistoryFile::damagedAlert(settings.load().language, kept));
             messenger.send(Signal::alerts);
         } catch (const FileWriteError& error) {
-            qCCritical(log(), "Alert not posted: %s", error.what());
+            qCCritical(agentLog(), "Alert not posted: %s", error.what());
         }
     };
 
@@ -317,20 +313,20 @@ int runAgent(const QStringList& arguments)
     try {
         store->database().execute("PRAGMA wal_autocheckpoint = 100; PRAGMA journal_size_limit = 1048576");
     } catch (const DatabaseError& error) {
-        qCWarning(log(), "The write-ahead log keeps its default size: %s", error.what());
+        qCWarning(agentLog(), "The write-ahead log keeps its default size: %s", error.what());
     }
 
     try {
         if (const auto summary = LegacyImport::runOnce(LegacyImport::defaultFolder(QDir::homePath()), *store,
                                                         systemClockSeconds()))
-            qCInfo(log(),
+            qCInfo(agentLog(),
                    "Imported the old tracker's history: readings %lld, sessions %lld, appSamples %lld, "
                    "powerEvents %lld, healthChecks %lld",
                    static_cast<long long>(summary->readings), static_cast<long long>(summary->sessions),
                    static_cast<long long>(summary->appSamples), static_cast<long long>(summary->powerEvents),
                    static_cast<long long>(summary->healthChecks));
     } catch (const std::exception& error) {
-        qCCritical(log(), "Old tracker import failed: %s", error.what());
+        qCCritical(agentLog(), "Old tracker import failed: %s", error.what());
     }
 
     const auto chargeLimit = root.isMac()
@@ -398,9 +394,9 @@ int runAgent(const QStringList& arguments)
                                       [&live] { live.requested(systemClockSeconds()); });
 
     if (!refresh->token() || !liveRequests->token())
-        qCCritical(log(), "No session bus: the application's \"refresh\" and \"live\" signals cannot reach the agent");
+        qCCritical(agentLog(), "No session bus: the application's \"refresh\" and \"live\" signals cannot reach the agent");
 
-    qCInfo(log(), "Agent started, database %s", qUtf8Printable(container->database()));
+    qCInfo(agentLog(), "Agent started, database %s", qUtf8Printable(container->database()));
     scheduler.startTimer();
 
     // An update installs a new file in place of the running one: end then, so
@@ -416,7 +412,7 @@ int runAgent(const QStringList& arguments)
     };
     QObject::connect(&mainLoop, &BootClockTimer::fired, [&] {
         if (inodeOf(executable) != startedFrom) {
-            qCInfo(log(), "Agent replaced on disk: quitting so launchd starts the new one");
+            qCInfo(agentLog(), "Agent replaced on disk: quitting so launchd starts the new one");
             QCoreApplication::exit(0);
             return;
         }

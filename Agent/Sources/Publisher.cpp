@@ -1,4 +1,5 @@
 #include "Publisher.h"
+#include "AgentLog.h"
 
 #include "QuillmereCore/AlertOutbox.h"
 #include "QuillmereCore/Logger.h"
@@ -15,11 +16,6 @@
 
 namespace quillmere {
 namespace {
-
-const QLoggingCategory& log()
-{
-    return Logger::quillmere(LogCategory::agent);
-}
 
 // The stored end of the last reported night: a decimal integer, a leading
 // sign allowed; anything else counts as no night reported yet.
@@ -139,7 +135,7 @@ void Publisher::announce(const Recorder::Outcome& outcome, const char* doing, co
         if (!outcome.darkWake)
             awake(snapshot, settings);
     } catch (const std::exception& error) {
-        qCCritical(log(), "%s the reading failed: %s", doing, error.what());
+        qCCritical(agentLog(), "%s the reading failed: %s", doing, error.what());
     }
 }
 

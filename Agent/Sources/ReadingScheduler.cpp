@@ -1,4 +1,5 @@
 #include "ReadingScheduler.h"
+#include "AgentLog.h"
 
 #include "Watchdog.h"
 
@@ -6,15 +7,6 @@
 #include "QuillmereCore/Logger.h"
 
 namespace quillmere {
-
-namespace {
-
-const QLoggingCategory& log()
-{
-    return Logger::quillmere(LogCategory::agent);
-}
-
-} // namespace
 
 ReadingScheduler::ReadingScheduler(RecordStep record, Watchdog& watchdog, Saved recorded, Saved completed,
                                    Clock wallClock, Timing timing)
@@ -98,9 +90,9 @@ void ReadingScheduler::drainStep()
     try {
         const Recorder::Outcome outcome = m_record(m_wallClock(), m_recorded);
         if (outcome.startedSession)
-            qCInfo(log(), "New %s session at %ld %%", qUtf8Printable(rawWord(outcome.mode)),
+            qCInfo(agentLog(), "New %s session at %ld %%", qUtf8Printable(rawWord(outcome.mode)),
                    long(outcome.battery.chargePercent));
-        qCDebug(log(), "Reading at %lld: %ld %%, %s%s", static_cast<long long>(outcome.ts),
+        qCDebug(agentLog(), "Reading at %lld: %ld %%, %s%s", static_cast<long long>(outcome.ts),
                 long(outcome.battery.chargePercent), qUtf8Printable(rawWord(outcome.mode)),
                 outcome.savedReading ? ", stored" : "");
         if (outcome.savedReading) {
@@ -108,7 +100,7 @@ void ReadingScheduler::drainStep()
             m_toldClockBehind = false;
         } else if (m_lastStored && outcome.ts < *m_lastStored && !m_toldClockBehind) {
             m_toldClockBehind = true;
-            qCWarning(log(), "The clock is behind the latest stored reading (at %lld): readings wait until it is passed",
+            qCWarning(agentLog(), "The clock is behind the latest stored reading (at %lld): readings wait until it is passed",
                       static_cast<long long>(*m_lastStored));
         }
         m_completed(outcome);
@@ -117,7 +109,7 @@ void ReadingScheduler::drainStep()
     } catch (const std::exception& error) {
         // A failed attempt is progress too: stamped before its line is logged.
         m_watchdog.recordProgress();
-        qCCritical(log(), "Reading failed: %s", error.what());
+        qCCritical(agentLog(), "Reading failed: %s", error.what());
     }
     if (m_pending)
         m_pause->startAfter(m_timing.pauseSeconds);

@@ -20,7 +20,7 @@
 namespace quillmere {
 namespace {
 
-const QLoggingCategory& log()
+const QLoggingCategory& updatesLog()
 {
     return Logger::quillmere(LogCategory::updates);
 }
@@ -132,7 +132,7 @@ void UpdateCheck::runIfDue(double at)
         return;
     const auto feed = findFeed(m_messenger.app());
     if (!feed) {
-        qCCritical(log(), "No update feed: app %s", qUtf8Printable(m_messenger.app().value_or(QStringLiteral("not found"))));
+        qCCritical(updatesLog(), "No update feed: app %s", qUtf8Printable(m_messenger.app().value_or(QStringLiteral("not found"))));
         return;
     }
     try {
@@ -154,7 +154,7 @@ void UpdateCheck::runIfDue(double at)
     try {
         answer = m_services.https.send(request);
     } catch (const TransferError& error) {
-        qCInfo(log(), "Update feed unreachable: %s", error.what());
+        qCInfo(updatesLog(), "Update feed unreachable: %s", error.what());
         return;
     }
     if (answer.status != 200)
@@ -179,11 +179,11 @@ void UpdateCheck::announce(const AppcastRelease& release)
         AlertOutbox(m_container).post(updateAlert(m_settings.load().language, release.version));
         m_store->setMeta(MetaKey::updateAnnounced, release.build);
     } catch (const std::exception& error) {
-        qCCritical(log(), "Update notice failed: %s", error.what());
+        qCCritical(updatesLog(), "Update notice failed: %s", error.what());
         return;
     }
     m_messenger.send(Signal::alerts);
-    qCInfo(log(), "Announced update %s (%s)", qUtf8Printable(release.version), qUtf8Printable(release.build));
+    qCInfo(updatesLog(), "Announced update %s (%s)", qUtf8Printable(release.version), qUtf8Printable(release.build));
 }
 
 void UpdateCheck::runIfDueInBackground(double at, QObject* context, std::function<void()> done)

@@ -106,7 +106,7 @@ TEST(BatteryStoreOpen, ARefusedFileStaysByteForByte)
         QString message;
     };
     const Case cases[] = {
-        {6, "Database version 6 is newer than this app (5)"},
+        {7, "Database version 7 is newer than this app (6)"},
         {-1, "Database version -1 is not valid"},
     };
     for (const Case& c : cases) {
