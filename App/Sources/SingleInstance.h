@@ -32,6 +32,7 @@ public:
     // Asks the name's owner to reopen; whether it answered.
     bool askToReopen();
 
+public slots:
     // Called over the bus by a second launch.
     Q_SCRIPTABLE void Reopen();
 

@@ -2,7 +2,7 @@
 
 #include "Platform/LoginManager/LoginManager.h"
 #include "QuillmereCore/SharedContainer.h"
-#include "QuillmereHardwareTests/PrivateBus.h"
+#include "TestSupport/PrivateBus.h"
 #include "TestSupport/LogCapture.h"
 #include "TestSupport/TestSupport.h"
 
