@@ -4,10 +4,13 @@
 
 #include "QuillmereCore/Logger.h"
 #include "QuillmereCore/SettingsStore.h"
+#include "QuillmereCore/Signal.h"
+#include "Platform/UserNotifications/UserNotificationCenter.h"
 #include "QuillmereHardware/IOKitBatterySource.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFuture>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -37,11 +40,13 @@ bool hasVisibleWindows()
 }
 
 AppDelegate::AppDelegate(const QStringList& arguments, const SystemRoot& root,
-                         std::shared_ptr<NotificationCenter> notifications, std::unique_ptr<AppModel> model,
+                         std::shared_ptr<NotificationCenter> notifications,
+                         std::shared_ptr<UserNotificationCenter> userNotifications, std::unique_ptr<AppModel> model,
                          QObject* parent)
     : QObject(parent)
     , m_root(root)
     , m_notifications(std::move(notifications))
+    , m_userNotifications(std::move(userNotifications))
     , m_model(std::move(model))
     , m_delivering(arguments.mid(1).contains(QStringLiteral("--deliver")))
     // This machine's own battery on Linux, the simulated Mac's under its root.
@@ -64,17 +69,16 @@ AppDelegate::Mode AppDelegate::mode() const
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    switch (mode()) {
-    case Mode::idle:
+    if (mode() == Mode::idle) {
         qCInfo(log(), "%s: nothing starts", m_model ? "No battery" : "No shared container");
         return;
-    case Mode::delivering:
-        deliverAndQuit();
-        return;
-    case Mode::ordinary:
-        break;
     }
     AppModel& model = *m_model;
+    const Delivery delivery(model.container(), m_userNotifications);
+    if (mode() == Mode::delivering) {
+        deliverAndQuit(delivery);
+        return;
+    }
 
     followWindows();
     model.saveInitialSettings();
@@ -85,25 +89,62 @@ void AppDelegate::applicationDidFinishLaunching()
     // install action are installed, and it is asked for a background check.
     AgentService::forMainBundle().registerAgent();
     model.enableOpenAtLoginOnce();
-    // The agent keeper starts here.
+    startAgentKeeper();
     model.applyDockPolicy(nullptr);
     model.applyAppIcon();
     model.applyAppearance();
     // The menu-bar item comes here.
     // The widget's timelines are reloaded here, then the widget refresher starts.
-    // Alert delivery comes here: notification permission once the welcome is
-    // done, then whatever the outbox holds.
-    // The observers of "reload-widget", "recorded" and "alerts" are registered here.
+    deliverOnceWelcomed(delivery);
+    observeSignals(delivery);
     qCInfo(log(), "Started");
 }
 
-void AppDelegate::deliverAndQuit()
+void AppDelegate::deliverAndQuit(const Delivery& delivery)
 {
-    // The widget's timelines are reloaded and the queued alerts delivered
-    // here; then the application lingers a moment and quits.
+    // The widget's timelines are reloaded here. Then the queued alerts are
+    // delivered, and the application lingers a moment and quits.
     m_quitTimer = std::make_unique<BootClockTimer>();
     connect(m_quitTimer.get(), &BootClockTimer::fired, qApp, [] { QCoreApplication::quit(); });
-    m_quitTimer->startAfter(deliveryLinger);
+    delivery.deliverAlerts([this] { m_quitTimer->startAfter(deliveryLinger); });
+}
+
+void AppDelegate::startAgentKeeper()
+{
+    const std::shared_ptr<NotificationCenter> center = m_notifications;
+    m_agentKeeper = std::make_unique<AgentKeeper>(
+        AgentKeeper::snapshotAge(m_model->container()), [center] { post(Signal::refresh, *center); },
+        [](std::function<void()> done) {
+            // The future finishes on a worker thread; the keeper takes the
+            // answer from any thread.
+            AgentService::forMainBundle().reregister().then([done] { done(); });
+        });
+    m_agentKeeper->start();
+}
+
+void AppDelegate::deliverOnceWelcomed(const Delivery& delivery)
+{
+    // Once the welcome is done, the permission is asked here whatever the
+    // outbox holds; the answer does not matter, as the delivery asks again
+    // and copes with a refusal itself.
+    if (!m_model->settings().welcomed) {
+        delivery.deliverAlerts();
+        return;
+    }
+    m_userNotifications->requestAuthorization(
+        [delivery](bool, const std::optional<QString>&) { delivery.deliverAlerts(); });
+}
+
+void AppDelegate::observeSignals(const Delivery& delivery)
+{
+    // The handlers run on a worker thread and only hand over to the main one.
+    // They hold their own copy of the delivery, so the delegate may be gone.
+    m_observations.push_back(observe(Signal::alerts, *m_notifications, DispatchQueue::global(), [delivery] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [delivery] { delivery.deliverAlerts(); }, Qt::QueuedConnection);
+    }));
+    // "reload-widget" and "recorded" are observed here once the widget
+    // refresher exists.
 }
 
 void AppDelegate::handleReopen(bool hasVisibleWindows)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "AgentKeeper.h"
 #include "AppModel.h"
+#include "Delivery.h"
 
 #include "Platform/BootClock/BootClock.h"
 #include "Platform/SystemRoot/SystemRoot.h"
@@ -11,10 +13,13 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillmere {
 
 class NotificationCenter;
+class SignalObservation;
+class UserNotificationCenter;
 
 // Decides at launch what the application runs, and starts it: every service
 // once, in one fixed order, kept for the whole run. Without a battery or a
@@ -28,9 +33,12 @@ public:
     enum class Mode { delivering, idle, ordinary };
 
     // arguments are the command line; root is the machine whose battery
-    // counts; model is none when the shared container cannot be found.
+    // counts; notifications carries the signals between the programs,
+    // userNotifications shows the alerts; model is none when the shared
+    // container cannot be found.
     AppDelegate(const QStringList& arguments, const SystemRoot& root, std::shared_ptr<NotificationCenter> notifications,
-                std::unique_ptr<AppModel> model, QObject* parent = nullptr);
+                std::shared_ptr<UserNotificationCenter> userNotifications, std::unique_ptr<AppModel> model,
+                QObject* parent = nullptr);
     ~AppDelegate() override;
 
     AppModel* model() const { return m_model.get(); }
@@ -48,17 +56,23 @@ public:
     void handleReopen(bool hasVisibleWindows);
 
 private:
-    void deliverAndQuit();
+    void deliverAndQuit(const Delivery& delivery);
+    void startAgentKeeper();
+    void deliverOnceWelcomed(const Delivery& delivery);
+    void observeSignals(const Delivery& delivery);
     void followWindows();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     SystemRoot m_root;
     std::shared_ptr<NotificationCenter> m_notifications;
+    std::shared_ptr<UserNotificationCenter> m_userNotifications;
     std::unique_ptr<AppModel> m_model;
     bool m_delivering;
     bool m_hasBattery;
     std::optional<ProgramTelemetry> m_telemetry;
     std::unique_ptr<BootClockTimer> m_quitTimer;
+    std::unique_ptr<AgentKeeper> m_agentKeeper;
+    std::vector<std::unique_ptr<SignalObservation>> m_observations;
     bool m_followingWindows = false;
 };
 

@@ -9,6 +9,7 @@
 
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Notify/DBusNotificationCenter.h"
+#include "Platform/UserNotifications/DBusUserNotificationCenter.h"
 #include "QuillmereCore/Identity.h"
 #include "QuillmereCore/Logger.h"
 #include "QuillmereCore/SharedContainer.h"
@@ -105,7 +106,8 @@ int runQuillmere(int& argc, char** argv)
     const SystemRoot root = SystemRoot::fromEnvironment();
     auto notifications = std::make_shared<DBusNotificationCenter>(root);
     auto desktop = std::make_shared<QtDesktop>(Bundle::main());
-    AppDelegate delegate(arguments, root, notifications, makeModel(notifications, desktop));
+    AppDelegate delegate(arguments, root, notifications, std::make_shared<DBusUserNotificationCenter>(),
+                         makeModel(notifications, desktop));
     Scenes scenes(delegate.model(), delegate.delivering(), delegate.hasBattery());
     QGuiApplication::setQuitOnLastWindowClosed(delegate.shouldTerminateAfterLastWindowClosed());
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,

@@ -56,7 +56,7 @@ TEST(AppDelegate, WithoutABatteryClosingTheLastWindowQuits)
 {
     QTemporaryDir noBattery; // a Linux machine without power supplies
     auto center = std::make_shared<test::LoopbackNotificationCenter>();
-    AppDelegate delegate({QStringLiteral("Quillmere")}, SystemRoot(noBattery.path()), center, nullptr);
+    AppDelegate delegate({QStringLiteral("Quillmere")}, SystemRoot(noBattery.path()), center, nullptr, nullptr);
     EXPECT_FALSE(delegate.hasBattery());
     EXPECT_EQ(delegate.mode(), AppDelegate::Mode::idle);
     EXPECT_TRUE(delegate.shouldTerminateAfterLastWindowClosed());
@@ -74,7 +74,7 @@ TEST(AppDelegate, WithoutABatteryClosingTheLastWindowQuits)
     EXPECT_EQ(status, 0);
 
     const AppDelegate withBattery({QStringLiteral("Quillmere")}, SystemRoot(test::sourcePath(QStringLiteral("Platform/SimulatedMac"))),
-                                  center, nullptr);
+                                  center, nullptr, nullptr);
     EXPECT_TRUE(withBattery.hasBattery());
     EXPECT_FALSE(withBattery.shouldTerminateAfterLastWindowClosed());
 }
@@ -83,9 +83,9 @@ TEST(AppDelegate, TheModeIsFixedByTheArgumentsBatteryAndContainer)
 {
     const SystemRoot mac(test::sourcePath(QStringLiteral("Platform/SimulatedMac")));
     auto center = std::make_shared<test::LoopbackNotificationCenter>();
-    EXPECT_EQ(AppDelegate({QStringLiteral("Quillmere"), QStringLiteral("--deliver")}, mac, center, nullptr).mode(),
+    EXPECT_EQ(AppDelegate({QStringLiteral("Quillmere"), QStringLiteral("--deliver")}, mac, center, nullptr, nullptr).mode(),
               AppDelegate::Mode::idle);
     // Only a whole argument counts.
-    EXPECT_FALSE(AppDelegate({QStringLiteral("Quillmere"), QStringLiteral("--deliver=1")}, mac, center, nullptr).delivering());
-    EXPECT_TRUE(AppDelegate({QStringLiteral("Quillmere"), QStringLiteral("--deliver")}, mac, center, nullptr).delivering());
+    EXPECT_FALSE(AppDelegate({QStringLiteral("Quillmere"), QStringLiteral("--deliver=1")}, mac, center, nullptr, nullptr).delivering());
+    EXPECT_TRUE(AppDelegate({QStringLiteral("Quillmere"), QStringLiteral("--deliver")}, mac, center, nullptr, nullptr).delivering());
 }

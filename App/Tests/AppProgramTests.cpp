@@ -1,4 +1,8 @@
+#include "FakeNotificationServer.h"
 #include "FakeSystemdManager.h"
+
+#include "QuillmereCore/AlertOutbox.h"
+#include "QuillmereCore/SharedContainer.h"
 
 #include "TestSupport/PrivateBus.h"
 #include "TestSupport/TestSupport.h"
@@ -118,8 +122,8 @@ TEST(AppProgram, UnregisterAgentFailsWithoutAServiceManager)
     EXPECT_TRUE(done.out.endsWith('\n'));
 }
 
-// Nothing is delivered yet (the delivery has not been built): the mode
-// lingers 1.5 s and quits, starting none of the services.
+// With nothing in the outbox the mode lingers 1.5 s and quits, starting none
+// of the services.
 TEST(AppProgram, DeliverEndsByItself)
 {
     AppRun app;
@@ -149,6 +153,28 @@ TEST(AppProgram, AnOrdinaryStartRegistersTheAgentAndWritesTheSettings)
     const QByteArray unitText = test::readFile(app.home.filePath(QStringLiteral(".config/systemd/user/") + unit));
     EXPECT_TRUE(unitText.contains("ExecStart=\"" QUILLMERE_BUNDLE "/Contents/MacOS/QuillmereAgent\"\n")) << unitText.toStdString();
     EXPECT_TRUE(unitText.contains("Environment=\"QUILLMERE_SYSTEM_ROOT=")) << unitText.toStdString();
+}
+
+// What the agent left in the outbox while the application was not running is
+// shown at the start, oldest first.
+TEST(AppProgram, AnOrdinaryStartShowsTheWaitingAlerts)
+{
+    AppRun app;
+    app.serveManager();
+    test::FakeNotificationServer server(app.bus, {QStringLiteral("body")});
+    const SharedContainer container(app.container());
+    AlertOutbox(container, [] { return 1'700'000'100.0; }).post({QStringLiteral("High power draw"), QStringLiteral("Renderer"), std::nullopt});
+    AlertOutbox(container, [] { return 1'700'000'000.0; }).post({QStringLiteral("Battery low"), QStringLiteral("10% left"), std::nullopt});
+
+    QProcess process;
+    app.start(process, {});
+    const bool shown = test::waitUntil([&] { return server.notifications().size() == 2; }, std::chrono::seconds(30));
+    test::processEventsFor(std::chrono::milliseconds(500));
+    stop(process);
+    ASSERT_TRUE(shown) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(server.notifications(), (std::vector<test::Shown> {test::shown("Battery low", "10% left"),
+                                                                 test::shown("High power draw", "Renderer")}));
+    EXPECT_TRUE(QDir(container.alertOutbox()).entryList(QDir::Files).isEmpty());
 }
 
 // A bundle that names no app group has no container: the application runs
