@@ -1,8 +1,10 @@
 #include "FakeNotificationServer.h"
 #include "FakeSystemdManager.h"
 
+#include "Platform/Notify/DBusNotificationCenter.h"
 #include "QuillmereCore/AlertOutbox.h"
 #include "QuillmereCore/SharedContainer.h"
+#include "QuillmereCore/Signal.h"
 
 #include "TestSupport/PrivateBus.h"
 #include "TestSupport/TestSupport.h"
@@ -156,8 +158,9 @@ TEST(AppProgram, AnOrdinaryStartRegistersTheAgentAndWritesTheSettings)
 }
 
 // What the agent left in the outbox while the application was not running is
-// shown at the start, oldest first.
-TEST(AppProgram, AnOrdinaryStartShowsTheWaitingAlerts)
+// shown at the start, oldest first; what it leaves later, at its "alerts"
+// signal.
+TEST(AppProgram, AnOrdinaryStartShowsTheWaitingAlertsAndTheSignalledOnes)
 {
     AppRun app;
     app.serveManager();
@@ -169,12 +172,34 @@ TEST(AppProgram, AnOrdinaryStartShowsTheWaitingAlerts)
     QProcess process;
     app.start(process, {});
     const bool shown = test::waitUntil([&] { return server.notifications().size() == 2; }, std::chrono::seconds(30));
-    test::processEventsFor(std::chrono::milliseconds(500));
+    AlertOutbox(container).post({QStringLiteral("Bad night"), QStringLiteral("Lost 12% asleep"), std::nullopt});
+    DBusNotificationCenter signalCenter(SystemRoot(simulatedMac), app.bus.connect());
+    post(Signal::alerts, signalCenter);
+    const bool signalled = test::waitUntil([&] { return server.notifications().size() == 3; }, std::chrono::seconds(30));
     stop(process);
     ASSERT_TRUE(shown) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(signalled);
     EXPECT_EQ(server.notifications(), (std::vector<test::Shown> {test::shown("Battery low", "10% left"),
-                                                                 test::shown("High power draw", "Renderer")}));
+                                                                 test::shown("High power draw", "Renderer"),
+                                                                 test::shown("Bad night", "Lost 12% asleep")}));
     EXPECT_TRUE(QDir(container.alertOutbox()).entryList(QDir::Files).isEmpty());
+}
+
+// Started by the agent to show its alerts, the application shows them and quits.
+TEST(AppProgram, DeliverShowsTheAlertsAndEnds)
+{
+    AppRun app;
+    test::FakeNotificationServer server(app.bus, {QStringLiteral("body")});
+    AlertOutbox(SharedContainer(app.container())).post({QStringLiteral("Battery low"), QStringLiteral("10% left"), std::nullopt});
+    // The fake answers on this thread: wait without blocking it.
+    QProcess process;
+    app.start(process, {QStringLiteral("--deliver")});
+    const bool ended = test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(30));
+    if (!ended)
+        stop(process);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(server.notifications(), (std::vector<test::Shown> {test::shown("Battery low", "10% left")}));
 }
 
 // A bundle that names no app group has no container: the application runs
