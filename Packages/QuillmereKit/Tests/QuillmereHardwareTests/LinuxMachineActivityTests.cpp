@@ -1,6 +1,6 @@
 #include "QuillmereHardware/LiveMachineActivity.h"
 
-#include "PrivateBus.h"
+#include "TestSupport/PrivateBus.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDBusConnection>

@@ -7,7 +7,7 @@
 #include "Platform/LoginManager/LoginManager.h"
 
 #include "PowerLogTestPrinting.h"
-#include "PrivateBus.h"
+#include "TestSupport/PrivateBus.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDBusArgument>

@@ -24,6 +24,8 @@ public:
         m_daemon.waitForFinished();
     }
     bool isRunning() const { return !m_address.isEmpty(); }
+    // For programs started on this bus (DBUS_SESSION_BUS_ADDRESS).
+    const QString& address() const { return m_address; }
 
     QDBusConnection connect()
     {

@@ -1,0 +1,186 @@
+#include "AppDelegate.h"
+
+#include "AgentService.h"
+
+#include "QuillmereCore/Logger.h"
+#include "QuillmereCore/SettingsStore.h"
+#include "QuillmereCore/Signal.h"
+#include "Platform/UserNotifications/UserNotificationCenter.h"
+#include "QuillmereHardware/IOKitBatterySource.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFuture>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+namespace quillmere {
+namespace {
+
+const QLoggingCategory& log()
+{
+    return Logger::quillmere(LogCategory::app);
+}
+
+// The delivering mode's wait after the delivery, on the clock that counts
+// through sleep.
+constexpr double deliveryLinger = 1.5;
+
+} // namespace
+
+bool hasVisibleWindows()
+{
+    const auto windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.begin(), windows.end(), [](const QWindow* window) {
+        const Qt::WindowType type = window->type();
+        return (type == Qt::Window || type == Qt::Dialog) && window->isVisible()
+            && !window->windowStates().testFlag(Qt::WindowMinimized);
+    });
+}
+
+AppDelegate::AppDelegate(const QStringList& arguments, const SystemRoot& root,
+                         std::shared_ptr<NotificationCenter> notifications,
+                         std::shared_ptr<UserNotificationCenter> userNotifications, std::unique_ptr<AppModel> model,
+                         QObject* parent)
+    : QObject(parent)
+    , m_root(root)
+    , m_notifications(std::move(notifications))
+    , m_userNotifications(std::move(userNotifications))
+    , m_model(std::move(model))
+    , m_delivering(arguments.mid(1).contains(QStringLiteral("--deliver")))
+    // This machine's own battery on Linux, the simulated Mac's under its root.
+    , m_hasBattery(IOKitBatterySource(root).isPresent())
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (m_followingWindows)
+        qApp->removeEventFilter(this);
+}
+
+AppDelegate::Mode AppDelegate::mode() const
+{
+    if (!m_model || !m_hasBattery)
+        return Mode::idle;
+    return m_delivering ? Mode::delivering : Mode::ordinary;
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (mode() == Mode::idle) {
+        qCInfo(log(), "%s: nothing starts", m_model ? "No battery" : "No shared container");
+        return;
+    }
+    AppModel& model = *m_model;
+    const Delivery delivery(model.container(), m_userNotifications);
+    if (mode() == Mode::delivering) {
+        deliverAndQuit(delivery);
+        return;
+    }
+
+    followWindows();
+    model.saveInitialSettings();
+    const SettingsStore settings(model.container(), *m_notifications);
+    // The analytics client, then the application's crash and diagnostic reports.
+    m_telemetry = ProgramTelemetry::start(model.container(), QStringLiteral("app"), true, settings, m_root);
+    // The updater starts here; then its prompt, the quiet check and the
+    // install action are installed, and it is asked for a background check.
+    AgentService::forMainBundle().registerAgent();
+    model.enableOpenAtLoginOnce();
+    startAgentKeeper();
+    model.applyDockPolicy(nullptr);
+    model.applyAppIcon();
+    model.applyAppearance();
+    // The menu-bar item comes here.
+    // The widget's timelines are reloaded here, then the widget refresher starts.
+    deliverOnceWelcomed(delivery);
+    observeSignals(delivery);
+    qCInfo(log(), "Started");
+}
+
+void AppDelegate::deliverAndQuit(const Delivery& delivery)
+{
+    // The widget's timelines are reloaded here. Then the queued alerts are
+    // delivered, and the application lingers a moment and quits.
+    m_quitTimer = std::make_unique<BootClockTimer>();
+    connect(m_quitTimer.get(), &BootClockTimer::fired, qApp, [] { QCoreApplication::quit(); });
+    delivery.deliverAlerts([this] { m_quitTimer->startAfter(deliveryLinger); });
+}
+
+void AppDelegate::startAgentKeeper()
+{
+    const std::shared_ptr<NotificationCenter> center = m_notifications;
+    m_agentKeeper = std::make_unique<AgentKeeper>(
+        AgentKeeper::snapshotAge(m_model->container()), [center] { post(Signal::refresh, *center); },
+        [](std::function<void()> done) {
+            // The future finishes on a worker thread; the keeper takes the
+            // answer from any thread.
+            AgentService::forMainBundle().reregister().then([done] { done(); });
+        });
+    m_agentKeeper->start();
+}
+
+void AppDelegate::deliverOnceWelcomed(const Delivery& delivery)
+{
+    // Once the welcome is done, the permission is asked here whatever the
+    // outbox holds; the answer does not matter, as the delivery asks again
+    // and copes with a refusal itself.
+    if (!m_model->settings().welcomed) {
+        delivery.deliverAlerts();
+        return;
+    }
+    m_userNotifications->requestAuthorization(
+        [delivery](bool, const std::optional<QString>&) { delivery.deliverAlerts(); });
+}
+
+void AppDelegate::observeSignals(const Delivery& delivery)
+{
+    // The handlers run on a worker thread and only hand over to the main one.
+    // They hold their own copy of the delivery, so the delegate may be gone.
+    m_observations.push_back(observe(Signal::alerts, *m_notifications, DispatchQueue::global(), [delivery] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [delivery] { delivery.deliverAlerts(); }, Qt::QueuedConnection);
+    }));
+    // "reload-widget" and "recorded" are observed here once the widget
+    // refresher exists.
+}
+
+void AppDelegate::handleReopen(bool hasVisibleWindows)
+{
+    if (hasVisibleWindows || !m_hasBattery || m_delivering || !m_model) {
+        qCDebug(log(), "Reopen: nothing to open");
+        return;
+    }
+    qCDebug(log(), "Reopen: opening the dashboard");
+    m_model->openDashboard();
+}
+
+void AppDelegate::followWindows()
+{
+    // A window that becomes active may bring the application into the
+    // taskbar; one about to close no longer counts as open.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        if (window)
+            m_model->applyDockPolicy(nullptr);
+    });
+    qApp->installEventFilter(this);
+    m_followingWindows = true;
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Close || !m_model)
+        return false;
+    const QWindow* closing = nullptr;
+    if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow())
+        closing = widget->windowHandle();
+    else if (auto* window = qobject_cast<QWindow*>(watched))
+        closing = window;
+    if (closing)
+        m_model->applyDockPolicy(closing);
+    return false;
+}
+
+} // namespace quillmere

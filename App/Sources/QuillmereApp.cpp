@@ -1,0 +1,123 @@
+#include "QuillmereApp.h"
+
+#include "AgentService.h"
+#include "AppDelegate.h"
+#include "AppModel.h"
+#include "QtDesktop.h"
+#include "Scenes.h"
+#include "SingleInstance.h"
+
+#include "Platform/Bundle/Bundle.h"
+#include "Platform/Notify/DBusNotificationCenter.h"
+#include "Platform/UserNotifications/DBusUserNotificationCenter.h"
+#include "QuillmereCore/Identity.h"
+#include "QuillmereCore/Logger.h"
+#include "QuillmereCore/SharedContainer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace quillmere {
+namespace {
+
+const QLoggingCategory& log()
+{
+    return Logger::quillmere(LogCategory::app);
+}
+
+bool hasArgument(int argc, char** argv, const char* wanted)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], wanted) == 0)
+            return true;
+    }
+    return false;
+}
+
+int unregisterAgent()
+{
+    try {
+        AgentService::forMainBundle().unregister();
+    } catch (const ServiceManagementError& error) {
+        std::fprintf(stdout, "Agent unregister failed: %s\n", error.what());
+        return 1;
+    }
+    std::fprintf(stdout, "Agent unregistered\n");
+    return 0;
+}
+
+std::unique_ptr<AppModel> makeModel(std::shared_ptr<NotificationCenter> notifications, std::shared_ptr<Desktop> desktop)
+{
+    std::optional<SharedContainer> container;
+    try {
+        container = SharedContainer::current();
+    } catch (const SharedContainerError&) {
+        // The dashboard window says so; nothing else needs to.
+        return nullptr;
+    }
+    const Bundle bundle = Bundle::main();
+    return std::make_unique<AppModel>(
+        *container, AppModel::Surroundings {
+                        std::move(notifications),
+                        std::move(desktop),
+                        AutostartLoginItem::forMainBundle(Identity::bundleID, QStringLiteral("Quillmere")),
+                        UserDefaults::forBundleIdentifier(Identity::bundleID),
+                        bundle.bundlePath(),
+                        QDir::homePath(),
+                        QProcessEnvironment::systemEnvironment(),
+                    });
+}
+
+} // namespace
+
+int runQuillmere(int& argc, char** argv)
+{
+    // A maintenance command: it needs neither a display nor anything else of
+    // the application, whatever the battery and the container.
+    if (hasArgument(argc, argv, "--unregister-agent")) {
+        QCoreApplication application(argc, argv);
+        return unregisterAgent();
+    }
+
+    QApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Quillmere"));
+    QGuiApplication::setDesktopFileName(Identity::bundleID);
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool delivering = arguments.mid(1).contains(QStringLiteral("--deliver"));
+
+    SingleInstance instance(Identity::bundleID, QDBusConnection::sessionBus());
+    switch (instance.claim()) {
+    case SingleInstance::Claim::owned:
+        break;
+    case SingleInstance::Claim::taken:
+        // A delivery that found the application already running has nothing
+        // to show: the running one hears the agent's signals itself.
+        if (!delivering && !instance.askToReopen())
+            qCWarning(log(), "The running application did not answer the reopen request");
+        return 0;
+    case SingleInstance::Claim::noBus:
+        qCWarning(log(), "No session bus: running without the agent's signals");
+        break;
+    }
+
+    const SystemRoot root = SystemRoot::fromEnvironment();
+    auto notifications = std::make_shared<DBusNotificationCenter>(root);
+    auto desktop = std::make_shared<QtDesktop>(Bundle::main());
+    AppDelegate delegate(arguments, root, notifications, std::make_shared<DBusUserNotificationCenter>(),
+                         makeModel(notifications, desktop));
+    Scenes scenes(delegate.model(), delegate.delivering(), delegate.hasBattery());
+    QGuiApplication::setQuitOnLastWindowClosed(delegate.shouldTerminateAfterLastWindowClosed());
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
+                     [&delegate] { delegate.handleReopen(hasVisibleWindows()); });
+
+    // The first scene opens at launch, as a delivery runs out of sight.
+    if (!delegate.delivering())
+        scenes.open(Scenes::Scene::dashboard);
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    return QCoreApplication::exec();
+}
+
+} // namespace quillmere

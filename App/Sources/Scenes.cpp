@@ -1,0 +1,140 @@
+#include "Scenes.h"
+
+#include "AppModel.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace quillmere {
+namespace {
+
+// The platform's standard padding around a window's content.
+constexpr int standardPadding = 16;
+
+QWidget* dashboardWindow(DashboardContent content)
+{
+    auto* window = new QWidget;
+    window->setWindowTitle(QStringLiteral("Quillmere"));
+    window->resize(1280, 880);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(standardPadding, standardPadding, standardPadding, standardPadding);
+    switch (content) {
+    case DashboardContent::empty:
+        break;
+    case DashboardContent::noBattery:
+        // The no-battery screen goes here, in the model's language when there
+        // is a model, else in the language the user's locale prefers.
+        break;
+    case DashboardContent::dashboard:
+        // The dashboard's pages go here, with a controller of their own for the model.
+        break;
+    case DashboardContent::containerUnavailable: {
+        auto* text = new QLabel(containerUnavailableText, window);
+        text->setObjectName(QStringLiteral("failureText"));
+        text->setAlignment(Qt::AlignCenter);
+        layout->addWidget(text);
+        break;
+    }
+    }
+    return window;
+}
+
+QWidget* feedbackWindow()
+{
+    auto* window = new QWidget;
+    window->setWindowTitle(QStringLiteral("Report a Problem"));
+    // The feedback form goes here, built with the model; its size limits
+    // become the window's.
+    window->resize(480, 360);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
+    return window;
+}
+
+QWidget* settingsWindow()
+{
+    auto* window = new QWidget;
+    // The settings tabs go here, built with the model, and title the window.
+    window->resize(560, 420);
+    return window;
+}
+
+} // namespace
+
+DashboardContent dashboardContent(bool delivering, bool hasBattery, bool hasModel)
+{
+    if (delivering)
+        return DashboardContent::empty;
+    if (!hasBattery)
+        return DashboardContent::noBattery;
+    if (hasModel)
+        return DashboardContent::dashboard;
+    return DashboardContent::containerUnavailable;
+}
+
+Scenes::Scenes(AppModel* model, bool delivering, bool hasBattery)
+    : m_model(model)
+    , m_delivering(delivering)
+    , m_hasBattery(hasBattery)
+{
+    // With a model, the windows open through it: the popover, the reopen
+    // request and the menu commands all call these.
+    if (m_model) {
+        m_model->openDashboard = [this] { open(Scene::dashboard); };
+        m_model->openSettings = [this] { open(Scene::settings); };
+        m_model->openFeedback = [this] { open(Scene::feedback); };
+    }
+}
+
+Scenes::~Scenes()
+{
+    if (m_model) {
+        m_model->openDashboard = [] {};
+        m_model->openSettings = [] {};
+        m_model->openFeedback = [] {};
+    }
+    delete m_dashboard;
+    delete m_feedback;
+    delete m_settings;
+}
+
+QWidget* Scenes::window(Scene scene) const
+{
+    switch (scene) {
+    case Scene::dashboard:
+        return m_dashboard;
+    case Scene::feedback:
+        return m_feedback;
+    case Scene::settings:
+        return m_settings;
+    }
+    return nullptr;
+}
+
+QWidget* Scenes::make(Scene scene)
+{
+    switch (scene) {
+    case Scene::dashboard:
+        return m_dashboard = dashboardWindow(dashboardContent(m_delivering, m_hasBattery, m_model != nullptr));
+    case Scene::feedback:
+        return m_feedback = feedbackWindow();
+    case Scene::settings:
+        return m_settings = settingsWindow();
+    }
+    return nullptr;
+}
+
+void Scenes::open(Scene scene)
+{
+    QWidget* window = this->window(scene);
+    if (!window)
+        window = make(scene);
+    window->show();
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace quillmere

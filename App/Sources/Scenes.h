@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace quillmere {
+
+class AppModel;
+
+// What the dashboard window shows, decided each time its content is built.
+enum class DashboardContent {
+    // The application only delivers and quits.
+    empty,
+    noBattery,
+    dashboard,
+    // "The shared container is unavailable".
+    containerUnavailable,
+};
+
+// First match wins: delivering, then no battery, then a model, else the
+// container failure.
+DashboardContent dashboardContent(bool delivering, bool hasBattery, bool hasModel);
+
+inline const QString containerUnavailableText = QStringLiteral("The shared container is unavailable");
+
+// The application's three windows: the dashboard ("Quillmere"), the feedback
+// window ("Report a Problem") and the settings window. Each is made when it
+// is first opened and kept for the run; closing hides it.
+class Scenes {
+public:
+    enum class Scene { dashboard, feedback, settings };
+
+    Scenes(AppModel* model, bool delivering, bool hasBattery);
+    ~Scenes();
+    Scenes(const Scenes&) = delete;
+    Scenes& operator=(const Scenes&) = delete;
+
+    // Shows the scene's window and brings it to the front.
+    void open(Scene scene);
+    // The scene's window when it was made; none before.
+    QWidget* window(Scene scene) const;
+
+private:
+    QWidget* make(Scene scene);
+
+    AppModel* m_model;
+    bool m_delivering;
+    bool m_hasBattery;
+    QPointer<QWidget> m_dashboard;
+    QPointer<QWidget> m_feedback;
+    QPointer<QWidget> m_settings;
+};
+
+} // namespace quillmere

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace quillmere::XdgPaths {
+
+// "$XDG_CONFIG_HOME", or "~/.config" when it is unset or not absolute (a
+// relative value is invalid and must be ignored).
+QString configHome();
+
+} // namespace quillmere::XdgPaths
