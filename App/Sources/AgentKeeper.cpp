@@ -1,4 +1,5 @@
 #include "AgentKeeper.h"
+#include "AppLog.h"
 
 #include "Platform/BootClock/BootClock.h"
 #include "Platform/LoginManager/LoginManager.h"
@@ -15,11 +16,6 @@ namespace quillmere {
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
-
-const QLoggingCategory& log()
-{
-    return Logger::quillmere(LogCategory::app);
-}
 
 class BootKeeperClock final : public KeeperClock {
 public:
@@ -93,7 +89,7 @@ void AgentKeeper::start()
                                QString::fromLatin1(LoginManager::interfaceName), QStringLiteral("PrepareForSleep"),
                                this, SLOT(prepareForSleep(bool)));
     if (!m_watchingSleep)
-        qCWarning(log(), "Sleep and wake not watched: no login manager to listen to");
+        qCWarning(appLog(), "Sleep and wake not watched: no login manager to listen to");
     waitForNextCheck();
 }
 
@@ -133,10 +129,10 @@ void AgentKeeper::secondLook()
     m_healedAt = m_clock->now();
     // A missing or unreadable file has no age in seconds to show.
     if (std::isfinite(age))
-        qCCritical(log(), "No reading for %s s: registering the agent again",
+        qCCritical(appLog(), "No reading for %s s: registering the agent again",
                    qUtf8Printable(QString::number(std::trunc(age), 'f', 0)));
     else
-        qCCritical(log(), "No snapshot file to date: registering the agent again");
+        qCCritical(appLog(), "No snapshot file to date: registering the agent again");
     // The answer may come on another thread and after the keeper is gone.
     QPointer<AgentKeeper> self(this);
     m_reregister([self] {

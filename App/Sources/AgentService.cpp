@@ -1,4 +1,5 @@
 #include "AgentService.h"
+#include "AppLog.h"
 
 #include "QuillmereCore/Identity.h"
 #include "QuillmereCore/Logger.h"
@@ -7,15 +8,6 @@
 #include <QThreadPool>
 
 namespace quillmere {
-namespace {
-
-const QLoggingCategory& log()
-{
-    return Logger::quillmere(LogCategory::app);
-}
-
-} // namespace
-
 AgentService::AgentService(std::shared_ptr<const LaunchAgentService> service)
     : m_service(std::move(service))
 {
@@ -37,7 +29,7 @@ ServiceStatus AgentService::registerAgent() const
         try {
             m_service->registerService();
         } catch (const ServiceManagementError& error) {
-            qCCritical(log(), "Agent registration failed: %s", error.what());
+            qCCritical(appLog(), "Agent registration failed: %s", error.what());
         }
     }
     return m_service->status();
@@ -52,7 +44,7 @@ QFuture<void> AgentService::reregister() const
         try {
             service.unregister();
         } catch (const ServiceManagementError& error) {
-            qCCritical(log(), "Agent unregister failed: %s", error.what());
+            qCCritical(appLog(), "Agent unregister failed: %s", error.what());
         }
         service.registerAgent();
         promise->finish();

@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "AppLog.h"
 
 #include "AgentService.h"
 
@@ -17,11 +18,6 @@
 
 namespace quillmere {
 namespace {
-
-const QLoggingCategory& log()
-{
-    return Logger::quillmere(LogCategory::app);
-}
 
 // The delivering mode's wait after the delivery, on the clock that counts
 // through sleep.
@@ -70,7 +66,7 @@ AppDelegate::Mode AppDelegate::mode() const
 void AppDelegate::applicationDidFinishLaunching()
 {
     if (mode() == Mode::idle) {
-        qCInfo(log(), "%s: nothing starts", m_model ? "No battery" : "No shared container");
+        qCInfo(appLog(), "%s: nothing starts", m_model ? "No battery" : "No shared container");
         return;
     }
     AppModel& model = *m_model;
@@ -97,7 +93,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // The widget's timelines are reloaded here, then the widget refresher starts.
     deliverOnceWelcomed(delivery);
     observeSignals(delivery);
-    qCInfo(log(), "Started");
+    qCInfo(appLog(), "Started");
 }
 
 void AppDelegate::deliverAndQuit(const Delivery& delivery)
@@ -150,10 +146,10 @@ void AppDelegate::observeSignals(const Delivery& delivery)
 void AppDelegate::handleReopen(bool hasVisibleWindows)
 {
     if (hasVisibleWindows || !m_hasBattery || m_delivering || !m_model) {
-        qCDebug(log(), "Reopen: nothing to open");
+        qCDebug(appLog(), "Reopen: nothing to open");
         return;
     }
-    qCDebug(log(), "Reopen: opening the dashboard");
+    qCDebug(appLog(), "Reopen: opening the dashboard");
     m_model->openDashboard();
 }
 

@@ -1,4 +1,5 @@
 #include "AppModel.h"
+#include "AppLog.h"
 
 #include "QuillmereCore/AtomicFile.h"
 #include "QuillmereCore/Logger.h"
@@ -9,15 +10,6 @@
 #include <QPointer>
 
 namespace quillmere {
-namespace {
-
-const QLoggingCategory& log()
-{
-    return Logger::quillmere(LogCategory::app);
-}
-
-} // namespace
-
 AppModel::AppModel(SharedContainer container, Surroundings surroundings, QObject* parent)
     : QObject(parent)
     , m_container(std::move(container))
@@ -78,7 +70,7 @@ void AppModel::loadSnapshot()
     } catch (const WidgetSnapshotFile::ReadError& error) {
         // The figures shown so far stay: a file caught mid-replacement or
         // damaged says nothing about the battery.
-        qCCritical(log(), "Widget snapshot unreadable: %s", error.what());
+        qCCritical(appLog(), "Widget snapshot unreadable: %s", error.what());
     }
 }
 
@@ -96,7 +88,7 @@ void AppModel::save(const Settings& settings)
     try {
         m_settingsStore.save(settings);
     } catch (const FileWriteError& error) {
-        qCCritical(log(), "Settings save failed: %s", error.what());
+        qCCritical(appLog(), "Settings save failed: %s", error.what());
     }
 }
 
@@ -151,7 +143,7 @@ void AppModel::applyAppIcon()
         m_surroundings.desktop->setApplicationIcon(std::nullopt);
         return;
     }
-    qCDebug(log(), "The art of the %s icon style is not drawn yet: the icon stays as it is",
+    qCDebug(appLog(), "The art of the %s icon style is not drawn yet: the icon stays as it is",
             qUtf8Printable(rawWord(m_settings.appIconStyle)));
 }
 
@@ -174,7 +166,7 @@ void AppModel::setOpensAtLogin(bool on)
         else
             m_surroundings.loginItem.unregisterItem();
     } catch (const ServiceManagementError& error) {
-        qCCritical(log(), "Open at login change failed: %s", error.what());
+        qCCritical(appLog(), "Open at login change failed: %s", error.what());
     }
     emit opensAtLoginChanged();
 }
@@ -205,13 +197,13 @@ void AppModel::enableOpenAtLoginOnce()
     // Without the mark stored, every start would switch the login item on
     // again, over the user's choice: then it is left alone.
     if (!defaults.setBoolean(openAtLoginDefaultedKey, true)) {
-        qCCritical(log(), "Cannot store %s in %s", qUtf8Printable(openAtLoginDefaultedKey),
+        qCCritical(appLog(), "Cannot store %s in %s", qUtf8Printable(openAtLoginDefaultedKey),
                    qUtf8Printable(defaults.file()));
         return;
     }
     if (!opensAtLogin())
         setOpensAtLogin(true);
-    qCInfo(log(), "Open at login on by default: %s", qUtf8Printable(statusText(m_surroundings.loginItem.status())));
+    qCInfo(appLog(), "Open at login on by default: %s", qUtf8Printable(statusText(m_surroundings.loginItem.status())));
 }
 
 } // namespace quillmere

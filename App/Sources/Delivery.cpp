@@ -1,4 +1,5 @@
 #include "Delivery.h"
+#include "AppLog.h"
 
 #include "Platform/UserNotifications/UserNotificationCenter.h"
 #include "QuillmereCore/AtomicFile.h"
@@ -6,11 +7,6 @@
 
 namespace quillmere {
 namespace {
-
-const QLoggingCategory& log()
-{
-    return Logger::quillmere(LogCategory::app);
-}
 
 // The alerts of one call, handed to the centre one after the other.
 struct Batch {
@@ -29,7 +25,7 @@ void show(const std::shared_ptr<Batch>& batch, std::size_t next)
     const Alert& alert = batch->alerts[next];
     batch->center->add({alert.title, alert.body}, [batch, next](const std::optional<QString>& error) {
         if (error)
-            qCCritical(log(), "Alert not shown: %s", qUtf8Printable(*error));
+            qCCritical(appLog(), "Alert not shown: %s", qUtf8Printable(*error));
         show(batch, next + 1);
     });
 }
@@ -44,7 +40,7 @@ void putBack(const SharedContainer& container, const std::vector<Alert>& alerts,
         try {
             AlertOutbox(container, [postedAt] { return postedAt; }).post(alerts[index]);
         } catch (const FileWriteError& error) {
-            qCCritical(log(), "Alert lost: %s", error.what());
+            qCCritical(appLog(), "Alert lost: %s", error.what());
         }
     }
 }
@@ -72,7 +68,7 @@ void Delivery::deliverAlerts(std::function<void()> done) const
             if (error) {
                 // Not asked at all: nobody said no, so the alerts wait for the
                 // next call instead of being lost.
-                qCWarning(log(), "Notifications unavailable, alerts kept: %s", qUtf8Printable(*error));
+                qCWarning(appLog(), "Notifications unavailable, alerts kept: %s", qUtf8Printable(*error));
                 putBack(container, batch->alerts, takenAt);
                 batch->alerts.clear();
             } else if (!granted) {

@@ -1,4 +1,5 @@
 #include "QuillmereApp.h"
+#include "AppLog.h"
 
 #include "AgentService.h"
 #include "AppDelegate.h"
@@ -22,11 +23,6 @@
 
 namespace quillmere {
 namespace {
-
-const QLoggingCategory& log()
-{
-    return Logger::quillmere(LogCategory::app);
-}
 
 bool hasArgument(int argc, char** argv, const char* wanted)
 {
@@ -96,10 +92,10 @@ int runQuillmere(int& argc, char** argv)
         // A delivery that found the application already running has nothing
         // to show: the running one hears the agent's signals itself.
         if (!delivering && !instance.askToReopen())
-            qCWarning(log(), "The running application did not answer the reopen request");
+            qCWarning(appLog(), "The running application did not answer the reopen request");
         return 0;
     case SingleInstance::Claim::noBus:
-        qCWarning(log(), "No session bus: running without the agent's signals");
+        qCWarning(appLog(), "No session bus: running without the agent's signals");
         break;
     }
 

@@ -1,4 +1,5 @@
 #include "SingleInstance.h"
+#include "AppLog.h"
 
 #include "QuillmereCore/Logger.h"
 
@@ -9,11 +10,6 @@
 
 namespace quillmere {
 namespace {
-
-const QLoggingCategory& log()
-{
-    return Logger::quillmere(LogCategory::app);
-}
 
 constexpr const char* interfaceName = "app.quillmere.Application";
 
@@ -32,7 +28,7 @@ SingleInstance::Claim SingleInstance::claim()
         return Claim::noBus;
     // The object first, so that whoever sees the name can already call it.
     if (!m_connection.registerObject(QString::fromLatin1(objectPath), this, QDBusConnection::ExportScriptableSlots))
-        qCWarning(log(), "Cannot offer %s on the session bus", objectPath);
+        qCWarning(appLog(), "Cannot offer %s on the session bus", objectPath);
     if (m_connection.registerService(m_name))
         return Claim::owned;
     m_connection.unregisterObject(QString::fromLatin1(objectPath));
@@ -52,7 +48,7 @@ void SingleInstance::Reopen()
     if (calledFromDBus()) {
         const auto uid = connection().interface()->serviceUid(message().service());
         if (!uid.isValid() || uid.value() != ::getuid()) {
-            qCWarning(log(), "Reopen asked by another user's process: ignored");
+            qCWarning(appLog(), "Reopen asked by another user's process: ignored");
             return;
         }
     }
