@@ -1,9 +1,11 @@
 #include "Scenes.h"
 
 #include "AppModel.h"
+#include "NoBatteryScreen.h"
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -13,7 +15,7 @@ namespace {
 // The platform's standard padding around a window's content.
 constexpr int standardPadding = 16;
 
-QWidget* dashboardWindow(DashboardContent content)
+QWidget* dashboardWindow(DashboardContent content, const AppModel* model)
 {
     auto* window = new QWidget;
     window->setWindowTitle(QStringLiteral("Quillmere"));
@@ -23,10 +25,20 @@ QWidget* dashboardWindow(DashboardContent content)
     switch (content) {
     case DashboardContent::empty:
         break;
-    case DashboardContent::noBattery:
-        // The no-battery screen goes here, in the model's language when there
-        // is a model, else in the language the user's locale prefers.
+    case DashboardContent::noBattery: {
+        // In the model's language when there is a model, else in the one the
+        // user's locale prefers.
+        const auto language = model ? std::optional(model->settings().language) : std::nullopt;
+        auto* screen = new NoBatteryScreen(
+            new NoBatteryView(NoBatteryView::textFor(language, QLocale::system().uiLanguages())));
+        QWidget* container = QWidget::createWindowContainer(screen, window);
+        container->setObjectName(QStringLiteral("noBatteryScreen"));
+        container->setMinimumSize(screen->size());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(container);
+        window->resize(screen->size());
         break;
+    }
     case DashboardContent::dashboard:
         // The dashboard's pages go here, with a controller of their own for the model.
         break;
@@ -117,7 +129,7 @@ QWidget* Scenes::make(Scene scene)
 {
     switch (scene) {
     case Scene::dashboard:
-        return m_dashboard = dashboardWindow(dashboardContent(m_delivering, m_hasBattery, m_model != nullptr));
+        return m_dashboard = dashboardWindow(dashboardContent(m_delivering, m_hasBattery, m_model != nullptr), m_model);
     case Scene::feedback:
         return m_feedback = feedbackWindow();
     case Scene::settings:

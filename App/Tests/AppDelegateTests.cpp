@@ -1,6 +1,7 @@
 #include "LoopbackNotificationCenter.h"
 
 #include "AppDelegate.h"
+#include "NoBatteryView.h"
 #include "Scenes.h"
 
 #include "TestSupport/TestSupport.h"
@@ -48,6 +49,18 @@ TEST(Scenes, WithoutAContainerTheDashboardSaysSo)
     EXPECT_EQ(text->text(), QStringLiteral("The shared container is unavailable"));
     // Nothing else pretends to be a page.
     EXPECT_EQ(window->findChildren<QLabel*>().size(), 1);
+}
+
+TEST(Scenes, WithoutABatteryTheDashboardShowsTheNoBatteryScreen)
+{
+    Scenes scenes(nullptr, false, false);
+    scenes.open(Scenes::Scene::dashboard);
+    QWidget* window = scenes.window(Scenes::Scene::dashboard);
+    ASSERT_TRUE(window);
+    const auto* screen = window->findChild<QWidget*>(QStringLiteral("noBatteryScreen"));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->minimumWidth(), NoBatteryView::width);
+    EXPECT_FALSE(window->findChild<QLabel*>(QStringLiteral("failureText")));
 }
 
 // Without a battery the application starts nothing and goes when its last
