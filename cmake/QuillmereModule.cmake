@@ -19,10 +19,14 @@ function(quillmere_module name)
 endfunction()
 
 # MAIN names the object library holding main(); by default a plain Qt application.
+# TIMEOUT is each test's limit in seconds, 120 unless given.
 function(quillmere_tests name)
-    cmake_parse_arguments(ARG "" "DIR;MAIN" "DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "DIR;MAIN;TIMEOUT" "DEPENDS" ${ARGN})
     if(NOT ARG_MAIN)
         set(ARG_MAIN QuillmereTestMain)
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
     endif()
     file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.h")
     add_executable(${name} ${sources} $<TARGET_OBJECTS:${ARG_MAIN}>)
@@ -36,5 +40,5 @@ function(quillmere_tests name)
         QUILLMERE_TEST_FIXTURES="${ARG_DIR}/Fixtures"
         QUILLMERE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 120)
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()

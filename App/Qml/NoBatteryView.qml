@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Quillmere
 
 // The whole window of a computer without a battery. Every text, size and the
 // direction come from the view model `view`.
@@ -27,16 +28,11 @@ Item {
         anchors.margins: view.sizes.padding
         spacing: view.sizes.spacing
 
-        Image {
+        ApplicationIcon {
             objectName: "icon"
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: view.sizes.iconSize
             Layout.preferredHeight: view.sizes.iconSize
-            source: "image://application-icon/current"
-            sourceSize.width: view.sizes.iconSize * Screen.devicePixelRatio
-            sourceSize.height: view.sizes.iconSize * Screen.devicePixelRatio
-            fillMode: Image.PreserveAspectFit
-            smooth: true
         }
 
         Text {

@@ -6,28 +6,23 @@
 #include <QIcon>
 #include <QPalette>
 #include <QQmlContext>
+#include <QPainter>
 #include <QQmlEngine>
-#include <QQuickImageProvider>
+#include <QQuickPaintedItem>
 
 namespace quillmere {
 namespace {
 
-// The application's current icon (the one its windows and the task bar show),
-// for the views: "image://application-icon/current".
-class ApplicationIconProvider : public QQuickImageProvider {
+// The application's current icon (the one its windows and the task bar
+// show), drawn at the item's size. Painted rather than loaded as an image, so
+// nothing of it outlives the window in the scene graph's texture caches.
+class ApplicationIcon : public QQuickPaintedItem {
 public:
-    ApplicationIconProvider()
-        : QQuickImageProvider(QQuickImageProvider::Pixmap)
-    {
-    }
+    using QQuickPaintedItem::QQuickPaintedItem;
 
-    QPixmap requestPixmap(const QString&, QSize* size, const QSize& requestedSize) override
+    void paint(QPainter* painter) override
     {
-        const QSize wanted = requestedSize.isValid() ? requestedSize : QSize(NoBatteryView::iconSize, NoBatteryView::iconSize);
-        const QPixmap icon = QGuiApplication::windowIcon().pixmap(wanted);
-        if (size)
-            *size = icon.size();
-        return icon;
+        QGuiApplication::windowIcon().paint(painter, boundingRect().toAlignedRect());
     }
 };
 
@@ -41,7 +36,8 @@ NoBatteryScreen::NoBatteryScreen(NoBatteryView* view, QWindow* parent)
     setTitle(QStringLiteral("Quillmere"));
     setResizeMode(QQuickView::SizeViewToRootObject);
     setColor(QGuiApplication::palette().color(QPalette::Window));
-    engine()->addImageProvider(QStringLiteral("application-icon"), new ApplicationIconProvider);
+    static const int registered = qmlRegisterType<ApplicationIcon>("Quillmere", 1, 0, "ApplicationIcon");
+    Q_UNUSED(registered);
     rootContext()->setContextProperty(QStringLiteral("view"), view);
     setSource(QUrl(QStringLiteral("qrc:/qml/NoBatteryView.qml")));
     for (const QQmlError& error : errors())

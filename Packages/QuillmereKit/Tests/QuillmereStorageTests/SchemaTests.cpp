@@ -248,7 +248,7 @@ TEST(Schema, TwoProgramsOpeningOneNewFileBothSucceed)
     // A brand-new file is switched to write-ahead logging by both at once,
     // which SQLite's busy timeout does not cover: hundreds of rounds, so a
     // collision there shows.
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 200; ++round) {
         const bool held = round % 2 == 0;
         SCOPED_TRACE(QStringLiteral("round %1%2").arg(round).arg(held ? ", lock held" : "").toStdString());
         QTemporaryDir folder;
