@@ -10,7 +10,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each phase says how long it took, so a slow run shows where the time went.
+started=$SECONDS
+phase() {
+    echo "== $1: $((SECONDS - started)) s"
+    started=$SECONDS
+}
+
 ./scripts/setup-debian.sh
+phase "packages"
 
 jobs=$(nproc)
 
@@ -25,10 +33,13 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DQUILLMERE_SANITIZE=ON
+phase "configure"
 cmake --build build/ci --parallel "$jobs"
+phase "build ($jobs jobs)"
 
 # The programs talk over the D-Bus session bus: give the tests one of their own.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp" \
     dbus-run-session -- ctest --test-dir build/ci --output-on-failure --parallel "$jobs" --timeout 300
+phase "tests"
