@@ -4,6 +4,7 @@
 #include "AgentService.h"
 #include "AppDelegate.h"
 #include "AppModel.h"
+#include "DashboardSchemeHandler.h"
 #include "QtDesktop.h"
 #include "Scenes.h"
 #include "SingleInstance.h"
@@ -78,6 +79,10 @@ int runQuillmere(int& argc, char** argv)
         return unregisterAgent();
     }
 
+    // The web engine learns the dashboard's scheme before the application
+    // exists; Qt Quick views and the web engine share one graphics context.
+    DashboardSchemeHandler::registerScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quillmere"));
     QGuiApplication::setDesktopFileName(Identity::bundleID);

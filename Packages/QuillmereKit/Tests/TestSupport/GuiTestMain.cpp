@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef QUILLMERE_DASHBOARD_SCHEME
+#include "DashboardSchemeHandler.h"
+#endif
+
 // The views' tests need a widgets application: windows, pictures and fonts.
 // They draw off screen, so they run alike with or without a display.
 int main(int argc, char** argv)
@@ -9,6 +13,12 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef QUILLMERE_DASHBOARD_SCHEME
+    // The web engine learns its schemes before the application exists.
+    quillmere::DashboardSchemeHandler::registerScheme();
+#endif
+    // Qt Quick views and the web engine share one graphics context.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }
