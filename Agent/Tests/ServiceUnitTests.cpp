@@ -1,3 +1,4 @@
+#include "Platform/ServiceManagement/SystemdUnit.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
@@ -31,7 +32,39 @@ Ran runIn(const QString& folder, const QString& program, const QStringList& argu
             process.readAllStandardError()};
 }
 
+// The lines of a unit that say when systemd starts the program again.
+QStringList restartPolicy(const QString& unit)
+{
+    QStringList lines;
+    for (const QString& line : unit.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("Restart")) || line.startsWith(QStringLiteral("StartLimit")))
+            lines << line;
+    }
+    return lines;
+}
+
 } // namespace
+
+// The installer script and the application both write the agent's unit: the
+// agent's exits mean the same to systemd whichever of the two wrote it.
+TEST(ServiceUnit, TheInstallerAndTheApplicationRestartTheAgentAlike)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
+    const QString bundle = QFileInfo(QStringLiteral(QUILLMERE_AGENT)).absolutePath() + QStringLiteral("/../..");
+    const Ran installed = runIn(work.path(), test::sourcePath(QStringLiteral("scripts/install-agent-service.sh")),
+                                {QStringLiteral("--write-only"), bundle}, environment);
+    ASSERT_EQ(installed.status, 0) << installed.err.toStdString();
+    const QStringList fromScript
+        = restartPolicy(QString::fromUtf8(test::readFile(QString::fromUtf8(installed.out.trimmed()))));
+
+    const QStringList fromApplication = restartPolicy(
+        SystemdUnit {QStringLiteral("agent"), QStringLiteral(QUILLMERE_AGENT), true, {}}.text());
+    EXPECT_EQ(fromApplication, fromScript);
+    EXPECT_TRUE(fromScript.contains(QStringLiteral("RestartPreventExitStatus=3"))) << fromScript.join(' ').toStdString();
+}
 
 // A bundle whose path holds a space, a "%" and a "$", named relative to where
 // the installer is called from, gives a unit that systemd reads as meant.

@@ -49,9 +49,16 @@ QString SystemdUnit::text() const
     refuseControlCharacters(description);
     QString out;
     out += QStringLiteral("[Unit]\nDescription=") + QString(description).replace(QLatin1Char('%'), QStringLiteral("%%"))
-         + QStringLiteral("\n\n[Service]\nExecStart=") + SystemdQuoting::commandWord(program) + QLatin1Char('\n');
+         + QLatin1Char('\n');
+    // A program that fails at start (status 1) is started again a few times,
+    // then left failed rather than restarted every few seconds forever.
     if (restartAlways)
-        out += QStringLiteral("Restart=always\nRestartSec=5\n");
+        out += QStringLiteral("StartLimitIntervalSec=300\nStartLimitBurst=5\n");
+    out += QStringLiteral("\n[Service]\nExecStart=") + SystemdQuoting::commandWord(program) + QLatin1Char('\n');
+    // A replaced program (status 0) and one its watchdog ended (status 2)
+    // come back at once; a second one on the same container (status 3) does not.
+    if (restartAlways)
+        out += QStringLiteral("Restart=always\nRestartSec=1\nRestartPreventExitStatus=3\n");
     for (const auto& [name, value] : environment)
         out += QStringLiteral("Environment=") + SystemdQuoting::assignment(name, value) + QLatin1Char('\n');
     out += QStringLiteral("\n[Install]\nWantedBy=default.target\n");

@@ -15,7 +15,8 @@ namespace quillmere {
 struct SystemdUnit {
     QString description;
     QString program;
-    // Started again whenever it exits, for whatever reason.
+    // Started again whenever it exits, but for a second instance (status 3)
+    // and, after five failed starts in five minutes, not at all.
     bool restartAlways = true;
     QList<QPair<QString, QString>> environment;
 
