@@ -6,6 +6,7 @@
 #include "AppModel.h"
 #include "DashboardSchemeHandler.h"
 #include "QtDesktop.h"
+#include "ThemeIcons.h"
 #include "Scenes.h"
 #include "SingleInstance.h"
 
@@ -68,6 +69,21 @@ std::unique_ptr<AppModel> makeModel(std::shared_ptr<NotificationCenter> notifica
                     });
 }
 
+// The desktop's entries name the icon by the bundle identifier: the user's
+// icon theme gets the bundle's icon whenever it lacks it or holds older art.
+// Only from an installed location, as with the login item: a start from a
+// build folder leaves the user's theme alone.
+void installThemeIcons(const Bundle& bundle)
+{
+    if (!AppModel::isInstalledLocation(bundle.bundlePath(), QDir::homePath()))
+        return;
+    const QIcon icon = QtDesktop::bundleIcon(bundle);
+    const QStringList written =
+        ThemeIcons::forUser(Identity::bundleID).install([&icon](int size) { return icon.pixmap(QSize(size, size), 1.0).toImage(); });
+    if (!written.isEmpty())
+        qCInfo(appLog(), "Icon theme: wrote %s", qUtf8Printable(written.join(QStringLiteral(", "))));
+}
+
 } // namespace
 
 int runQuillmere(int& argc, char** argv)
@@ -104,6 +120,9 @@ int runQuillmere(int& argc, char** argv)
         break;
     }
 
+    // Every window shows the bundle's icon until the model applies the style chosen.
+    QGuiApplication::setWindowIcon(QtDesktop::bundleIcon(Bundle::main()));
+
     const SystemRoot root = SystemRoot::fromEnvironment();
     auto notifications = std::make_shared<DBusNotificationCenter>(root);
     auto desktop = std::make_shared<QtDesktop>(Bundle::main());
@@ -118,6 +137,8 @@ int runQuillmere(int& argc, char** argv)
     if (!delegate.delivering())
         scenes.open(Scenes::Scene::dashboard);
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    if (!delegate.delivering())
+        QTimer::singleShot(0, &delegate, [] { installThemeIcons(Bundle::main()); });
     return QCoreApplication::exec();
 }
 
