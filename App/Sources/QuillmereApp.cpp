@@ -11,6 +11,7 @@
 #include "SingleInstance.h"
 
 #include "Platform/Bundle/Bundle.h"
+#include "Shared/BatteryCell.h"
 #include "Platform/Notify/DBusNotificationCenter.h"
 #include "Platform/UserNotifications/DBusUserNotificationCenter.h"
 #include "QuillmereCore/Identity.h"
@@ -122,6 +123,8 @@ int runQuillmere(int& argc, char** argv)
 
     // Every window shows the bundle's icon until the model applies the style chosen.
     QGuiApplication::setWindowIcon(QtDesktop::bundleIcon(Bundle::main()));
+    // The views' own drawn types.
+    BatteryCell::registerType();
 
     const SystemRoot root = SystemRoot::fromEnvironment();
     auto notifications = std::make_shared<DBusNotificationCenter>(root);
