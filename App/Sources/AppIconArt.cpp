@@ -28,7 +28,7 @@ QColor artColour(QRgb rgb, float alpha = 1.0F)
     return QColor::fromRgbF(float(qRed(rgb)) / 255.0F, float(qGreen(rgb)) / 255.0F, float(qBlue(rgb)) / 255.0F, alpha);
 }
 
-AppIconPalette palette(AppIconStyle style)
+AppIconPalette appIconPalette(AppIconStyle style)
 {
     switch (style) {
     case AppIconStyle::classic:
@@ -56,7 +56,7 @@ AppIconPalette palette(AppIconStyle style)
                 artColour(0x1FBF8F), artColour(0x1A9BC4), artColour(0xFF9F43), artColour(0xF2603A),
                 artColour(0xF2893A, 0.85F)};
     }
-    return palette(AppIconStyle::classic);
+    return appIconPalette(AppIconStyle::classic);
 }
 
 // A gradient across a shape's bounds at an angle (0° left to right, 90°
@@ -84,7 +84,7 @@ QPainterPath roundedArtRect(const QRectF& rect, qreal radius)
 
 void AppIconArt::draw(QPainter& painter, AppIconStyle style, const QRectF& target)
 {
-    const AppIconPalette colours = palette(style);
+    const AppIconPalette colours = appIconPalette(style);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     // The drawing's own space: 1024 units a side, y growing upwards.

@@ -27,7 +27,7 @@ constexpr qreal menuBarGlyphHeight = 8;
 const QColor menuBarOutlineInk = QColor::fromRgbF(0, 0, 0, 0.45F);
 
 // Halves away from zero, as the bar and the symbol snap to half points.
-qreal toHalfPoints(qreal value)
+qreal menuBarHalfPoints(qreal value)
 {
     return std::round(value * 2) / 2;
 }
@@ -145,8 +145,8 @@ QImage MenuBarIcon::image(int charge, PowerMode mode, qreal devicePixelRatio)
     // half points (worked out with y growing upwards, as the ink is measured).
     const qreal scale = menuBarGlyphHeight / symbol->ink.height();
     const QSizeF drawn = symbol->size * scale;
-    const qreal left = toHalfPoints(menuBarBodyCentre.x() - symbol->ink.center().x() * scale);
-    const qreal bottom = toHalfPoints(menuBarBodyCentre.y() - symbol->ink.center().y() * scale);
+    const qreal left = menuBarHalfPoints(menuBarBodyCentre.x() - symbol->ink.center().x() * scale);
+    const qreal bottom = menuBarHalfPoints(menuBarBodyCentre.y() - symbol->ink.center().y() * scale);
     const QRectF target(left, pointSize.height() - bottom - drawn.height(), drawn.width(), drawn.height());
 
     QSvgRenderer renderer(symbol->picture);

@@ -39,8 +39,12 @@ QStringList ThemeIcons::install(const std::function<QImage(int size)>& art) cons
         if (!present.isNull() && present.convertToFormat(QImage::Format_ARGB32) == wanted)
             continue;
         const QString folder = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            qCCritical(appLog(), "Cannot write the icon %s: cannot create %s", qUtf8Printable(path), qUtf8Printable(folder));
+            continue;
+        }
         QSaveFile out(path);
-        if (!QDir().mkpath(folder) || !out.open(QIODevice::WriteOnly) || !wanted.save(&out, "PNG") || !out.commit()) {
+        if (!out.open(QIODevice::WriteOnly) || !wanted.save(&out, "PNG") || !out.commit()) {
             qCCritical(appLog(), "Cannot write the icon %s: %s", qUtf8Printable(path), qUtf8Printable(out.errorString()));
             continue;
         }
