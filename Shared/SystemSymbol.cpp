@@ -14,12 +14,6 @@ QString SystemSymbol::resourcePath(const QString& name)
     return QStringLiteral(":/qml/symbols/") + name + QStringLiteral(".svg");
 }
 
-QSizeF SystemSymbol::size(const QString& name)
-{
-    const QSvgRenderer picture(resourcePath(name));
-    return picture.isValid() ? QSizeF(picture.defaultSize()) : QSizeF();
-}
-
 QRectF SystemSymbol::fitted(const QSizeF& symbol, const QRectF& box)
 {
     if (symbol.isEmpty())

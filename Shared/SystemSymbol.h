@@ -13,9 +13,6 @@ namespace quillmere::SystemSymbol {
 // show it: ":/qml/symbols/<name>.svg" (QML reads it as "qrc:/qml/symbols/…").
 QString resourcePath(const QString& name);
 
-// The size of a symbol's picture in points; empty when there is no such symbol.
-QSizeF size(const QString& name);
-
 // The part of `box` the symbol takes: its picture's proportions kept, centred.
 QRectF fitted(const QSizeF& symbol, const QRectF& box);
 
