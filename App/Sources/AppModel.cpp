@@ -1,5 +1,6 @@
 #include "AppModel.h"
 #include "AppLog.h"
+#include "AppIconArt.h"
 
 #include "QuillmereCore/AtomicFile.h"
 #include "QuillmereCore/Logger.h"
@@ -143,8 +144,7 @@ void AppModel::applyAppIcon()
         m_surroundings.desktop->setApplicationIcon(std::nullopt);
         return;
     }
-    qCDebug(appLog(), "The art of the %s icon style is not drawn yet: the icon stays as it is",
-            qUtf8Printable(rawWord(m_settings.appIconStyle)));
+    m_surroundings.desktop->setApplicationIcon(AppIconArt::image(m_settings.appIconStyle));
 }
 
 void AppModel::applyAppearance()

@@ -2,7 +2,7 @@
 
 #include "QuillmereCore/Settings.h"
 
-#include <QImage>
+#include <QIcon>
 
 #include <optional>
 
@@ -28,7 +28,7 @@ public:
     virtual void activate() = 0;
     // The icon of every window and of the taskbar entry; none restores the
     // bundle's own icon.
-    virtual void setApplicationIcon(const std::optional<QImage>& image) = 0;
+    virtual void setApplicationIcon(const std::optional<QIcon>& icon) = 0;
     virtual void setAppearance(AppAppearance appearance) = 0;
 };
 

@@ -1,10 +1,10 @@
 #include "IconTile.h"
 
 #include "QuillmereCore/Logger.h"
+#include "Shared/SystemSymbol.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgRenderer>
 #include <QtMath>
 
 namespace quillmere {
@@ -21,11 +21,6 @@ QColor blended(const QColor& from, const QColor& to, float fraction)
     const auto mix = [fraction](float a, float b) { return a + (b - a) * fraction; };
     return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
                             mix(from.blueF(), to.blueF()), 1.0F);
-}
-
-QString symbolPath(const QString& symbol)
-{
-    return QStringLiteral(":/qml/") + symbol + QStringLiteral(".svg");
 }
 
 } // namespace
@@ -119,24 +114,9 @@ void IconTile::draw(QPainter& painter, const QString& symbol, Tone tone, qreal s
     painter.fillPath(tile, fill(tone, size));
 
     if (!symbol.isEmpty()) {
-        QSvgRenderer picture(symbolPath(symbol));
-        if (!picture.isValid()) {
-            qCWarning(Logger::quillmere(LogCategory::app), "No picture for the symbol %s", qUtf8Printable(symbol));
-        } else {
-            // The symbol fills a square of its point size, centred, in white.
-            const qreal side = symbolPointSize(size, scale);
-            const QRectF box((size - side) / 2, (size - side) / 2, side, side);
-            const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-            QImage mask(QSize(qCeil(side * ratio), qCeil(side * ratio)), QImage::Format_ARGB32_Premultiplied);
-            mask.fill(Qt::transparent);
-            {
-                QPainter maskPainter(&mask);
-                picture.render(&maskPainter, QRectF(QPointF(0, 0), QSizeF(mask.size())));
-                maskPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-                maskPainter.fillRect(mask.rect(), Qt::white);
-            }
-            painter.drawImage(box, mask);
-        }
+        // The symbol fills a square of its point size, centred, in white.
+        const qreal side = symbolPointSize(size, scale);
+        SystemSymbol::draw(painter, symbol, QRectF((size - side) / 2, (size - side) / 2, side, side), Qt::white);
     }
     painter.restore();
 }

@@ -13,7 +13,7 @@ namespace quillmere {
 
 // The small rounded square with a white symbol on a two-stop gradient that
 // marks rows and sections. In QML: IconTile { symbol: "moon.fill"; tone: "indigo"; size: 16; symbolScale: 1 }.
-// Symbols are the SVG pictures named "<symbol>.svg" among the views' resources.
+// Symbols are the pictures of SystemSymbol.
 class IconTile : public QQuickPaintedItem {
     Q_OBJECT
     Q_PROPERTY(QString symbol READ symbol WRITE setSymbol NOTIFY changed)

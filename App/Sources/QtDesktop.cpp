@@ -1,5 +1,7 @@
 #include "QtDesktop.h"
 
+#include "AppIconArt.h"
+
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -104,15 +106,15 @@ QString QtDesktop::bundleIconFile(const Bundle& bundle)
     return {};
 }
 
-void QtDesktop::setApplicationIcon(const std::optional<QImage>& image)
+QIcon QtDesktop::bundleIcon(const Bundle& bundle)
 {
-    if (image) {
-        QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(*image)));
-        return;
-    }
-    const QString file = bundleIconFile(m_bundle);
-    // Without an icon of the bundle's own, the desktop shows its entry's icon.
-    QGuiApplication::setWindowIcon(file.isEmpty() ? QIcon() : QIcon(file));
+    const QString file = bundleIconFile(bundle);
+    return file.isEmpty() ? AppIconArt::image(AppIconStyle::classic) : QIcon(file);
+}
+
+void QtDesktop::setApplicationIcon(const std::optional<QIcon>& icon)
+{
+    QGuiApplication::setWindowIcon(icon ? *icon : bundleIcon(m_bundle));
 }
 
 void QtDesktop::setAppearance(AppAppearance appearance)

@@ -22,13 +22,16 @@ public:
     ActivationPolicy activationPolicy() const override { return m_policy; }
     void setActivationPolicy(ActivationPolicy policy) override { m_policy = policy; }
     void activate() override;
-    void setApplicationIcon(const std::optional<QImage>& image) override;
+    void setApplicationIcon(const std::optional<QIcon>& icon) override;
     void setAppearance(AppAppearance appearance) override;
 
     // The icon file the bundle's Info.plist names under "CFBundleIconFile" in
     // its resources folder (".png" or ".svg" added when the name has no
     // extension); empty when it names none or the file is missing.
     static QString bundleIconFile(const Bundle& bundle);
+    // The bundle's own icon: its icon file, or the classic art drawn when it
+    // ships none.
+    static QIcon bundleIcon(const Bundle& bundle);
 
 private:
     Bundle m_bundle;

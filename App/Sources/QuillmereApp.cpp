@@ -6,10 +6,12 @@
 #include "AppModel.h"
 #include "DashboardSchemeHandler.h"
 #include "QtDesktop.h"
+#include "ThemeIcons.h"
 #include "Scenes.h"
 #include "SingleInstance.h"
 
 #include "Platform/Bundle/Bundle.h"
+#include "Shared/BatteryCell.h"
 #include "Platform/Notify/DBusNotificationCenter.h"
 #include "Platform/UserNotifications/DBusUserNotificationCenter.h"
 #include "QuillmereCore/Identity.h"
@@ -68,6 +70,21 @@ std::unique_ptr<AppModel> makeModel(std::shared_ptr<NotificationCenter> notifica
                     });
 }
 
+// The desktop's entries name the icon by the bundle identifier: the user's
+// icon theme gets the bundle's icon whenever it lacks it or holds older art.
+// Only from an installed location, as with the login item: a start from a
+// build folder leaves the user's theme alone.
+void installThemeIcons(const Bundle& bundle)
+{
+    if (!AppModel::isInstalledLocation(bundle.bundlePath(), QDir::homePath()))
+        return;
+    const QIcon icon = QtDesktop::bundleIcon(bundle);
+    const QStringList written =
+        ThemeIcons::forUser(Identity::bundleID).install([&icon](int size) { return icon.pixmap(QSize(size, size), 1.0).toImage(); });
+    if (!written.isEmpty())
+        qCInfo(appLog(), "Icon theme: wrote %s", qUtf8Printable(written.join(QStringLiteral(", "))));
+}
+
 } // namespace
 
 int runQuillmere(int& argc, char** argv)
@@ -104,6 +121,11 @@ int runQuillmere(int& argc, char** argv)
         break;
     }
 
+    // Every window shows the bundle's icon until the model applies the style chosen.
+    QGuiApplication::setWindowIcon(QtDesktop::bundleIcon(Bundle::main()));
+    // The views' own drawn types.
+    BatteryCell::registerType();
+
     const SystemRoot root = SystemRoot::fromEnvironment();
     auto notifications = std::make_shared<DBusNotificationCenter>(root);
     auto desktop = std::make_shared<QtDesktop>(Bundle::main());
@@ -118,6 +140,8 @@ int runQuillmere(int& argc, char** argv)
     if (!delegate.delivering())
         scenes.open(Scenes::Scene::dashboard);
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    if (!delegate.delivering())
+        QTimer::singleShot(0, &delegate, [] { installThemeIcons(Bundle::main()); });
     return QCoreApplication::exec();
 }
 

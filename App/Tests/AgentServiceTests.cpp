@@ -214,4 +214,13 @@ TEST(AutostartLoginItem, StatusFollowsTheEntry)
     EXPECT_EQ(item.status(), ServiceStatus::notRegistered);
     item.unregisterItem();
     EXPECT_FALSE(QFileInfo::exists(item.entryFile()));
+    EXPECT_FALSE(entry.contains("Icon=")) << entry.toStdString();
+
+    // With an icon name, the entry shows the icon the theme holds under it.
+    const AutostartLoginItem named(home.filePath(QStringLiteral("autostart/named.desktop")), QStringLiteral("Quillmere"),
+                                   QStringLiteral("/opt/Q.app/Contents/MacOS/Quillmere"),
+                                   QStringLiteral("app.quillmere.Quillmere"));
+    named.registerItem();
+    EXPECT_TRUE(test::readFile(named.entryFile()).contains("\nIcon=app.quillmere.Quillmere\n"));
+    EXPECT_EQ(named.status(), ServiceStatus::enabled);
 }

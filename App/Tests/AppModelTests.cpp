@@ -1,5 +1,6 @@
 #include "LoopbackNotificationCenter.h"
 
+#include "AppIconArt.h"
 #include "AppModel.h"
 
 #include "QuillmereCore/Signal.h"
@@ -26,9 +27,18 @@ public:
         calls << (p == ActivationPolicy::regular ? QStringLiteral("regular") : QStringLiteral("accessory"));
     }
     void activate() override { calls << QStringLiteral("activate"); }
-    void setApplicationIcon(const std::optional<QImage>& image) override
+    void setApplicationIcon(const std::optional<QIcon>& icon) override
     {
-        calls << (image ? QStringLiteral("icon drawn") : QStringLiteral("bundle icon"));
+        if (!icon) {
+            calls << QStringLiteral("bundle icon");
+            return;
+        }
+        // Which style's art the icon draws.
+        const QImage drawn = icon->pixmap(QSize(64, 64), 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (const AppIconStyle style : allAppIconStyles) {
+            if (drawn == AppIconArt::render(style, 64))
+                calls << QStringLiteral("icon drawn ") + rawWord(style);
+        }
     }
     void setAppearance(AppAppearance appearance) override { calls << QStringLiteral("look ") + rawWord(appearance); }
 
@@ -228,14 +238,15 @@ TEST(AppModel, TheTaskbarPresenceFollowsTheSettingAndTheOpenWindows)
                                                    QStringLiteral("activate"), QStringLiteral("accessory")}));
 }
 
-TEST(AppModel, TheClassicIconIsTheBundlesAndOtherArtIsNotFaked)
+TEST(AppModel, TheClassicIconIsTheBundlesAndOtherStylesAreDrawn)
 {
     ModelFixture fixture;
     auto model = fixture.model();
     model->update([](Settings& s) { s.appIconStyle = AppIconStyle::aurora; });
-    EXPECT_TRUE(fixture.desktop->calls.isEmpty());
+    model->update([](Settings& s) { s.appIconStyle = AppIconStyle::pearl; });
     model->update([](Settings& s) { s.appIconStyle = AppIconStyle::classic; });
-    EXPECT_EQ(fixture.desktop->calls, QStringList {QStringLiteral("bundle icon")});
+    EXPECT_EQ(fixture.desktop->calls, QStringList({QStringLiteral("icon drawn aurora"), QStringLiteral("icon drawn pearl"),
+                                                   QStringLiteral("bundle icon")}));
 }
 
 TEST(AppModel, InstalledLocations)

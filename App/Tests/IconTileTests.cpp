@@ -1,5 +1,7 @@
 #include "IconTile.h"
 
+#include "TestSupport/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 using namespace quillmere;
@@ -61,4 +63,25 @@ TEST(IconTile, DrawnTileHasRoundCornersAndItsGradient)
     expectNear(tile.pixelColor(28, 1), IconTile::top(IconTile::Tone::orange), 3);
     expectNear(tile.pixelColor(28, 54), IconTile::bottom(IconTile::Tone::orange), 3);
     EXPECT_EQ(tile.pixelColor(28, 28).alpha(), 255);
+}
+
+TEST(IconTile, SymbolIsDrawnWhiteInTheMiddleAndAMissingOneIsLogged)
+{
+    const auto whiteIn = [](const QImage& tile, const QRect& area) {
+        int white = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                white += tile.pixelColor(x, y).lightness() > 245 ? 1 : 0;
+        }
+        return white;
+    };
+    // A 28-point tile at two pixels a point: the symbol fills the middle 14 points.
+    const QImage bolt = IconTile::image(QStringLiteral("bolt.fill"), IconTile::Tone::green, 28, 1, 2);
+    EXPECT_GT(whiteIn(bolt, QRect(14, 14, 28, 28)), 100);
+    EXPECT_EQ(whiteIn(bolt, QRect(0, 0, 56, 12)), 0);
+
+    test::LogCapture log;
+    const QImage missing = IconTile::image(QStringLiteral("no.such.symbol"), IconTile::Tone::green, 28, 1, 2);
+    EXPECT_EQ(missing, IconTile::image(QString(), IconTile::Tone::green, 28, 1, 2));
+    EXPECT_EQ(log.messages().filter(QStringLiteral("No picture for the symbol no.such.symbol")).size(), 1);
 }

@@ -1,18 +1,10 @@
 #include "Platform/AppGroup/AppGroupContainers.h"
+#include "Platform/XdgPaths/XdgPaths.h"
 
 #include <QDir>
 
 namespace quillmere {
 namespace {
-
-QString dataHomeFromEnvironment()
-{
-    const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
-    // Relative values are invalid for XDG variables and must be ignored.
-    if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
-        return configured;
-    return QDir::homePath() + QStringLiteral("/.local/share");
-}
 
 // A group name becomes one folder name: it may not reach anywhere else.
 bool isPlainGroupName(const QString& group)
@@ -25,7 +17,7 @@ bool isPlainGroupName(const QString& group)
 
 AppGroupContainers AppGroupContainers::forEntitlements(QStringList entitledGroups)
 {
-    return AppGroupContainers(std::move(entitledGroups), dataHomeFromEnvironment());
+    return AppGroupContainers(std::move(entitledGroups), XdgPaths::dataHome());
 }
 
 AppGroupContainers::AppGroupContainers(QStringList entitledGroups, QString dataHome)

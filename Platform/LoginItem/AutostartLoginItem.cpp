@@ -54,17 +54,18 @@ QString DesktopEntryQuoting::execArgument(const QString& argument)
     return quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
 }
 
-AutostartLoginItem::AutostartLoginItem(QString entryFile, QString name, QString executable)
+AutostartLoginItem::AutostartLoginItem(QString entryFile, QString name, QString executable, QString iconName)
     : m_entryFile(std::move(entryFile))
     , m_name(std::move(name))
     , m_executable(std::move(executable))
+    , m_iconName(std::move(iconName))
 {
 }
 
 AutostartLoginItem AutostartLoginItem::forMainBundle(const QString& bundleIdentifier, const QString& name)
 {
     return AutostartLoginItem(XdgPaths::configHome() + QStringLiteral("/autostart/") + bundleIdentifier + QStringLiteral(".desktop"),
-                              name, Bundle::main().executablePath());
+                              name, Bundle::main().executablePath(), bundleIdentifier);
 }
 
 ServiceStatus AutostartLoginItem::status() const
@@ -84,9 +85,11 @@ void AutostartLoginItem::registerItem() const
     if (!m_executable.startsWith(QLatin1Char('/')))
         throw ServiceManagementError("No executable to start at login");
     refuseControlCharacters(m_name);
+    refuseControlCharacters(m_iconName);
+    const QString icon = m_iconName.isEmpty() ? QString() : QStringLiteral("Icon=") + m_iconName + QLatin1Char('\n');
     const QByteArray text = (QStringLiteral("[Desktop Entry]\nType=Application\nName=") + m_name
                              + QStringLiteral("\nExec=") + DesktopEntryQuoting::execArgument(m_executable)
-                             + QStringLiteral("\nX-GNOME-Autostart-enabled=true\n"))
+                             + QLatin1Char('\n') + icon + QStringLiteral("X-GNOME-Autostart-enabled=true\n"))
                                 .toUtf8();
     const QString folder = QFileInfo(m_entryFile).absolutePath();
     if (!QDir().mkpath(folder))

@@ -11,7 +11,8 @@ namespace quillmere {
 // executable when the user's session begins.
 class AutostartLoginItem {
 public:
-    AutostartLoginItem(QString entryFile, QString name, QString executable);
+    // iconName, when given, is the entry's icon in the user's icon theme.
+    AutostartLoginItem(QString entryFile, QString name, QString executable, QString iconName = {});
     // The entry of the running program's bundle.
     static AutostartLoginItem forMainBundle(const QString& bundleIdentifier, const QString& name);
 
@@ -29,6 +30,7 @@ private:
     QString m_entryFile;
     QString m_name;
     QString m_executable;
+    QString m_iconName;
 };
 
 namespace DesktopEntryQuoting {

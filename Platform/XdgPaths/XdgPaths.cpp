@@ -12,4 +12,12 @@ QString XdgPaths::configHome()
     return QDir::homePath() + QStringLiteral("/.config");
 }
 
+QString XdgPaths::dataHome()
+{
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!data.isEmpty() && QDir::isAbsolutePath(data))
+        return data;
+    return QDir::homePath() + QStringLiteral("/.local/share");
+}
+
 } // namespace quillmere
