@@ -1,51 +1,18 @@
+#include "LiveFakes.h"
 #include "ModelFixture.h"
 
 #include "MenuLive.h"
-
-#include "QuillmereHardware/HardwareError.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 
 using namespace quillmere;
+using test::ManualLiveTimer;
 using test::ModelFixture;
+using test::QueuedBatterySource;
 
 namespace {
-
-// Fires only when the test says so.
-class ManualLiveTimer final : public LiveTimer {
-public:
-    void start(std::function<void()> fire) override { m_fire = std::move(fire); }
-    void stop() override { m_fire = nullptr; }
-    bool isActive() const override { return bool(m_fire); }
-    void fire() const
-    {
-        ASSERT_TRUE(m_fire);
-        m_fire();
-    }
-
-private:
-    std::function<void()> m_fire;
-};
-
-// Hands out the readings the test queues, the last one again and again; an
-// empty queue fails the read.
-class QueuedBatterySource final : public BatterySource {
-public:
-    BatteryReading read() const override
-    {
-        ++reads;
-        if (readings.empty())
-            throw HardwareError::invalidReading(QStringLiteral("no reading"));
-        const BatteryReading next = readings.front();
-        if (readings.size() > 1)
-            readings.pop_front();
-        return next;
-    }
-    mutable std::deque<BatteryReading> readings;
-    mutable int reads = 0;
-};
 
 BatteryReading onBattery(int charge)
 {
