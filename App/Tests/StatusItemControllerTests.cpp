@@ -275,6 +275,27 @@ TEST(StatusItemController, AClickOpensAndClosesThePopupAndTheLiveFiguresRunOnlyW
     EXPECT_FALSE(tray.controller->live().charge());
 }
 
+// The click on the item that takes the focus from the open popup closes it;
+// it does not open it again.
+TEST(StatusItemController, TheClickThatTookTheFocusDoesNotReopen)
+{
+    TrayFixture tray;
+    tray.publish(85);
+    tray.click();
+    PopoverWindow& popup = tray.controller->popover();
+    ASSERT_TRUE(test::waitUntil([&] { return popup.isActive(); }));
+
+    QWindow elsewhere;
+    elsewhere.show();
+    elsewhere.requestActivate();
+    ASSERT_TRUE(test::waitUntil([&] { return !popup.isShown(); }));
+    EXPECT_FALSE(tray.timer->isActive());
+    tray.click();
+    test::processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(popup.isShown());
+    EXPECT_FALSE(tray.timer->isActive());
+}
+
 TEST(StatusItemController, LeavingTheTrayClosesThePopupAndRemovesTheItem)
 {
     TrayFixture tray;
