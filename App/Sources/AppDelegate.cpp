@@ -2,6 +2,7 @@
 #include "AppLog.h"
 
 #include "AgentService.h"
+#include "StatusItemController.h"
 
 #include "QuillmereCore/Logger.h"
 #include "QuillmereCore/SettingsStore.h"
@@ -89,7 +90,7 @@ void AppDelegate::applicationDidFinishLaunching()
     model.applyDockPolicy(nullptr);
     model.applyAppIcon();
     model.applyAppearance();
-    // The menu-bar item comes here.
+    m_statusItem = StatusItemController::forApplication(model, m_root);
     // The widget's timelines are reloaded here, then the widget refresher starts.
     deliverOnceWelcomed(delivery);
     observeSignals(delivery);

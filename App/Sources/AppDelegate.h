@@ -19,6 +19,7 @@ namespace quillmere {
 
 class NotificationCenter;
 class SignalObservation;
+class StatusItemController;
 class UserNotificationCenter;
 
 // Decides at launch what the application runs, and starts it: every service
@@ -72,6 +73,7 @@ private:
     std::optional<ProgramTelemetry> m_telemetry;
     std::unique_ptr<BootClockTimer> m_quitTimer;
     std::unique_ptr<AgentKeeper> m_agentKeeper;
+    std::unique_ptr<StatusItemController> m_statusItem;
     std::vector<std::unique_ptr<SignalObservation>> m_observations;
     bool m_followingWindows = false;
 };

@@ -320,6 +320,13 @@ QString condition(const std::vector<Pack>& packs)
     return good ? QStringLiteral("Good") : QString();
 }
 
+// A battery of the machine itself, not one that powers a device of its own.
+bool isLaptopBattery(const PowerSupplyClass& supplies, const QString& name)
+{
+    return supplies.text(name, QStringLiteral("type")) == QLatin1String("Battery")
+        && supplies.text(name, QStringLiteral("scope")) != QLatin1String("Device");
+}
+
 } // namespace
 
 std::optional<Health> health(const PowerSupplyClass& supplies)
@@ -338,13 +345,33 @@ std::optional<Health> health(const PowerSupplyClass& supplies)
 std::optional<std::int64_t> chargeStopThreshold(const PowerSupplyClass& supplies)
 {
     for (const QString& name : supplies.names()) {
-        if (supplies.text(name, QStringLiteral("type")) != QLatin1String("Battery")
-            || supplies.text(name, QStringLiteral("scope")) == QLatin1String("Device"))
+        if (!isLaptopBattery(supplies, name))
             continue;
         if (const auto threshold = supplies.number(name, QStringLiteral("charge_control_end_threshold")))
             return threshold;
     }
     return std::nullopt;
+}
+
+std::optional<PackLevel> firstPackLevel(const PowerSupplyClass& supplies)
+{
+    for (const QString& name : supplies.names()) {
+        if (!isLaptopBattery(supplies, name) || supplies.number(name, QStringLiteral("present")) == 0)
+            continue;
+        const Pack pack = readPack(supplies, name);
+        if (pack.now && pack.full)
+            return PackLevel {*pack.now, *pack.full};
+    }
+    return std::nullopt;
+}
+
+bool mainsOnline(const PowerSupplyClass& supplies)
+{
+    const QStringList names = supplies.names();
+    return std::any_of(names.cbegin(), names.cend(), [&](const QString& name) {
+        return supplies.text(name, QStringLiteral("type")) == QLatin1String("Mains")
+            && supplies.number(name, QStringLiteral("online")).value_or(0) > 0;
+    });
 }
 
 std::optional<QVariantMap> service(const PowerSupplyClass& supplies)

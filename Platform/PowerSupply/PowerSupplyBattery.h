@@ -45,4 +45,20 @@ std::optional<Health> health(const PowerSupplyClass& supplies);
 // holds no number.
 std::optional<std::int64_t> chargeStopThreshold(const PowerSupplyClass& supplies);
 
+// One pack's remaining and full charge, in the pack's own unit (µAh, or µWh
+// for a pack that counts energy).
+struct PackLevel {
+    std::int64_t now = 0;
+    std::int64_t full = 0;
+    friend bool operator==(const PackLevel&, const PackLevel&) = default;
+};
+
+// The first of the machine's packs (in the order of the supplies' names, a
+// device's own battery and a removed pack left out) that knows its remaining
+// charge and a full charge above 0; none without one.
+std::optional<PackLevel> firstPackLevel(const PowerSupplyClass& supplies);
+
+// Whether a supply of type "Mains" is online: the laptop is on its adapter.
+bool mainsOnline(const PowerSupplyClass& supplies);
+
 } // namespace quillmere::PowerSupplyBattery
