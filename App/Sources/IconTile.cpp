@@ -119,26 +119,31 @@ void IconTile::draw(QPainter& painter, const QString& symbol, Tone tone, qreal s
     painter.fillPath(tile, fill(tone, size));
 
     if (!symbol.isEmpty()) {
-        QSvgRenderer picture(symbolPath(symbol));
-        if (!picture.isValid()) {
-            qCWarning(Logger::quillmere(LogCategory::app), "No picture for the symbol %s", qUtf8Printable(symbol));
-        } else {
-            // The symbol fills a square of its point size, centred, in white.
-            const qreal side = symbolPointSize(size, scale);
-            const QRectF box((size - side) / 2, (size - side) / 2, side, side);
-            const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-            QImage mask(QSize(qCeil(side * ratio), qCeil(side * ratio)), QImage::Format_ARGB32_Premultiplied);
-            mask.fill(Qt::transparent);
-            {
-                QPainter maskPainter(&mask);
-                picture.render(&maskPainter, QRectF(QPointF(0, 0), QSizeF(mask.size())));
-                maskPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-                maskPainter.fillRect(mask.rect(), Qt::white);
-            }
-            painter.drawImage(box, mask);
-        }
+        // The symbol fills a square of its point size, centred, in white.
+        const qreal side = symbolPointSize(size, scale);
+        drawSymbol(painter, symbol, QRectF((size - side) / 2, (size - side) / 2, side, side), Qt::white);
     }
     painter.restore();
+}
+
+void IconTile::drawSymbol(QPainter& painter, const QString& symbol, const QRectF& box, const QColor& colour)
+{
+    QSvgRenderer picture(symbolPath(symbol));
+    if (!picture.isValid()) {
+        qCWarning(Logger::quillmere(LogCategory::app), "No picture for the symbol %s", qUtf8Printable(symbol));
+        return;
+    }
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    QImage mask(QSize(qCeil(box.width() * ratio), qCeil(box.height() * ratio)), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter maskPainter(&mask);
+        maskPainter.setRenderHint(QPainter::Antialiasing);
+        picture.render(&maskPainter, QRectF(QPointF(0, 0), QSizeF(mask.size())));
+        maskPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        maskPainter.fillRect(mask.rect(), colour);
+    }
+    painter.drawImage(box, mask);
 }
 
 QImage IconTile::image(const QString& symbol, Tone tone, qreal size, qreal scale, qreal devicePixelRatio)

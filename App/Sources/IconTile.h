@@ -46,6 +46,8 @@ public:
     // The tile drawn at `size` points, `devicePixelRatio` pixels a point.
     static QImage image(const QString& symbol, Tone tone, qreal size, qreal scale, qreal devicePixelRatio);
     static void draw(QPainter& painter, const QString& symbol, Tone tone, qreal size, qreal scale);
+    // The symbol's picture filling box, in one colour.
+    static void drawSymbol(QPainter& painter, const QString& symbol, const QRectF& box, const QColor& colour);
 
     QString symbol() const;
     void setSymbol(const QString& symbol);
