@@ -16,7 +16,7 @@ std::optional<double> easedHalfway(const std::optional<double>& previous, const 
 
 } // namespace
 
-std::optional<AdapterFigures> AdapterFigures::from(const CurrentReading& reading)
+std::optional<AdapterFigures> AdapterFigures::fromSnapshot(const CurrentReading& reading)
 {
     if (!reading.plugged || !reading.source)
         return std::nullopt;
@@ -30,7 +30,7 @@ std::optional<AdapterFigures> AdapterFigures::from(const CurrentReading& reading
                            fromThousandths(reading.batteryMW)};
 }
 
-std::optional<AdapterFigures> AdapterFigures::from(const BatteryReading& reading)
+std::optional<AdapterFigures> AdapterFigures::fromReading(const BatteryReading& reading)
 {
     if (!reading.isPluggedIn || !reading.power)
         return std::nullopt;

@@ -25,8 +25,8 @@ struct AdapterFigures {
     // None unless the reading was taken on the adapter and carries its record.
     // The user's nickname for the charger is not used: the tile names the
     // adapter as it names itself.
-    static std::optional<AdapterFigures> from(const CurrentReading& reading);
-    static std::optional<AdapterFigures> from(const BatteryReading& reading);
+    static std::optional<AdapterFigures> fromSnapshot(const CurrentReading& reading);
+    static std::optional<AdapterFigures> fromReading(const BatteryReading& reading);
 
     // The input current in mA, rounded half away from zero; absent without
     // both figures or without a positive voltage.

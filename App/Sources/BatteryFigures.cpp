@@ -4,15 +4,17 @@
 
 namespace quillmere {
 
-BatteryFigures::BatteryFigures(const CurrentReading& reading)
-    : nominalMAh(reading.nominalMAh ? reading.nominalMAh : reading.fullMAh)
-    , designMAh(reading.designMAh)
-    , cycles(reading.cycles)
-    , designCycles(reading.designCycles)
-    , volts(fromThousandths(reading.voltageMV))
-    , milliamps(reading.amperageMA)
-    , celsius(reading.temps.battery)
+BatteryFigures BatteryFigures::fromSnapshot(const CurrentReading& reading)
 {
+    BatteryFigures figures;
+    figures.nominalMAh = reading.nominalMAh ? reading.nominalMAh : reading.fullMAh;
+    figures.designMAh = reading.designMAh;
+    figures.cycles = reading.cycles;
+    figures.designCycles = reading.designCycles;
+    figures.volts = fromThousandths(reading.voltageMV);
+    figures.milliamps = reading.amperageMA;
+    figures.celsius = reading.temps.battery;
+    return figures;
 }
 
 BatteryFigures BatteryFigures::updated(const BatteryReading& reading) const

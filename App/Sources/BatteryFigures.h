@@ -21,9 +21,8 @@ struct BatteryFigures {
     std::optional<double> celsius;
     std::optional<std::int64_t> minutesToFull; // only live readings carry it
 
-    BatteryFigures() = default;
-    // The nominal capacity falls back to the full-charge capacity.
-    explicit BatteryFigures(const CurrentReading& reading);
+    // From the snapshot's reading: the nominal capacity, else the full-charge one.
+    static BatteryFigures fromSnapshot(const CurrentReading& reading);
 
     // These figures with the live reading's voltage, current and time to full
     // (absent or not) and its temperature when it has one.

@@ -213,7 +213,7 @@ BatteryFigures PopoverViewModel::battery() const
     if (m_liveBattery)
         return *m_liveBattery;
     const WidgetSnapshot* s = snapshot();
-    return s ? BatteryFigures(s->current) : BatteryFigures();
+    return s ? BatteryFigures::fromSnapshot(s->current) : BatteryFigures();
 }
 
 std::optional<AdapterFigures> PopoverViewModel::adapter() const
@@ -221,7 +221,7 @@ std::optional<AdapterFigures> PopoverViewModel::adapter() const
     if (m_liveAdapter)
         return m_liveAdapter;
     const WidgetSnapshot* s = snapshot();
-    return s ? AdapterFigures::from(s->current) : std::nullopt;
+    return s ? AdapterFigures::fromSnapshot(s->current) : std::nullopt;
 }
 
 PopoverViewModel::Tile PopoverViewModel::flowTile(const WidgetSnapshot& s) const

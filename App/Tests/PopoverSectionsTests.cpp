@@ -51,7 +51,7 @@ TEST(AdapterFigures, ComeOnlyFromAReadingOnTheAdapterWithItsRecord)
     plugged.source->nickname = QStringLiteral("Desk");
     plugged.systemMW = 12345;
     plugged.batteryMW = -500;
-    const std::optional<AdapterFigures> made = AdapterFigures::from(plugged);
+    const std::optional<AdapterFigures> made = AdapterFigures::fromSnapshot(plugged);
     ASSERT_TRUE(made);
     // The adapter's own name, never the user's nickname.
     EXPECT_EQ(made->name, QStringLiteral("96W USB-C Power Adapter"));
@@ -64,14 +64,14 @@ TEST(AdapterFigures, ComeOnlyFromAReadingOnTheAdapterWithItsRecord)
 
     CurrentReading unplugged = plugged;
     unplugged.plugged = false;
-    EXPECT_FALSE(AdapterFigures::from(unplugged)) << "a reading off the adapter still carrying a charger";
+    EXPECT_FALSE(AdapterFigures::fromSnapshot(unplugged)) << "a reading off the adapter still carrying a charger";
     CurrentReading noCharger = plugged;
     noCharger.source.reset();
-    EXPECT_FALSE(AdapterFigures::from(noCharger));
+    EXPECT_FALSE(AdapterFigures::fromSnapshot(noCharger));
 
     BatteryReading live;
     live.isPluggedIn = true;
-    EXPECT_FALSE(AdapterFigures::from(live)) << "plugged in without a power source";
+    EXPECT_FALSE(AdapterFigures::fromReading(live)) << "plugged in without a power source";
     PowerSource power;
     power.name = QStringLiteral("Charger");
     power.inputMilliwatts = 30000;
@@ -80,15 +80,15 @@ TEST(AdapterFigures, ComeOnlyFromAReadingOnTheAdapterWithItsRecord)
     live.power = power;
     live.voltageMV = 12000;
     live.amperageMA = 1250;
-    const std::optional<AdapterFigures> fromLive = AdapterFigures::from(live);
+    const std::optional<AdapterFigures> fromLive = AdapterFigures::fromReading(live);
     ASSERT_TRUE(fromLive);
     EXPECT_EQ(fromLive->port, QStringLiteral("USB-C"));
     EXPECT_EQ(fromLive->batteryWatts, 15.0);
     EXPECT_FALSE(fromLive->macWatts);
     live.power->port.reset();
-    EXPECT_FALSE(AdapterFigures::from(live)->port);
+    EXPECT_FALSE(AdapterFigures::fromReading(live)->port);
     live.isPluggedIn = false;
-    EXPECT_FALSE(AdapterFigures::from(live));
+    EXPECT_FALSE(AdapterFigures::fromReading(live));
 }
 
 TEST(AdapterFigures, MilliampsNeedBothFiguresAndAPositiveVoltage)
@@ -249,24 +249,24 @@ TEST(BatteryFigures, FromTheSnapshotAndUpdatedByALiveReading)
     reading.voltageMV = 12345;
     reading.amperageMA = -1234;
     reading.temps.battery = 31.5;
-    const BatteryFigures fromSnapshot(reading);
-    EXPECT_EQ(fromSnapshot.nominalMAh, 4500) << "the full-charge capacity stands in for the nominal one";
-    EXPECT_EQ(fromSnapshot.volts, 12.345);
-    EXPECT_EQ(fromSnapshot.milliamps, -1234);
-    EXPECT_EQ(fromSnapshot.celsius, 31.5);
-    EXPECT_FALSE(fromSnapshot.minutesToFull) << "only live readings carry it";
+    const BatteryFigures snapshotFigures = BatteryFigures::fromSnapshot(reading);
+    EXPECT_EQ(snapshotFigures.nominalMAh, 4500) << "the full-charge capacity stands in for the nominal one";
+    EXPECT_EQ(snapshotFigures.volts, 12.345);
+    EXPECT_EQ(snapshotFigures.milliamps, -1234);
+    EXPECT_EQ(snapshotFigures.celsius, 31.5);
+    EXPECT_FALSE(snapshotFigures.minutesToFull) << "only live readings carry it";
     reading.nominalMAh = 4400;
-    EXPECT_EQ(BatteryFigures(reading).nominalMAh, 4400);
+    EXPECT_EQ(BatteryFigures::fromSnapshot(reading).nominalMAh, 4400);
     reading.nominalMAh.reset();
     reading.fullMAh.reset();
-    EXPECT_FALSE(BatteryFigures(reading).nominalMAh);
+    EXPECT_FALSE(BatteryFigures::fromSnapshot(reading).nominalMAh);
 
     BatteryReading live;
     live.nominalMAh = 1;
     live.cycleCount = 1;
     live.amperageMA = 2000;
     live.minutesToFull = 42;
-    const BatteryFigures updated = fromSnapshot.updated(live);
+    const BatteryFigures updated = snapshotFigures.updated(live);
     EXPECT_EQ(updated.nominalMAh, 4500) << "capacities and cycles stay the agent's";
     EXPECT_EQ(updated.cycles, 412);
     EXPECT_FALSE(updated.volts) << "a live reading without a voltage shows none";
@@ -274,7 +274,7 @@ TEST(BatteryFigures, FromTheSnapshotAndUpdatedByALiveReading)
     EXPECT_EQ(updated.celsius, 31.5) << "a live reading without a temperature keeps the snapshot's";
     EXPECT_EQ(updated.minutesToFull, 42);
     live.temperature = 35.0;
-    EXPECT_EQ(fromSnapshot.updated(live).celsius, 35.0);
+    EXPECT_EQ(snapshotFigures.updated(live).celsius, 35.0);
 }
 
 TEST(BatterySection, RowsAndCapacity)

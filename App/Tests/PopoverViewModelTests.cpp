@@ -96,7 +96,7 @@ TEST(PopoverViewModel, LiveFiguresTakeOverTheSnapshotsFigures)
     AdapterFigures adapter;
     adapter.name = QStringLiteral("Live charger");
     adapter.inputWatts = 60.0;
-    BatteryFigures battery(heldAtLimit().current);
+    BatteryFigures battery = BatteryFigures::fromSnapshot(heldAtLimit().current);
     battery.minutesToFull = 42;
     fixture.view->setLiveFigures(80, adapter, battery, PowerMode::charging);
     EXPECT_EQ(fixture.view->stateText(), QStringLiteral("Charging"));
