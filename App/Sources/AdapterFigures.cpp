@@ -1,48 +1,71 @@
 #include "AdapterFigures.h"
 
+#include "MilliUnits.h"
+
+#include <cmath>
+
 namespace quillmere {
 namespace {
 
-std::optional<double> unitsOfThousandths(const std::optional<std::int64_t>& milli)
+std::optional<double> easedHalfway(const std::optional<double>& previous, const std::optional<double>& next)
 {
-    return milli ? std::optional<double>(double(*milli) / 1000.0) : std::nullopt;
-}
-
-std::optional<double> easedWatts(const std::optional<double>& next, const std::optional<double>& previous)
-{
-    if (!next || !previous)
+    if (!previous || !next)
         return next;
     return (*next - *previous) * 0.5 + *previous;
 }
 
 } // namespace
 
+std::optional<AdapterFigures> AdapterFigures::fromSnapshot(const CurrentReading& reading)
+{
+    if (!reading.plugged || !reading.source)
+        return std::nullopt;
+    const CurrentReading::Charger& charger = *reading.source;
+    return AdapterFigures {charger.name,
+                           charger.port,
+                           fromThousandths(charger.inputMW),
+                           fromThousandths(charger.inputMV),
+                           charger.watts,
+                           fromThousandths(reading.systemMW),
+                           fromThousandths(reading.batteryMW)};
+}
+
 std::optional<AdapterFigures> AdapterFigures::fromReading(const BatteryReading& reading)
 {
     if (!reading.isPluggedIn || !reading.power)
         return std::nullopt;
     const PowerSource& power = *reading.power;
-    AdapterFigures figures;
-    figures.name = power.name;
-    if (power.port)
-        figures.port = power.port->kind;
-    figures.inputWatts = unitsOfThousandths(power.inputMilliwatts);
-    figures.inputVolts = unitsOfThousandths(power.inputMV);
-    figures.ratedWatts = power.watts;
-    figures.macWatts = unitsOfThousandths(reading.systemMilliwatts);
-    figures.batteryWatts = unitsOfThousandths(reading.batteryMilliwatts());
-    return figures;
+    return AdapterFigures {power.name,
+                           power.port ? power.port->kind : std::nullopt,
+                           fromThousandths(power.inputMilliwatts),
+                           fromThousandths(power.inputMV),
+                           power.watts,
+                           fromThousandths(reading.systemMilliwatts),
+                           fromThousandths(reading.batteryMilliwatts())};
+}
+
+std::optional<std::int64_t> AdapterFigures::milliamps() const
+{
+    if (!inputWatts || !inputVolts || !(*inputVolts > 0))
+        return std::nullopt;
+    const double current = std::round(*inputWatts / *inputVolts * 1000.0);
+    // Beyond what an integer holds (a voltage of a few microvolts) there is no current to tell.
+    if (!std::isfinite(current) || std::abs(current) >= 9.2e18)
+        return std::nullopt;
+    return std::int64_t(current);
 }
 
 AdapterFigures AdapterFigures::eased(const std::optional<AdapterFigures>& previous) const
 {
     if (!previous)
         return *this;
-    AdapterFigures result = *this;
-    result.inputWatts = easedWatts(inputWatts, previous->inputWatts);
-    result.macWatts = easedWatts(macWatts, previous->macWatts);
-    result.batteryWatts = easedWatts(batteryWatts, previous->batteryWatts);
-    return result;
+    return AdapterFigures {name,
+                           port,
+                           easedHalfway(previous->inputWatts, inputWatts),
+                           inputVolts,
+                           ratedWatts,
+                           easedHalfway(previous->macWatts, macWatts),
+                           easedHalfway(previous->batteryWatts, batteryWatts)};
 }
 
 } // namespace quillmere

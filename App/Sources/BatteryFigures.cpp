@@ -1,14 +1,8 @@
 #include "BatteryFigures.h"
 
+#include "MilliUnits.h"
+
 namespace quillmere {
-namespace {
-
-std::optional<double> voltsOfMillivolts(const std::optional<std::int64_t>& millivolts)
-{
-    return millivolts ? std::optional<double>(double(*millivolts) / 1000.0) : std::nullopt;
-}
-
-} // namespace
 
 BatteryFigures BatteryFigures::fromSnapshot(const CurrentReading& reading)
 {
@@ -17,7 +11,7 @@ BatteryFigures BatteryFigures::fromSnapshot(const CurrentReading& reading)
     figures.designMAh = reading.designMAh;
     figures.cycles = reading.cycles;
     figures.designCycles = reading.designCycles;
-    figures.volts = voltsOfMillivolts(reading.voltageMV);
+    figures.volts = fromThousandths(reading.voltageMV);
     figures.milliamps = reading.amperageMA;
     figures.celsius = reading.temps.battery;
     return figures;
@@ -25,13 +19,13 @@ BatteryFigures BatteryFigures::fromSnapshot(const CurrentReading& reading)
 
 BatteryFigures BatteryFigures::updated(const BatteryReading& reading) const
 {
-    BatteryFigures figures = *this;
-    figures.volts = voltsOfMillivolts(reading.voltageMV);
-    figures.milliamps = reading.amperageMA;
+    BatteryFigures result = *this;
+    result.volts = fromThousandths(reading.voltageMV);
+    result.milliamps = reading.amperageMA;
     if (reading.temperature)
-        figures.celsius = reading.temperature;
-    figures.minutesToFull = reading.minutesToFull;
-    return figures;
+        result.celsius = reading.temperature;
+    result.minutesToFull = reading.minutesToFull;
+    return result;
 }
 
 } // namespace quillmere

@@ -413,6 +413,14 @@ QString Strings::duration(double seconds) const
     return QString::number(hours) + (arabic ? QStringLiteral(" س ") : QStringLiteral("h ")) + minutesText;
 }
 
+QString Strings::integer(std::int64_t value, const QLocale& locale)
+{
+    // The magnitude as unsigned: the most negative value has no positive twin.
+    const auto magnitude = value < 0 ? std::uint64_t(0) - std::uint64_t(value) : std::uint64_t(value);
+    const QString digits = withLatinDigits(locale.toString(qulonglong(magnitude)));
+    return value < 0 ? QStringLiteral("\u2212") + digits : digits;
+}
+
 QString Strings::date(double secondsSince1970, DateStyle dateStyle, TimeStyle timeStyle, const QTimeZone& zone) const
 {
     const QLocale shown = locale(language);

@@ -9,6 +9,8 @@
 #include <QTimeZone>
 #include <QVariantList>
 
+#include <cstdint>
+
 namespace quillmere {
 
 // Every text the application's windows show, in English and Arabic, and the
@@ -41,6 +43,10 @@ public:
     QString watts(double value) const;
     // Whole hours and minutes: "2h 5m", "42m"; "2 س 5 د", "42 د".
     QString duration(double seconds) const;
+    // A whole number in the locale's integer format, with its grouping
+    // separator and Latin digits ("1,234" in an English locale); a negative
+    // one after the minus sign U+2212.
+    static QString integer(std::int64_t value, const QLocale& locale = QLocale::system());
     // A date in the language's locale and the given zone, always with Latin digits.
     QString date(double secondsSince1970, DateStyle dateStyle, TimeStyle timeStyle,
                  const QTimeZone& zone = QTimeZone::systemTimeZone()) const;

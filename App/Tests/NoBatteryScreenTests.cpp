@@ -1,5 +1,6 @@
 #include "IconTile.h"
 #include "NoBatteryScreen.h"
+#include "ScreenPictures.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>
@@ -13,29 +14,10 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+using quillmere::test::drawnPixels;
+using quillmere::test::screenshotFolder;
 
 namespace {
-
-// The folder of the screens' pictures, beside the test program in the build tree.
-QString screenshotFolder()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-}
-
-// Pixels of `area` that differ clearly from the window's background.
-int drawnPixels(const QImage& image, const QRect& area, QColor background)
-{
-    int drawn = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green())
-                    + std::abs(pixel.blue() - background.blue()) > 60)
-                ++drawn;
-        }
-    }
-    return drawn;
-}
 
 // Whether every letter of `text` has a glyph in the fonts the screen draws with.
 bool hasEveryGlyph(const QString& text, const QFont& font)
