@@ -36,7 +36,7 @@ window.Charts = (function () {
 
   // Room for the longest value label of the y axis.
   function leftMargin(yMax, suffix) {
-    return 10 + 6 * (formatTick(yMax) + (suffix || "")).length;
+    return 12 + 6.5 * (formatTick(yMax) + (suffix || "")).length;
   }
 
   // A tick label kept inside the chart at either edge.

@@ -19,7 +19,7 @@
   const state = {
     doc: null, mac: "", lang: "en", section: "now", dirty: new Set(sectionNames), live: null, system: null,
     days: {}, openDay: null, dayRows: shownDays, background: null, backgroundError: null, update: null,
-    offset: 0, refs: {}
+    offset: 0, refs: {}, width: 600
   };
 
   // --- Reading what the template holds
@@ -100,19 +100,27 @@
     return state.lang === "ar" ? "ar-u-nu-latn" : "en-GB";
   }
 
+  // Making a date format is slow; one of each kind per language is kept.
+  const formats = {};
+  function dateFormat(kind, options) {
+    const key = state.lang + kind;
+    if (!formats[key]) formats[key] = new Intl.DateTimeFormat(locale(), Object.assign({ timeZone: "UTC" }, options));
+    return formats[key];
+  }
+
   function dayText(date, withYear) {
     const parts = /^(\d{4})-(\d\d)-(\d\d)/.exec(date || "");
     if (!parts) return String(date || "");
     const value = new Date(Date.UTC(Number(parts[1]), Number(parts[2]) - 1, Number(parts[3])));
-    const options = { weekday: "short", day: "numeric", month: "short", timeZone: "UTC" };
+    const options = { weekday: "short", day: "numeric", month: "short" };
     if (withYear) options.year = "numeric";
-    return new Intl.DateTimeFormat(locale(), options).format(value);
+    return dateFormat(withYear ? "day-year" : "day", options).format(value);
   }
 
   function monthText(key) {
     const parts = /^(\d{4})-(\d\d)/.exec(key || "");
     if (!parts) return String(key || "");
-    return new Intl.DateTimeFormat(locale(), { month: "long", year: "numeric", timeZone: "UTC" })
+    return dateFormat("month", { month: "long", year: "numeric" })
       .format(new Date(Date.UTC(Number(parts[1]), Number(parts[2]) - 1, 1)));
   }
 
@@ -214,8 +222,15 @@
     return node;
   }
 
-  function chartWidth(parent) {
-    return Math.max(260, (parent.clientWidth || document.querySelector("main").clientWidth || 600) - 32);
+  // The width of the shown section, measured once before it is drawn: asking
+  // the growing page for it would lay it out again for every chart.
+  function chartWidth() {
+    return state.width;
+  }
+
+  function measure() {
+    const main = document.querySelector("main");
+    state.width = Math.max(260, (main.clientWidth || 600) - 30);
   }
 
   // Hour ticks every `step` hours in the reports' zone.
@@ -376,18 +391,39 @@
     return parts.length ? parts.join(" · ") : t("none");
   }
 
+  function setText(node, text) {
+    if (node && node.textContent !== text) node.textContent = text;
+  }
+
   function drawLiveApps(box, apps) {
+    // The same apps as last second: only their bars and figures move.
+    const key = JSON.stringify(apps.slice(0, 8).map((app) => app.app));
+    if (box.dataset.apps === key && apps.length) {
+      const top = Math.max(1, ...apps.slice(0, 8).map(liveValue));
+      box.querySelectorAll(".app-row").forEach((row, index) => {
+        row.querySelector(".fill").style.width = (liveValue(apps[index]) / top * 100).toFixed(1) + "%";
+        setText(row.querySelector(".figures"), liveFigures(apps[index]));
+      });
+      return;
+    }
+    box.dataset.apps = key;
     box.textContent = "";
     if (!apps.length) {
       empty(box, t("now.noApps"));
       return;
     }
-    appRows(box, apps.slice(0, 8), { cls: "energy", value: (app) => app.power || app.cpu || 0, figures: (app) => {
-      const figures = ["CPU " + number(app.cpu, 1) + "%"];
-      if (app.power !== undefined && app.power !== null) figures.push(t("today.impact") + " " + number(app.power, 1));
-      if (app.gpu) figures.push("GPU " + number(app.gpu, 1) + "%");
-      return figures.join(" · ");
-    } });
+    appRows(box, apps.slice(0, 8), { cls: "energy", value: liveValue, figures: liveFigures });
+  }
+
+  function liveValue(app) {
+    return app.power || app.cpu || 0;
+  }
+
+  function liveFigures(app) {
+    const figures = ["CPU " + number(app.cpu, 1) + "%"];
+    if (app.power !== undefined && app.power !== null) figures.push(t("today.impact") + " " + number(app.power, 1));
+    if (app.gpu) figures.push("GPU " + number(app.gpu, 1) + "%");
+    return figures.join(" · ");
   }
 
   // Today: time per power state, the last 24 hours, apps on battery, yesterday.
@@ -408,7 +444,7 @@
     const levels = card(root, t("today.levels"), true);
     const now = (doc.current && doc.current.ts) || 0;
     if (!(doc.levels || []).length) empty(levels, t("today.noLevels"));
-    else levels.appendChild(levelChart(doc.levels, now - 86400, now, doc.away_24h || [], doc.wakes_24h || [], chartWidth(root)));
+    else levels.appendChild(levelChart(doc.levels, now - 86400, now, doc.away_24h || [], doc.wakes_24h || [], chartWidth()));
     legend(levels, [["battery", t("mode.battery")], ["charging", t("mode.charging")], ["band", t("today.away")],
       ["mark", t("today.darkWake")]]);
     if ((doc.wakes_24h || []).length) add(levels, "p", "muted", t("today.wakes", doc.wakes_24h.length));
@@ -455,7 +491,7 @@
     add(parent, "h3", null, t("today.week"));
     const days = detail.days;
     parent.appendChild(Charts.bars({
-      width: Math.min(chartWidth(root), 520), height: 120,
+      width: Math.min(chartWidth(), 520), height: 120,
       labels: days.map((day) => dayText(day.date).split(" ")[0]),
       stacks: [{ cls: "cpu", values: days.map((day) => day.cpu) }],
       titles: days.map((day) => dayText(day.date) + ": CPU " + number(day.cpu, 1) + "% · " + t("today.active", day.active)),
@@ -555,7 +591,7 @@
     if (!nights.length) empty(chart, t("sleep.noNights"));
     else {
       chart.appendChild(Charts.bars({
-        width: chartWidth(root), height: 170, ySuffix: "%", label: t("sleep.nights"),
+        width: chartWidth(), height: 170, ySuffix: "%", label: t("sleep.nights"),
         labels: nights.map((period) => dayText(period.to.slice(0, 10)).split(" ").slice(1).join(" ")),
         stacks: [{ cls: "drain", values: nights.map((period) => period.unplugged ? Math.max(0, period.drain || 0) : 0) }],
         titles: nights.map((period) => momentText(period.from) + " · " + duration(period.seconds) + " · " +
@@ -585,7 +621,7 @@
     const usage = card(root, t("history.usage"), true);
     const recent = days.slice(0, 30).reverse();
     usage.appendChild(Charts.bars({
-      width: chartWidth(root), height: 170, ySuffix: "h", label: t("history.usage"),
+      width: chartWidth(), height: 170, ySuffix: "h", label: t("history.usage"),
       labels: recent.map((day) => day.date.slice(8)),
       stacks: [
         { cls: "battery", values: recent.map((day) => day.battery_seconds / 3600) },
@@ -704,7 +740,7 @@
     if (summary.longest_battery_seconds !== undefined)
       stat(tiles, t("history.longest"), duration(summary.longest_battery_seconds), signed(summary.longest_battery_change) + "%");
     box.appendChild(levelChart(report.levels || [], summary.day_start_ts, summary.day_end_ts, report.away || [],
-      report.wakes || [], chartWidth(panel)));
+      report.wakes || [], chartWidth()));
     add(box, "p", "muted", t("history.readings", number(summary.readings)) + (summary.cycles !== undefined ? " · " + t("history.cycles") + " " + summary.cycles : ""));
     if ((report.notable_sessions || []).length) {
       add(box, "h3", null, t("history.sessions"));
@@ -751,7 +787,7 @@
         ticks.push({ x: x, label: dayText(iso).split(" ").slice(1).join(" ") });
       }
       chart.appendChild(Charts.line({
-        width: chartWidth(root), height: 170, x0: from, x1: to, yMin: yMin, yMax: Math.max(100, Math.ceil(lowest)), ySuffix: "%",
+        width: chartWidth(), height: 170, x0: from, x1: to, yMin: yMin, yMax: Math.max(100, Math.ceil(lowest)), ySuffix: "%",
         label: t("health.overTime"),
         series: [{ cls: "health", points: points }, { cls: "capacity", points: capacity }], xTicks: ticks
       }));
@@ -896,7 +932,7 @@
     if (points.length) {
       const top = Charts.niceMax(Math.max(100, ...points.map((p) => Math.max(p.cpu, p.gpu))));
       day.appendChild(Charts.line({
-        width: chartWidth(root), height: 170, x0: now - 86400, x1: now, yMax: top, ySuffix: "%", label: t("perf.day"),
+        width: chartWidth(), height: 170, x0: now - 86400, x1: now, yMax: top, ySuffix: "%", label: t("perf.day"),
         series: [{ cls: "cpu", points: points.map((p) => [p.ts, p.cpu]), gap: 300 },
           { cls: "gpu", points: points.map((p) => [p.ts, p.gpu]), gap: 300 }],
         bands: away, xTicks: hourTicks(now - 86400, now, 3)
@@ -906,7 +942,7 @@
       if (chip.length) {
         add(day, "h3", null, t("perf.chipTemp"));
         day.appendChild(Charts.line({
-          width: chartWidth(root), height: 110, x0: now - 86400, x1: now, yMin: 20, yMax: 100, ySuffix: "°",
+          width: chartWidth(), height: 110, x0: now - 86400, x1: now, yMin: 20, yMax: 100, ySuffix: "°",
           label: t("perf.chipTemp"), series: [{ cls: "chip", points: chip, gap: 300 }], bands: away,
           xTicks: hourTicks(now - 86400, now, 3)
         }));
@@ -1020,31 +1056,36 @@
 
   // --- Live figures, once a second
 
+  function liveMode(live) {
+    return !live.plugged ? "On battery" : live.charging ? "Charging" : live.full ? "Fully charged" : "Plugged in · Not charging";
+  }
+
+  // Touches only the figures that changed, so a push costs next to nothing.
   function applyLive(live) {
     const refs = state.refs;
-    if (refs.status) {
-      const mode = !live.plugged ? "On battery" : live.charging ? "Charging" : live.full ? "Fully charged" : "Plugged in · Not charging";
-      refs.status.textContent = percent(live.charge) + " · " + modeText(mode) + " · " + clock(live.ts);
-    }
+    const mode = liveMode(live);
+    setText(refs.status, percent(live.charge) + " · " + modeText(mode) + " · " + clock(live.ts));
+    const apps = live.apps && Array.isArray(live.apps.apps) ? live.apps.apps : null;
     if (refs.charge) {
-      refs.charge.textContent = percent(live.charge);
+      setText(refs.charge, percent(live.charge));
       refs.chargeBar.style.width = Math.max(0, Math.min(100, live.charge || 0)) + "%";
-      const mode = !live.plugged ? "On battery" : live.charging ? "Charging" : live.full ? "Fully charged" : "Plugged in · Not charging";
-      refs.mode.textContent = modeText(mode);
-      refs.chargeBar.parentNode.className = "meter battery " + modeClass[mode];
-      if (live.system_mw !== undefined) refs.power.textContent = watts(live.system_mw / 1000);
-      if (live.voltage_mv !== undefined && refs.voltage) refs.voltage.textContent = t("unit.mv", number(live.voltage_mv / 1000, 2));
-      if (live.amperage_ma !== undefined && refs.amperage) refs.amperage.textContent = t("unit.ma", number(live.amperage_ma));
-      if (live.battery_mw !== undefined && refs.batteryPower) refs.batteryPower.textContent = watts(live.battery_mw / 1000);
-      if (refs.input) refs.input.textContent = live.input_mw !== undefined ? watts(live.input_mw / 1000) + " · " + t("unit.mv", number(live.input_mv / 1000, 1)) : t("none");
-      if (live.apps && live.apps.temps && refs.temps) refs.temps.textContent = temperatures(live.apps.temps);
-      if (live.apps && Array.isArray(live.apps.apps) && refs.liveApps) drawLiveApps(refs.liveApps, live.apps.apps);
+      setText(refs.mode, modeText(mode));
+      const meterClass = "meter battery " + modeClass[mode];
+      if (refs.chargeBar.parentNode.className !== meterClass) refs.chargeBar.parentNode.className = meterClass;
+      if (live.system_mw !== undefined) setText(refs.power, watts(live.system_mw / 1000));
+      if (live.voltage_mv !== undefined) setText(refs.voltage, t("unit.mv", number(live.voltage_mv / 1000, 2)));
+      if (live.amperage_ma !== undefined) setText(refs.amperage, t("unit.ma", number(live.amperage_ma)));
+      if (live.battery_mw !== undefined) setText(refs.batteryPower, watts(live.battery_mw / 1000));
+      setText(refs.input, live.input_mw !== undefined ? watts(live.input_mw / 1000) + " · " + t("unit.mv", number(live.input_mv / 1000, 1)) : t("none"));
+      if (live.apps && live.apps.temps) setText(refs.temps, temperatures(live.apps.temps));
+      if (apps && refs.liveApps) drawLiveApps(refs.liveApps, apps);
     }
     if (state.section === "performance") {
       if (live.machine) drawMachine();
-      if (live.apps && Array.isArray(live.apps.apps) && refs.perfApps) drawLiveApps(refs.perfApps, live.apps.apps);
+      if (apps && refs.perfApps) drawLiveApps(refs.perfApps, apps);
     }
   }
+
 
   // --- Tabs
 
@@ -1057,6 +1098,7 @@
     const root = document.getElementById("sec-" + name);
     if (!state.dirty.has(name) || !state.doc) return;
     state.dirty.delete(name);
+    measure();
     root.textContent = "";
     try {
       draw[name](root, state.doc);

@@ -39,7 +39,7 @@ const char* const backgroundListing = R"({"backgroundItems": {"available": true,
   "items": [{"id": "agent-1", "name": "com.example.sync", "kind": "agent", "label": "com.example.sync",
   "is_on": true, "not_allowed": false, "can_switch": true}]}]},
   "setBackgroundItem": {"available": true, "full": false, "full_failed": false, "days": 7, "groups": []},
-  "tabChanged": true, "systemStats": true})";
+  "tabChanged": true, "systemStats": true, "saveFile": true, "print": true})";
 
 // One page on its own off-the-record profile with the test's scheme handler.
 class DashboardPage : public ::testing::Test {
@@ -205,6 +205,33 @@ TEST_F(DashboardPage, AsksTheApplicationThroughItsBridge)
     // The application's own choice is not echoed back.
     js(QStringLiteral("appRequests.length = 0; appSelectTab('sleep')"));
     EXPECT_EQ(js(QStringLiteral("appRequests.filter(r => r.type === 'tabChanged').length")).toInt(), 0);
+    expectNoProblems();
+}
+
+// The menu's export saves the shown day's readings as comma-separated text,
+// one line per reading; its print shows that day and asks for the print sheet.
+TEST_F(DashboardPage, ExportsAndPrintsTheDay)
+{
+    open(QStringLiteral("year"), QStringLiteral("Studio MacBook"), true);
+    const nlohmann::json doc = fixture(QStringLiteral("year"));
+    const std::string today = doc["daily_reports"][0]["date"];
+    const nlohmann::json report = nlohmann::json::parse(
+        readAll(fixtureFolder() + QStringLiteral("/year-days/") + QString::fromStdString(today) + QStringLiteral(".json"))
+            .toStdString());
+    js(QStringLiteral("appExportDay && appExportDay()"));
+    ASSERT_TRUE(waitFor(*page, QStringLiteral("appRequests.some(r => r.type === 'saveFile')")));
+    const nlohmann::json save = nlohmann::json::parse(
+        js(QStringLiteral("JSON.stringify(appRequests.find(r => r.type === 'saveFile'))")).toString().toStdString());
+    EXPECT_EQ(save["name"], "battery-" + today + ".csv");
+    const QStringList lines = QString::fromStdString(save["text"].get<std::string>()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), int(report["levels"].size()) + 1);
+    EXPECT_EQ(lines[0], QStringLiteral("time,charge,mode,dark_wake,system_mw,battery_temp"));
+    EXPECT_TRUE(lines[1].startsWith(QString::fromStdString(report["levels"][0]["at"].get<std::string>() + ",")));
+
+    js(QStringLiteral("appPrint && appPrint('day')"));
+    ASSERT_TRUE(waitFor(*page, QStringLiteral("appRequests.some(r => r.type === 'print')")));
+    EXPECT_FALSE(js(QStringLiteral("document.getElementById('sec-history').hidden")).toBool());
+    EXPECT_TRUE(waitFor(*page, QStringLiteral("document.querySelector('.day-panel svg.chart')")));
     expectNoProblems();
 }
 
