@@ -42,7 +42,16 @@
     if (text === undefined) text = window.DashboardTexts.en[key];
     if (text === undefined) text = key;
     for (let i = 1; i < arguments.length; ++i) text = text.split("{" + (i - 1) + "}").join(String(arguments[i]));
-    return text;
+    return latinUnits.has(key) ? figure(text) : text;
+  }
+
+  // Figures with Latin units, and runs of figures, read left to right inside
+  // Arabic text: isolated so that the sentence around them cannot reorder them.
+  const latinUnits = new Set(["unit.pct", "unit.mw", "unit.mah", "unit.mv", "unit.ma", "unit.c", "unit.mb", "unit.gb",
+    "unit.rpm"]);
+
+  function figure(text) {
+    return state.lang === "ar" ? "\u2066" + text + "\u2069" : text;
   }
 
   function number(value, digits) {
@@ -275,10 +284,18 @@
     if (reading.at) parts.push(isoClock(reading.at));
     status.textContent = parts.join(" · ");
     state.refs.status = status;
+    showStale();
+  }
+
+  // The recorder writes a document every minute; an old one means it stopped.
+  function showStale() {
+    const doc = state.doc || {};
+    const reading = current();
     const stale = document.getElementById("stale");
     const age = Date.now() / 1000 - (reading.ts || 0);
-    stale.hidden = !(reading.ts && doc.stale_after && age > doc.stale_after);
-    if (!stale.hidden) stale.textContent = t("stale", duration(age));
+    const old = Boolean(reading.ts && doc.stale_after && age > doc.stale_after);
+    if (stale.hidden === old) stale.hidden = !old;
+    if (old) setText(stale, t("stale", duration(age)));
   }
 
   function drawUpdate() {
@@ -362,7 +379,7 @@
       dayText(session.started_at.slice(0, 10)) + " " + isoClock(session.started_at),
       modeText(session.mode) + (session.imported ? " · " + t("history.imported") : ""),
       duration((session.end_ts || session.last_ts) - session.start_ts),
-      session.start_charge + "% → " + session.end_charge + "% (" + signed(session.change) + ")"
+      figure(session.start_charge + "% → " + session.end_charge + "% (" + signed(session.change) + ")")
     ]));
 
     const foot = add(root, "p", "footnote muted");
@@ -532,7 +549,7 @@
   function awayFacts(parent, period) {
     const rows = [
       [t("today.away"), isoClock(period.from) + " – " + isoClock(period.to) + " · " + duration(period.seconds)],
-      [t("history.range"), period.start_charge + "% → " + period.end_charge + "%"]
+      [t("history.range"), figure(period.start_charge + "% → " + period.end_charge + "%")]
     ];
     if (period.drain !== undefined) rows.push([t("sleep.lost"), percent(period.drain)]);
     if (period.drain_per_hour !== undefined) rows.push([t("sleep.perHour"), t("now.perHour", number(period.drain_per_hour, 2))]);
@@ -553,7 +570,7 @@
       const tiles = add(last, "div", "tiles");
       stat(tiles, t("sleep.asleep"), duration(night.seconds), clock(night.from_ts) + " – " + clock(night.to_ts));
       stat(tiles, t("sleep.lost"), night.drain !== undefined ? percent(night.drain) : t("sleep.plugged"),
-        night.start_charge + "% → " + night.end_charge + "%");
+        figure(night.start_charge + "% → " + night.end_charge + "%"));
       stat(tiles, t("sleep.perHour"), night.drain_per_hour !== undefined ? t("now.perHour", number(night.drain_per_hour, 2)) : t("none"),
         (night.usual_is_typical ? t("sleep.usualTypical") : t("sleep.usual")) + " " + t("now.perHour", number(night.usual_per_hour, 2)));
       stat(tiles, t("sleep.darkWakes"), number(night.dark_wakes),
@@ -634,7 +651,7 @@
     if (doc.history_since) add(usage, "p", "muted", t("history.since", momentText(doc.history_since)));
 
     state.refs.dayPanel = add(root, "div", "day-panel");
-    if (state.openDay) drawDay(state.openDay);
+    if (state.openDay) openDay(state.openDay);
 
     const list = card(root, t("history.days"), true);
     const rows = days.slice(0, state.dayRows).map((day) => {
@@ -667,8 +684,8 @@
         duration(period.battery_seconds) + " (" + t("history.avg", duration(period.battery_seconds / Math.max(1, period.recorded_days))) + ")",
         percent(period.observed_drain), percent(period.sleep_drain, 1) + (period.sleep_drain_per_hour !== undefined ? " · " + t("now.perHour", number(period.sleep_drain_per_hour, 2)) : ""),
         number(period.dark_wakes),
-        period.start_health !== undefined ? period.start_health + "% → " + period.end_health + "%" : t("none"),
-        period.start_cycles !== undefined ? period.start_cycles + " → " + period.end_cycles : t("none")
+        period.start_health !== undefined ? figure(period.start_health + "% → " + period.end_health + "%") : t("none"),
+        period.start_cycles !== undefined ? figure(period.start_cycles + " → " + period.end_cycles) : t("none")
       ]));
     }
   };
@@ -805,7 +822,7 @@
       add(summary, "span", "muted", momentText(change.at));
       facts(item, [
         [t("health.expected", number(change.expected, 1)), t("health.after", number(change.days, 1), number(change.period_cycles))],
-        change.mah_from !== undefined ? [t("now.capacity"), t("unit.mah", change.mah_from) + " → " + t("unit.mah", change.mah_to)] : null,
+        change.mah_from !== undefined ? [t("now.capacity"), figure(t("unit.mah", change.mah_from) + " → " + t("unit.mah", change.mah_to))] : null,
         [t("health.plugged"), duration(change.plugged_seconds)],
         [t("health.highCharge"), duration(change.high_charge_seconds)],
         [t("health.deep"), number(change.deep_discharges)],
@@ -1064,6 +1081,7 @@
   function applyLive(live) {
     const refs = state.refs;
     const mode = liveMode(live);
+    showStale();
     setText(refs.status, percent(live.charge) + " · " + modeText(mode) + " · " + clock(live.ts));
     const apps = live.apps && Array.isArray(live.apps.apps) ? live.apps.apps : null;
     if (refs.charge) {

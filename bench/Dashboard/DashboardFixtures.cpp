@@ -150,7 +150,7 @@ CurrentReading pluggedIn(std::int64_t ts, std::int64_t charge)
     const QTimeZone zone("Europe/Berlin");
     CurrentReading::Charger charger;
     charger.name = QStringLiteral("96W USB-C Power Adapter");
-    charger.maker = QStringLiteral("Apple Inc.");
+    charger.maker = QStringLiteral("Northwind Power");
     charger.kind = QStringLiteral("USB-C");
     charger.watts = 96;
     charger.voltageMV = 20000;
