@@ -1,0 +1,404 @@
+// The dashboard page in the web engine it runs in, off screen, against
+// documents that the reports made from synthetic histories.
+
+#include "DashboardPageServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace quillmere;
+using namespace quillmere::pagetest;
+
+namespace {
+
+const QStringList sections = {QStringLiteral("now"),        QStringLiteral("today"),  QStringLiteral("sleep"),
+                              QStringLiteral("history"),    QStringLiteral("health"), QStringLiteral("background"),
+                              QStringLiteral("performance")};
+
+nlohmann::json fixture(const QString& name)
+{
+    return nlohmann::json::parse(readAll(fixtureFolder() + QLatin1Char('/') + name + QStringLiteral(".json")).toStdString());
+}
+
+QString quoted(const std::string& text)
+{
+    return QString::fromStdString(nlohmann::json(text).dump());
+}
+
+// A listing as the background-items service writes it.
+const char* const backgroundListing = R"({"backgroundItems": {"available": true, "full": false, "full_failed": false,
+  "days": 7, "groups": [{"name": "Sync Helper", "developer": "Example Ltd", "usage_is_app": false,
+  "menu_bar_app": true, "usage": {"app": "Sync Helper", "awake_minutes": 42, "busy_share": 1.5,
+  "behind_minutes": 40, "energy_share": 3.2},
+  "items": [{"id": "agent-1", "name": "com.example.sync", "kind": "agent", "label": "com.example.sync",
+  "is_on": true, "not_allowed": false, "can_switch": true}]}]},
+  "setBackgroundItem": {"available": true, "full": false, "full_failed": false, "days": 7, "groups": []},
+  "tabChanged": true, "systemStats": true, "saveFile": true, "print": true})";
+
+// One page on its own off-the-record profile with the test's scheme handler.
+class DashboardPage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { prepareEngine(); }
+
+    void open(const QString& fixtureName, const QString& macName = QStringLiteral("Studio MacBook"),
+              bool bridge = false)
+    {
+        profile = std::make_unique<QWebEngineProfile>();
+        server = std::make_unique<PageServer>();
+        server->serveFixture(fixtureName, macName);
+        profile->installUrlSchemeHandler("quillmere", server.get());
+        if (bridge)
+            installBridge(*profile, backgroundListing);
+        page = std::make_unique<RecordingPage>(profile.get());
+        view = std::make_unique<QWebEngineView>();
+        view->setPage(page.get());
+        view->resize(980, 760);
+        view->show();
+        ASSERT_TRUE(loadDashboard(*page)) << page->problems.join(QLatin1Char('\n')).toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (view)
+            view->setPage(nullptr);
+        page.reset();
+        view.reset();
+        profile.reset();
+        server.reset();
+    }
+
+    QVariant js(const QString& script) { return evaluate(*page, script); }
+
+    QString sectionText(const QString& section)
+    {
+        return js(QStringLiteral("document.getElementById('sec-%1').textContent").arg(section)).toString();
+    }
+
+    int count(const QString& selector)
+    {
+        return js(QStringLiteral("document.querySelectorAll(%1).length").arg(quoted(selector.toStdString()))).toInt();
+    }
+
+    void select(const QString& section)
+    {
+        js(QStringLiteral("appSelectTab('%1')").arg(section));
+        ASSERT_TRUE(waitFor(*page, QStringLiteral("document.getElementById('sec-%1').childElementCount > 0"
+                                                   " && !document.getElementById('sec-%1').hidden")
+                                       .arg(section)));
+    }
+
+    void expectNoProblems() { EXPECT_TRUE(page->problems.isEmpty()) << page->problems.join(QLatin1Char('\n')).toStdString(); }
+
+    std::unique_ptr<PageServer> server;
+    std::unique_ptr<QWebEngineProfile> profile;
+    std::unique_ptr<RecordingPage> page;
+    std::unique_ptr<QWebEngineView> view;
+};
+
+// Every section of every fixture draws without a script error, showing the
+// figures its members hold.
+TEST_F(DashboardPage, EverySectionDrawsTheDocumentsFigures)
+{
+    for (const QString& name : {QStringLiteral("year"), QStringLiteral("new"), QStringLiteral("no-limit")}) {
+        SCOPED_TRACE(name.toStdString());
+        open(name, QStringLiteral("Studio MacBook"), true);
+        const nlohmann::json doc = fixture(name);
+        EXPECT_EQ(js(QStringLiteral("document.getElementById('mac').textContent")).toString(),
+                  QStringLiteral("Studio MacBook"));
+        for (const QString& section : sections)
+            select(section);
+        expectNoProblems();
+
+        // Now: the charge, the power draw, the charge limit, the recent sessions.
+        const QString now = sectionText(QStringLiteral("now"));
+        EXPECT_TRUE(now.contains(QString::number(doc["current"]["charge"].get<int>()) + QLatin1Char('%')));
+        if (doc.contains("power_watts"))
+            EXPECT_TRUE(now.contains(QString::number(doc["power_watts"].get<double>(), 'f', 1) + QStringLiteral(" W")));
+        const bool limitKnown = doc["current"]["charge_limit_available"] != false;
+        EXPECT_EQ(now.contains(QStringLiteral("Not available on this Mac")), !limitKnown);
+        EXPECT_EQ(count(QStringLiteral("#sec-now table.rows tbody tr")), int(doc["sessions"].size()));
+        for (const auto& app : doc["live_apps"])
+            EXPECT_TRUE(now.contains(QString::fromStdString(app["app"].get<std::string>())));
+
+        // Today: one bar per app on battery, each with its week; the away
+        // periods and wakes of the last day on the levels chart.
+        EXPECT_EQ(count(QStringLiteral("#sec-today details.app-detail")), int(doc["battery_apps"].size()));
+        const std::int64_t nowTs = doc["current"]["ts"];
+        int awayShown = 0;
+        for (const auto& period : doc["away_24h"])
+            awayShown += period["to_ts"].get<std::int64_t>() > nowTs - 86400 && period["from_ts"].get<std::int64_t>() < nowTs;
+        if (!doc["levels"].empty()) {
+            EXPECT_EQ(count(QStringLiteral("#sec-today svg.chart rect.band")), awayShown);
+            EXPECT_EQ(count(QStringLiteral("#sec-today svg.chart line.mark")), int(doc["wakes_24h"].size()));
+        }
+        if (doc.contains("day_compare"))
+            EXPECT_TRUE(sectionText(QStringLiteral("today")).contains(QStringLiteral("Yesterday")));
+
+        // Sleep: last night's verdict and dark wakes, one row per night.
+        const QString sleep = sectionText(QStringLiteral("sleep"));
+        if (doc.contains("night")) {
+            EXPECT_EQ(count(QStringLiteral("#sec-sleep .verdict")), 1);
+            EXPECT_TRUE(sleep.contains(QString::number(doc["night"]["dark_wakes"].get<int>())));
+        } else {
+            EXPECT_TRUE(sleep.contains(QStringLiteral("No night recorded yet.")));
+        }
+        const int nights = int(doc["sleep"]["nights"].size());
+        if (nights > 0)
+            EXPECT_EQ(count(QStringLiteral("#sec-sleep .card:nth-child(3) table.rows tbody tr")), nights);
+
+        // History: a row per day (the newest month at first), weeks and months.
+        const int days = int(doc["daily_reports"].size());
+        EXPECT_EQ(count(QStringLiteral("#sec-history .card:nth-child(3) table.rows tbody tr")), std::min(days, 31));
+        EXPECT_EQ(count(QStringLiteral("#sec-history .card:nth-child(4) table.rows tbody tr")),
+                  std::min(int(doc["period_reports"]["weeks"].size()), 26));
+        EXPECT_EQ(count(QStringLiteral("#sec-history .card:nth-child(5) table.rows tbody tr")),
+                  std::min(int(doc["period_reports"]["months"].size()), 26));
+
+        // Health: the history as a line, one entry per change, the wear.
+        EXPECT_EQ(count(QStringLiteral("#sec-health svg.chart path.series.health")),
+                  doc["health_history"].empty() ? 0 : 1);
+        EXPECT_EQ(count(QStringLiteral("#sec-health details.change")), int(doc["health_changes"].size()));
+        EXPECT_TRUE(sectionText(QStringLiteral("health")).contains(QStringLiteral("Wear since")));
+
+        // Background: the listing the application gave, with its switch.
+        EXPECT_TRUE(sectionText(QStringLiteral("background")).contains(QStringLiteral("Sync Helper")));
+        EXPECT_EQ(count(QStringLiteral("#sec-background button[role=switch][aria-checked=true]:not(:disabled)")), 1);
+
+        // Performance: the apps of the last day's slots, heaviest first.
+        std::set<std::string> apps;
+        for (const auto& bucket : doc["app_buckets_24h"])
+            for (const auto& app : bucket["apps"])
+                apps.insert(app["app"].get<std::string>());
+        EXPECT_EQ(count(QStringLiteral("#sec-performance .card:nth-child(3) .app-row")), std::min<int>(int(apps.size()), 10));
+        expectNoProblems();
+        TearDown();
+    }
+}
+
+// The page reports the user's choice of section, asks for system figures
+// only while "performance" is shown, and switches a background item by its id.
+TEST_F(DashboardPage, AsksTheApplicationThroughItsBridge)
+{
+    open(QStringLiteral("year"), QStringLiteral("Studio MacBook"), true);
+    js(QStringLiteral("document.getElementById('tab-performance').click()"));
+    js(QStringLiteral("document.getElementById('tab-background').click()"));
+    ASSERT_TRUE(waitFor(*page, QStringLiteral("document.querySelector('#sec-background .switch')")));
+    js(QStringLiteral("document.querySelector('#sec-background .switch').click()"));
+    ASSERT_TRUE(waitFor(*page, QStringLiteral("appRequests.some(r => r.type === 'setBackgroundItem')")));
+    const QString requests = js(QStringLiteral("JSON.stringify(appRequests)")).toString();
+    const nlohmann::json asked = nlohmann::json::parse(requests.toStdString());
+    std::vector<nlohmann::json> seen(asked.begin(), asked.end());
+    const auto has = [&](const nlohmann::json& wanted) {
+        return std::find(seen.begin(), seen.end(), wanted) != seen.end();
+    };
+    EXPECT_TRUE(has({{"type", "tabChanged"}, {"tab", "performance"}})) << requests.toStdString();
+    EXPECT_TRUE(has({{"type", "systemStats"}, {"on", true}}));
+    EXPECT_TRUE(has({{"type", "systemStats"}, {"on", false}}));
+    EXPECT_TRUE(has({{"type", "backgroundItems"}}));
+    EXPECT_TRUE(has({{"type", "setBackgroundItem"}, {"id", "agent-1"}, {"on", false}}));
+    // The application's own choice is not echoed back.
+    js(QStringLiteral("appRequests.length = 0; appSelectTab('sleep')"));
+    EXPECT_EQ(js(QStringLiteral("appRequests.filter(r => r.type === 'tabChanged').length")).toInt(), 0);
+    expectNoProblems();
+}
+
+// The menu's export saves the shown day's readings as comma-separated text,
+// one line per reading; its print shows that day and asks for the print sheet.
+TEST_F(DashboardPage, ExportsAndPrintsTheDay)
+{
+    open(QStringLiteral("year"), QStringLiteral("Studio MacBook"), true);
+    const nlohmann::json doc = fixture(QStringLiteral("year"));
+    const std::string today = doc["daily_reports"][0]["date"];
+    const nlohmann::json report = nlohmann::json::parse(
+        readAll(fixtureFolder() + QStringLiteral("/year-days/") + QString::fromStdString(today) + QStringLiteral(".json"))
+            .toStdString());
+    js(QStringLiteral("appExportDay && appExportDay()"));
+    ASSERT_TRUE(waitFor(*page, QStringLiteral("appRequests.some(r => r.type === 'saveFile')")));
+    const nlohmann::json save = nlohmann::json::parse(
+        js(QStringLiteral("JSON.stringify(appRequests.find(r => r.type === 'saveFile'))")).toString().toStdString());
+    EXPECT_EQ(save["name"], "battery-" + today + ".csv");
+    const QStringList lines = QString::fromStdString(save["text"].get<std::string>()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), int(report["levels"].size()) + 1);
+    EXPECT_EQ(lines[0], QStringLiteral("time,charge,mode,dark_wake,system_mw,battery_temp"));
+    EXPECT_TRUE(lines[1].startsWith(QString::fromStdString(report["levels"][0]["at"].get<std::string>() + ",")));
+
+    js(QStringLiteral("appPrint && appPrint('day')"));
+    ASSERT_TRUE(waitFor(*page, QStringLiteral("appRequests.some(r => r.type === 'print')")));
+    EXPECT_FALSE(js(QStringLiteral("document.getElementById('sec-history').hidden")).toBool());
+    EXPECT_TRUE(waitFor(*page, QStringLiteral("document.querySelector('.day-panel svg.chart')")));
+    expectNoProblems();
+}
+
+// Names that come from outside are shown as the text they are and run nothing.
+TEST_F(DashboardPage, OutsideTextIsShownAndNeverRun)
+{
+    const std::string hostile = "<img src=x onerror=\"window.ranOutsideText=1\">";
+    nlohmann::json doc = fixture(QStringLiteral("year"));
+    doc["live_apps"][0]["app"] = hostile;
+    doc["battery_apps"][0]["app"] = hostile;
+    doc["app_details"][hostile] = doc["app_details"].begin().value();
+    doc["sleep"]["causes"][0]["cause"] = "</script><script>window.ranOutsideText=2</script>";
+    profile = std::make_unique<QWebEngineProfile>();
+    server = std::make_unique<PageServer>();
+    server->page = filledPage(QByteArray::fromStdString(doc.dump()), QString::fromStdString(hostile));
+    profile->installUrlSchemeHandler("quillmere", server.get());
+    page = std::make_unique<RecordingPage>(profile.get());
+    ASSERT_TRUE(loadDashboard(*page));
+    for (const QString& section : sections)
+        select(section);
+    js(QStringLiteral("appUpdate({build: '9', notes: {en: [%1]}})").arg(quoted(hostile)));
+
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('mac').textContent")).toString().toStdString(), hostile);
+    EXPECT_TRUE(sectionText(QStringLiteral("now")).contains(QString::fromStdString(hostile)));
+    EXPECT_TRUE(sectionText(QStringLiteral("today")).contains(QString::fromStdString(hostile)));
+    EXPECT_TRUE(sectionText(QStringLiteral("sleep")).contains(QStringLiteral("</script><script>")));
+    EXPECT_TRUE(js(QStringLiteral("document.getElementById('update-notes').textContent")).toString()
+                    .contains(QString::fromStdString(hostile)));
+    EXPECT_EQ(count(QStringLiteral("img:not(.app-icon)")), 0);
+    EXPECT_EQ(count(QStringLiteral("body script")), 0);
+    // Give an error handler every chance to have run.
+    waitFor(*page, QStringLiteral("window.ranOutsideText"), 500);
+    EXPECT_TRUE(js(QStringLiteral("window.ranOutsideText === undefined")).toBool());
+    expectNoProblems();
+}
+
+// The now section follows the live figures pushed every second.
+TEST_F(DashboardPage, LiveFiguresUpdateTheNowSection)
+{
+    open(QStringLiteral("year"));
+    js(QStringLiteral("appLive({ts: 1797339960, charge: 42, plugged: true, charging: true, full: false,"
+                      " system_mw: 20500, battery_mw: 31000, amperage_ma: 2600, voltage_mv: 12100,"
+                      " input_mw: 60000, input_mv: 20000, apps: {ts: 1797339950, temps: {chip: 55.5},"
+                      " cores: 8, apps: [{app: 'Live Editor', cpu: 33.3, power: 12.5, gpu: 0}]}})"));
+    const QString now = sectionText(QStringLiteral("now"));
+    EXPECT_TRUE(now.contains(QStringLiteral("42%")));
+    EXPECT_TRUE(now.contains(QStringLiteral("Charging")));
+    EXPECT_TRUE(now.contains(QStringLiteral("20.5 W")));
+    EXPECT_TRUE(now.contains(QStringLiteral("12.10 V")));
+    EXPECT_TRUE(now.contains(QStringLiteral("60.0 W")));
+    EXPECT_TRUE(now.contains(QStringLiteral("Chip 55.5 °C")));
+    EXPECT_TRUE(now.contains(QStringLiteral("Live Editor")));
+    EXPECT_EQ(js(QStringLiteral("document.querySelector('#sec-now .meter.battery').className")).toString(),
+              QStringLiteral("meter battery charging"));
+    // A push without the optional members keeps the page whole.
+    js(QStringLiteral("appLive({ts: 1797339961, charge: 41, plugged: false, charging: false, full: false})"));
+    EXPECT_TRUE(sectionText(QStringLiteral("now")).contains(QStringLiteral("41%")));
+    EXPECT_TRUE(sectionText(QStringLiteral("now")).contains(QStringLiteral("On battery")));
+    expectNoProblems();
+}
+
+// Arabic turns the page right to left with Arabic texts and Latin digits.
+TEST_F(DashboardPage, ArabicFlipsTheLayoutAndTexts)
+{
+    open(QStringLiteral("year"));
+    js(QStringLiteral("appSetLanguage('ar')"));
+    EXPECT_EQ(js(QStringLiteral("document.documentElement.dir")).toString(), QStringLiteral("rtl"));
+    EXPECT_EQ(js(QStringLiteral("document.documentElement.lang")).toString(), QStringLiteral("ar"));
+    EXPECT_EQ(js(QStringLiteral("document.querySelector('#tab-now span').textContent")).toString(), QStringLiteral("الآن"));
+    for (const QString& section : sections) {
+        select(section);
+        const QString text = sectionText(section);
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[\u0660-\u0669\u06F0-\u06F9]"))))
+            << section.toStdString();
+    }
+    EXPECT_TRUE(sectionText(QStringLiteral("today")).contains(QStringLiteral("على البطارية")));
+    // The tab row's arrow keys follow the reading direction.
+    js(QStringLiteral("appSelectTab('sleep'); document.getElementById('tab-sleep').dispatchEvent("
+                      "new KeyboardEvent('keydown', {key: 'ArrowLeft', bubbles: true}))"));
+    EXPECT_EQ(js(QStringLiteral("document.querySelector('[role=tab][aria-selected=true]').id")).toString(),
+              QStringLiteral("tab-history"));
+    js(QStringLiteral("appSetLanguage('en')"));
+    EXPECT_EQ(js(QStringLiteral("document.documentElement.dir")).toString(), QStringLiteral("ltr"));
+    EXPECT_EQ(js(QStringLiteral("document.querySelector('#tab-now span').textContent")).toString(), QStringLiteral("Now"));
+    expectNoProblems();
+}
+
+// A newer document redraws the shown section and, later, the others.
+TEST_F(DashboardPage, ANewDocumentRedraws)
+{
+    open(QStringLiteral("year"));
+    select(QStringLiteral("history"));
+    const QByteArray newer = readAll(fixtureFolder() + QStringLiteral("/new.json"));
+    js(QString::fromUtf8(eventScript("battery-data", newer)));
+    const nlohmann::json doc = fixture(QStringLiteral("new"));
+    EXPECT_EQ(count(QStringLiteral("#sec-history .card:nth-child(3) table.rows tbody tr")), int(doc["daily_reports"].size()));
+    select(QStringLiteral("now"));
+    EXPECT_TRUE(sectionText(QStringLiteral("now")).contains(QStringLiteral("60%")));
+    EXPECT_TRUE(sectionText(QStringLiteral("now")).contains(QStringLiteral("Desk charger")));
+    EXPECT_TRUE(js(QStringLiteral("document.getElementById('status').textContent")).toString().contains(QStringLiteral("Charging")));
+    expectNoProblems();
+}
+
+// A day's report is fetched when the user opens the day, and a day that the
+// application does not have says so.
+TEST_F(DashboardPage, DaysLoadOnDemand)
+{
+    open(QStringLiteral("year"));
+    select(QStringLiteral("history"));
+    js(QStringLiteral("document.querySelector('#sec-history table.rows tbody tr button.link').click()"));
+    ASSERT_TRUE(waitFor(*page, QStringLiteral("document.querySelector('.day-panel svg.chart')")));
+    const QString day = QString::fromStdString(fixture(QStringLiteral("year"))["daily_reports"][0]["date"]);
+    EXPECT_TRUE(server->days.count(day));
+    const QString panel = js(QStringLiteral("document.querySelector('.day-panel').textContent")).toString();
+    EXPECT_TRUE(panel.contains(QStringLiteral("Sessions")));
+    // The oldest day of the year has no script here.
+    js(QStringLiteral("document.querySelector('#sec-history .more').click()"));
+    js(QStringLiteral("Array.from(document.querySelectorAll('#sec-history table.rows tbody tr button.link')).pop().click()"));
+    EXPECT_TRUE(waitFor(*page, QStringLiteral("document.querySelector('.day-panel').textContent.includes('could not be loaded')")));
+    page->problems.removeIf([](const QString& problem) { return problem.contains(QStringLiteral("daily-history")); });
+    expectNoProblems();
+}
+
+// Pictures of every section for a reviewer: English and Arabic, light and
+// dark, at a roomy size and at the window's smallest.
+TEST_F(DashboardPage, Screenshots)
+{
+    open(QStringLiteral("year"), QStringLiteral("Studio MacBook"), true);
+    js(QStringLiteral("appUpdate({build: '214', notes: {en: ['Faster history.', 'Arabic charts.'],"
+                      " ar: ['سجل أسرع.', 'رسوم بيانية بالعربية.']}})"));
+    js(QStringLiteral("appLive({ts: 1797339960, charge: 45, plugged: false, charging: false, full: false,"
+                      " system_mw: 14200, machine: {ts: 1797339960, apps: [{app: 'Safari', mb: 2100},"
+                      " {app: 'Xcode', mb: 1800}], memory: {total_mb: 16384, used_mb: 11200, app_mb: 7000,"
+                      " wired_mb: 2000, compressed_mb: 900, cached_mb: 3000, swap_mb: 512, pressure: 'normal'},"
+                      " storage: {total_mb: 494384, free_mb: 201000}, apps_open: 12, dock_apps: ['Safari'],"
+                      " front: 'Safari'}})"));
+    js(QStringLiteral("appSystem({cpu: {usage: 23.5, user: 15, system: 8.5, cores: [20, 30], groups: [],"
+                      " load: [1.2, 1.4, 1.5]}, gpu: 7, thermal: {battery: 31, ssd: 38, chip_hottest: 58},"
+                      " fans: [{rpm: 1800, min: 1200, max: 5000}], transfer: {disk_read: 2097152,"
+                      " disk_write: 1048576, network_in: 524288, network_out: 65536}, uptime: 200000,"
+                      " processes: 512})"));
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/dashboard");
+    QDir().mkpath(folder);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        js(QStringLiteral("appSetLanguage('%1')").arg(language));
+        for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            js(QStringLiteral("document.documentElement.dataset.theme = '%1'").arg(theme));
+            for (const QString& section : sections) {
+                view->resize(980, 760);
+                select(section);
+                if (section == QStringLiteral("history"))
+                    js(QStringLiteral("document.querySelector('#sec-history table.rows tbody tr button.link').click()"));
+                waitFor(*page, QStringLiteral("false"), 300);
+                const int height = std::clamp(js(QStringLiteral("document.documentElement.scrollHeight")).toInt(), 400, 4000);
+                view->resize(980, height);
+                waitFor(*page, QStringLiteral("false"), 400);
+                const QImage picture = view->grab().toImage();
+                EXPECT_FALSE(picture.isNull());
+                picture.save(QStringLiteral("%1/%2-%3-%4.png").arg(folder, section, language, theme));
+            }
+            view->resize(560, 480);
+            select(QStringLiteral("now"));
+            waitFor(*page, QStringLiteral("false"), 500);
+            view->grab().toImage().save(QStringLiteral("%1/smallest-now-%2-%3.png").arg(folder, language, theme));
+        }
+    }
+    expectNoProblems();
+}
+
+} // namespace
