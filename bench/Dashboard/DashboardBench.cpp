@@ -62,31 +62,6 @@ Reports::Dashboard build(const std::shared_ptr<BatteryStore>& store, const QTime
     return cache ? reports.dashboard(moment, current, *cache) : reports.dashboard(moment, current);
 }
 
-// One recording step a minute after the last: a reading, the session it
-// continues (or starts) and an app sweep.
-void record(BatteryStore& store, std::int64_t ts, std::optional<SessionRecord>& session)
-{
-    ReadingRecord reading;
-    reading.ts = ts;
-    reading.charge = 64;
-    reading.systemMilliwatts = 14200;
-    store.transaction([&] {
-        store.saveReading(reading);
-        if (!session) {
-            session = SessionRecord::opening(ts, PowerMode::onBattery, false, 64, std::nullopt);
-            session->id = store.saveSession(*session);
-        } else {
-            session->last = ts;
-            store.saveSession(*session);
-        }
-        AppSweep sweep;
-        sweep.ts = ts;
-        sweep.mode = PowerMode::onBattery;
-        sweep.apps = {{QStringLiteral("Browser"), 30, 40, 1.5}, {QStringLiteral("Editor"), 10, 12, 0.4}};
-        store.saveSweep(sweep);
-    });
-}
-
 std::string summary(std::vector<double> cpu)
 {
     std::sort(cpu.begin(), cpu.end());
@@ -169,7 +144,7 @@ void measure(int days)
     std::int64_t now = historyEnd;
     for (int i = 0; i < steps; ++i) {
         now += 60;
-        record(*store, now, session);
+        bench::recordStep(*store, now, session);
         before = cpuSeconds();
         encoded(build(store, zone, now, &cache), &cache);
         stepped.push_back(cpuSeconds() - before);

@@ -1,0 +1,248 @@
+#include "DashboardBuilder.h"
+
+#include "QuillmereHardware/KernelSystemState.h"
+#include "QuillmereHardware/MacName.h"
+#include "QuillmereReports/Reports.h"
+#include "QuillmereStorage/BatteryStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <utility>
+
+namespace quillmere {
+
+namespace {
+
+const QByteArray dataPlaceholder = QByteArrayLiteral("__DATA_JSON__");
+// The name stands where the page's script expects a string literal, so the
+// quotes around the placeholder go with it.
+const QByteArray macNamePlaceholder = QByteArrayLiteral("\"__MAC_NAME__\"");
+const QByteArray replacementCharacter = QByteArrayLiteral("\xEF\xBF\xBD");
+
+// How many bytes a UTF-8 sequence led by `lead` holds, and the range its
+// second byte must fall in (the lead alone rules out overlong forms,
+// surrogates and code points past U+10FFFF); 0 for a byte that leads nothing.
+struct SequenceShape {
+    int length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+};
+
+SequenceShape sequenceShape(unsigned char lead)
+{
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return {2};
+    if (lead == 0xE0)
+        return {3, 0xA0, 0xBF};
+    if (lead == 0xED)
+        return {3, 0x80, 0x9F};
+    if (lead >= 0xE1 && lead <= 0xEF)
+        return {3};
+    if (lead == 0xF0)
+        return {4, 0x90, 0xBF};
+    if (lead == 0xF4)
+        return {4, 0x80, 0x8F};
+    if (lead >= 0xF1 && lead <= 0xF3)
+        return {4};
+    return {};
+}
+
+} // namespace
+
+// The builder's state, on its own thread.
+class DashboardBuilder::Work {
+public:
+    Work(QString database, QByteArray pageTemplate, Machine machine, std::function<QTimeZone()> timeZone)
+        : m_database(std::move(database))
+        , m_template(std::move(pageTemplate))
+        , m_machine(std::move(machine))
+        , m_timeZone(std::move(timeZone))
+    {
+    }
+
+    Outcome build(const CurrentReading& reading)
+    {
+        try {
+            return {make(reading), {}};
+        } catch (const std::exception& error) {
+            // What the failed build kept may be half made: the next one starts afresh.
+            m_cache = DashboardCache();
+            m_days.clear();
+            return {nullptr, QString::fromUtf8(error.what())};
+        }
+    }
+
+private:
+    // A day's script with the report it was made from.
+    struct KeptDay {
+        std::shared_ptr<const DailyReport> report;
+        QByteArray script;
+    };
+
+    std::shared_ptr<const DashboardPages> make(const CurrentReading& reading)
+    {
+        // A store that could not be opened is tried again by the next build.
+        if (!m_store)
+            m_store = BatteryStore::open(m_database);
+
+        const DashboardMoment moment {reading.ts,     reading.charge,      reading.mode(),       reading.cycles,
+                                      reading.systemMW, reading.designCycles, m_machine.setupDate};
+        const Reports reports(m_store, m_timeZone(), true);
+        const Reports::Dashboard dashboard = reports.dashboard(moment, nlohmann::ordered_json(reading), m_cache);
+
+        const ReportEncoder encoder = Reports::dashboardEncoder();
+        const QByteArray dataJson = scriptSafe(QByteArray::fromStdString(encoder.encode(dashboard.data)));
+
+        auto pages = std::make_shared<DashboardPages>();
+        std::map<QString, KeptDay> days;
+        for (const auto& [day, report] : dashboard.days) {
+            const auto kept = m_days.find(day);
+            if (kept != m_days.end() && kept->second.report == report) {
+                days.emplace(day, kept->second);
+            } else {
+                const QByteArray json = QByteArray::fromStdString(encoder.encode(*report));
+                days.emplace(day, KeptDay {report, event(QByteArrayLiteral("battery-day"), scriptSafe(json))});
+            }
+            pages->days.emplace(day, days.at(day).script);
+        }
+        pages->html = fill(m_template, dataJson, macNameJson(m_machine.macName));
+        pages->dataScript = event(QByteArrayLiteral("battery-data"), dataJson);
+        m_days = std::move(days);
+        return pages;
+    }
+
+    const QString m_database;
+    const QByteArray m_template;
+    const Machine m_machine;
+    const std::function<QTimeZone()> m_timeZone;
+    std::shared_ptr<BatteryStore> m_store;
+    DashboardCache m_cache;
+    std::map<QString, KeptDay> m_days;
+};
+
+DashboardBuilder::Machine DashboardBuilder::Machine::read(const SystemRoot& root)
+{
+    Machine machine {MacName::current(root), std::nullopt};
+    // Whole seconds, the fraction dropped.
+    if (const std::optional<double> setup = KernelSystemState(root).read().setupDate)
+        machine.setupDate = static_cast<std::int64_t>(*setup);
+    return machine;
+}
+
+DashboardBuilder::DashboardBuilder(QString database, const QString& pageTemplate, Machine machine,
+                                   std::function<QTimeZone()> timeZone, QObject* parent)
+    : QObject(parent)
+    , m_work(std::make_unique<Work>(std::move(database), pageTemplate.toUtf8(), std::move(machine),
+                                    std::move(timeZone)))
+    , m_workContext(new QObject)
+{
+    m_thread.setObjectName(QStringLiteral("dashboard-builder"));
+    m_workContext->moveToThread(&m_thread);
+    m_thread.start();
+}
+
+DashboardBuilder::~DashboardBuilder()
+{
+    // Builds not yet started are dropped with the thread's queue; one under
+    // way ends first, and its outcome is dropped with this object.
+    m_thread.quit();
+    m_thread.wait();
+    delete m_workContext;
+}
+
+void DashboardBuilder::build(const CurrentReading& reading, std::function<void(Outcome)> done)
+{
+    Work* work = m_work.get();
+    QMetaObject::invokeMethod(
+        m_workContext,
+        [this, work, reading, done = std::move(done)]() mutable {
+            Outcome outcome = work->build(reading);
+            // This object outlives the thread, so it is still there to take it.
+            QMetaObject::invokeMethod(
+                this, [outcome = std::move(outcome), done = std::move(done)]() { done(outcome); },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+QByteArray DashboardBuilder::scriptSafe(const QByteArray& json)
+{
+    QByteArray safe;
+    safe.reserve(json.size() + json.size() / 16);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(json.constData());
+    const qsizetype size = json.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            if (lead == '<')
+                safe.append("\\u003c", 6);
+            else
+                safe.append(char(lead));
+            ++i;
+            continue;
+        }
+        const SequenceShape shape = sequenceShape(lead);
+        qsizetype end = i + 1;
+        bool whole = shape.length > 0;
+        for (int k = 1; whole && k < shape.length; ++k, ++end) {
+            const unsigned char low = k == 1 ? shape.low : 0x80;
+            const unsigned char high = k == 1 ? shape.high : 0xBF;
+            whole = end < size && bytes[end] >= low && bytes[end] <= high;
+            if (!whole)
+                break;
+        }
+        if (whole)
+            safe.append(json.constData() + i, end - i);
+        else
+            safe.append(replacementCharacter); // the broken part, up to the byte that broke it
+        i = end;
+    }
+    return safe;
+}
+
+QByteArray DashboardBuilder::event(const QByteArray& name, const QByteArray& json)
+{
+    return QByteArrayLiteral("window.dispatchEvent(new CustomEvent('") + name + QByteArrayLiteral("', {detail:") + json
+        + QByteArrayLiteral("}));\n");
+}
+
+QByteArray DashboardBuilder::fill(const QByteArray& pageTemplate, const QByteArray& dataJson,
+                                  const QByteArray& macNameJson)
+{
+    QByteArray page;
+    page.reserve(pageTemplate.size() + dataJson.size() + macNameJson.size());
+    qsizetype from = 0;
+    qsizetype data = pageTemplate.indexOf(dataPlaceholder, from);
+    qsizetype name = pageTemplate.indexOf(macNamePlaceholder, from);
+    while (data >= 0 || name >= 0) {
+        const bool dataFirst = name < 0 || (data >= 0 && data < name);
+        const qsizetype at = dataFirst ? data : name;
+        page.append(pageTemplate.constData() + from, at - from);
+        if (dataFirst) {
+            page.append(dataJson);
+            from = at + dataPlaceholder.size();
+        } else {
+            page.append(macNameJson);
+            from = at + macNamePlaceholder.size();
+        }
+        // Only the template is searched, and only past what was replaced.
+        if (data >= 0 && data < from)
+            data = pageTemplate.indexOf(dataPlaceholder, from);
+        if (name >= 0 && name < from)
+            name = pageTemplate.indexOf(macNamePlaceholder, from);
+    }
+    page.append(pageTemplate.constData() + from, pageTemplate.size() - from);
+    return page;
+}
+
+QByteArray DashboardBuilder::macNameJson(const QString& name)
+{
+    QByteArray json = QByteArray::fromStdString(nlohmann::json(name.toStdString()).dump());
+    // Written as a default JSON encoder writes it.
+    json.replace('/', QByteArrayLiteral("\\/"));
+    return scriptSafe(json);
+}
+
+} // namespace quillmere

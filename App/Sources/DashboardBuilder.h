@@ -1,0 +1,81 @@
+#pragma once
+
+#include "DashboardPages.h"
+
+#include "QuillmereCore/CurrentReading.h"
+#include "Platform/SystemRoot/SystemRoot.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <QTimeZone>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillmere {
+
+// Builds the dashboard's pages from the history database and the page
+// template, one build at a time on a thread of its own. It owns its
+// connection to the database: opened by the first build that can open it and
+// kept for every later build. Everything else is read afresh by each build,
+// but for the past days' reports and scripts, kept while nothing they were
+// made from has changed.
+class DashboardBuilder : public QObject {
+    Q_OBJECT
+
+public:
+    // What the builder knows of the machine, read once when it is made.
+    struct Machine {
+        QString macName;
+        std::optional<std::int64_t> setupDate; // whole seconds since 1970
+
+        // The Mac's name and the setup date of a fresh system-state reading.
+        static Machine read(const SystemRoot& root);
+    };
+
+    // The end of one build: the new pages, or the text of the error that
+    // stopped it. A failed build gives no pages; the caller keeps its own.
+    struct Outcome {
+        std::shared_ptr<const DashboardPages> pages;
+        QString failure;
+    };
+
+    // Touches no database: the first build opens it.
+    DashboardBuilder(QString database, const QString& pageTemplate, Machine machine,
+                     std::function<QTimeZone()> timeZone = &QTimeZone::systemTimeZone, QObject* parent = nullptr);
+    // Waits for a build under way to end; its outcome is dropped.
+    ~DashboardBuilder() override;
+
+    // One full build for the reading, on the builder's thread; done runs on
+    // this object's thread afterwards. Builds asked for while one runs wait
+    // their turn. The document's moment is the reading's time, never the clock.
+    void build(const CurrentReading& reading, std::function<void(Outcome)> done);
+
+    // JSON bytes made safe to stand inside a page's script: invalid UTF-8
+    // becomes U+FFFD (one for each maximal invalid part), every "<" becomes
+    // "\u003c"; nothing else changes.
+    static QByteArray scriptSafe(const QByteArray& json);
+    // The script that dispatches the window event `name` with the JSON as its detail.
+    static QByteArray event(const QByteArray& name, const QByteArray& json);
+    // The template with every "__DATA_JSON__" replaced by the data JSON and
+    // every quoted "__MAC_NAME__" (quotes included) by the name's JSON string,
+    // in one pass over the template alone: text once inserted is never
+    // searched again, so a document holding either placeholder stays as it is.
+    static QByteArray fill(const QByteArray& pageTemplate, const QByteArray& dataJson, const QByteArray& macNameJson);
+    // The Mac's name as a page-safe JSON string, quotes included, "/" written "\/".
+    static QByteArray macNameJson(const QString& name);
+
+private:
+    class Work;
+
+    QThread m_thread;
+    // Lives on m_thread; only touched there, but for its making and its end.
+    std::unique_ptr<Work> m_work;
+    QObject* m_workContext = nullptr; // on m_thread, where the builds are posted
+};
+
+} // namespace quillmere

@@ -1,0 +1,134 @@
+// Measures the dashboard's page builder as the dashboard uses it: one full
+// build by a new builder from synthetic histories of one and three years
+// (opening the store, the document, every day's script and the filled page),
+// then the builder's rebuild after each new recording step, with the past
+// days' reports and scripts kept. Times are wall-clock from the request to
+// the outcome on the asking thread (the builder works on its own thread), and
+// the CPU time of all threads meanwhile.
+//
+//   dashboard-builder-bench [days ...]     (365 1095)
+
+#include "HistoryGenerator/BenchClock.h"
+#include "HistoryGenerator/BenchHistory.h"
+#include "HistoryGenerator/BenchSizes.h"
+#include "HistoryGenerator/HistoryGenerator.h"
+
+#include "DashboardBuilder.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+using namespace quillmere;
+using bench::historyEnd;
+using bench::milliseconds;
+
+namespace {
+
+constexpr int freshBuilds = 3;
+constexpr int steps = 10;
+
+// A page of the template's size, with both placeholders.
+QString benchTemplate()
+{
+    QString page = QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"></head><body>");
+    for (int i = 0; i < 400; ++i)
+        page += QStringLiteral("<section class=\"card\"><h2>Title</h2><p>Text of the card.</p></section>\n");
+    page += QStringLiteral("<script id=\"data\" type=\"application/json\">__DATA_JSON__</script>"
+                           "<script id=\"mac\" type=\"application/json\">\"__MAC_NAME__\"</script></body></html>");
+    return page;
+}
+
+struct Timed {
+    DashboardBuilder::Outcome outcome;
+    double seconds = 0;    // wall-clock
+    double cpuSeconds = 0; // every thread's
+};
+
+Timed timedBuild(DashboardBuilder& builder, const CurrentReading& current)
+{
+    QEventLoop loop;
+    Timed timed;
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuBefore = bench::cpuSeconds();
+    builder.build(current, [&](DashboardBuilder::Outcome outcome) {
+        timed.seconds = double(clock.nsecsElapsed()) / 1e9;
+        timed.cpuSeconds = bench::cpuSeconds() - cpuBefore;
+        timed.outcome = std::move(outcome);
+        loop.quit();
+    });
+    loop.exec();
+    if (!timed.outcome.pages)
+        std::cerr << "  build failed: " << timed.outcome.failure.toStdString() << "\n";
+    return timed;
+}
+
+std::string summary(std::vector<Timed> builds)
+{
+    const auto median = [&builds](double Timed::*figure) {
+        std::vector<double> values;
+        for (const Timed& timed : builds)
+            values.push_back(timed.*figure);
+        std::sort(values.begin(), values.end());
+        return "median " + milliseconds(values[values.size() / 2]) + ", min " + milliseconds(values.front())
+            + ", max " + milliseconds(values.back());
+    };
+    return "wall " + median(&Timed::seconds) + "; CPU " + median(&Timed::cpuSeconds);
+}
+
+void measure(int days)
+{
+    QTemporaryDir folder;
+    const QString database = folder.filePath(QStringLiteral("Quillmere.sqlite"));
+    const auto store = BatteryStore::open(database);
+    const bench::HistorySummary history = bench::HistoryGenerator(*store, 1).write(days, historyEnd);
+    std::cout << days << " days: " << history.sessions << " sessions, " << history.readings << " readings, "
+              << history.appSamples << " app samples\n";
+    const QTimeZone zone("Europe/Berlin");
+    const QString pageTemplate = benchTemplate();
+    const DashboardBuilder::Machine machine {QStringLiteral("MacBook Pro"), historyEnd - 3 * 365 * 86400};
+    const auto makeBuilder = [&] {
+        return std::make_unique<DashboardBuilder>(database, pageTemplate, machine, [zone] { return zone; });
+    };
+
+    std::vector<Timed> fresh;
+    qsizetype bytes = 0;
+    std::size_t dayScripts = 0;
+    for (int i = 0; i < freshBuilds; ++i) {
+        const auto builder = makeBuilder();
+        Timed timed = timedBuild(*builder, bench::onBattery(historyEnd, zone));
+        if (timed.outcome.pages) {
+            bytes = timed.outcome.pages->html.size() + timed.outcome.pages->dataScript.size();
+            dayScripts = timed.outcome.pages->days.size();
+            for (const auto& [day, script] : timed.outcome.pages->days)
+                bytes += script.size();
+        }
+        fresh.push_back(std::move(timed));
+    }
+    std::cout << "  full build by a new builder, " << freshBuilds << " builds: " << summary(fresh) << " ("
+              << dayScripts << " day scripts, " << bytes / 1024 << " KiB in all)\n";
+
+    const auto builder = makeBuilder();
+    timedBuild(*builder, bench::onBattery(historyEnd, zone));
+    std::vector<Timed> stepped;
+    std::optional<SessionRecord> session;
+    std::int64_t now = historyEnd;
+    for (int i = 0; i < steps; ++i) {
+        now += 60;
+        bench::recordStep(*store, now, session);
+        stepped.push_back(timedBuild(*builder, bench::onBattery(now, zone)));
+    }
+    std::cout << "  rebuild after each of " << steps << " recording steps: " << summary(stepped) << "\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::measureSizes(argc, argv, "dashboard-builder-bench", measure);
+}
