@@ -1,13 +1,18 @@
 #include "AppIcons.h"
 
 #include "QuillmereStorage/BatteryStore.h"
+#include "Shared/SystemSymbol.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace quillmere;
 
@@ -197,4 +202,39 @@ TEST(AppIcons, WithoutADatabaseNamesAreLookedUpAmongInstalledApps)
     AppIcons icons(dir.filePath("blocker/sub/Quillmere.sqlite"), {dir.path()});
     EXPECT_EQ(icons.info("Anything"), (QVariantMap {{"kind", "system"}}));
     EXPECT_FALSE(decoded(icons.iconForName("Anything")).isNull());
+}
+
+TEST(AppIcons, EveryProcessSymbolIsDrawnOnTheTile)
+{
+    std::set<QString> symbols {AppIcons::defaultSymbol};
+    for (const auto& [process, symbol] : AppIcons::processSymbols())
+        symbols.insert(symbol);
+
+    // One sheet of every tile, for a reviewer's eye.
+    QImage sheet(AppIcons::side * int(symbols.size()), AppIcons::side, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::white);
+    QPainter sheetPainter(&sheet);
+    int column = 0;
+    for (const QString& symbol : symbols) {
+        SCOPED_TRACE(symbol.toStdString());
+        EXPECT_TRUE(QFile::exists(SystemSymbol::resourcePath(symbol)));
+        QImage tile(AppIcons::side, AppIcons::side, QImage::Format_ARGB32_Premultiplied);
+        tile.fill(Qt::transparent);
+        {
+            QPainter painter(&tile);
+            AppIcons::drawSystemTile(painter, symbol, QRectF(0, 0, AppIcons::side, AppIcons::side));
+        }
+        // White symbol pixels in the middle of the gray tile.
+        int white = 0;
+        for (int y = 20; y < 44; ++y) {
+            for (int x = 20; x < 44; ++x)
+                white += tile.pixelColor(x, y).lightness() > 240 ? 1 : 0;
+        }
+        EXPECT_GT(white, 20);
+        sheetPainter.drawImage(AppIcons::side * column++, 0, tile);
+    }
+    sheetPainter.end();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(sheet.save(folder + QStringLiteral("/app-icon-tiles.png")));
 }
