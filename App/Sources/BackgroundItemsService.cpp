@@ -1,5 +1,7 @@
 #include "BackgroundItemsService.h"
 
+#include "BundleFlag.h"
+
 #include "Platform/Bundle/Bundle.h"
 #include "QuillmereRecording/AppGrouping.h"
 #include "QuillmereReports/ReportEncoder.h"
@@ -15,18 +17,6 @@
 
 namespace quillmere {
 namespace {
-
-// A property-list flag: a true Boolean, or the text "1" or "yes" in any case.
-bool isTrueFlag(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString();
-        return text == QLatin1String("1") || text.toLower() == QLatin1String("yes");
-    }
-    return false;
-}
 
 void putOptional(nlohmann::json& json, const char* key, const std::optional<QString>& value)
 {
@@ -168,8 +158,8 @@ bool BackgroundItemsService::isOpenedByPeople(const QString& appPath, const QStr
 bool BackgroundItemsService::isMenuBarApp(const QString& appPath)
 {
     const QVariantMap information = Bundle(appPath).infoDictionary();
-    return isTrueFlag(information.value(QStringLiteral("LSUIElement")))
-        || isTrueFlag(information.value(QStringLiteral("LSBackgroundOnly")));
+    return isBundleFlagSet(information.value(QStringLiteral("LSUIElement")))
+        || isBundleFlagSet(information.value(QStringLiteral("LSBackgroundOnly")));
 }
 
 QString BackgroundItemsService::displayName(const QString& appPath)

@@ -1,6 +1,7 @@
 #include "RunningApps.h"
 
 #include "AppLog.h"
+#include "BundleFlag.h"
 
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/ProcessMemory/ProcessMemoryFacts.h"
@@ -92,8 +93,12 @@ std::vector<pid_t> RunningApps::find(const std::optional<QString>& path) const
     const auto bundle = standardBundle(path);
     if (!bundle)
         return {};
-    const QString identifier = Bundle(*bundle).objectForInfoDictionaryKey(QStringLiteral("CFBundleIdentifier")).toString();
+    const Bundle app(*bundle);
+    const QString identifier = app.objectForInfoDictionaryKey(QStringLiteral("CFBundleIdentifier")).toString();
     if (never().contains(identifier))
+        return {};
+    // A background-only app has nothing the user could have asked to quit.
+    if (isBundleFlagSet(app.objectForInfoDictionaryKey(QStringLiteral("LSBackgroundOnly"))))
         return {};
     return running(path);
 }

@@ -33,7 +33,8 @@ public:
 
     // Processes of the bundle at path; none unless the path ends with ".app".
     std::vector<pid_t> running(const std::optional<QString>& path) const;
-    // The same, unless the bundle is one that is never quit.
+    // The same, unless the bundle is one that is never quit or is background-only
+    // ("LSBackgroundOnly").
     std::vector<pid_t> find(const std::optional<QString>& path) const;
     // Asks each found process to end (SIGTERM) and polls every 250 ms, 20
     // times at most, without blocking; done(true) once all have ended, false

@@ -24,13 +24,13 @@ bool spinUntil(const std::function<bool()>& done, int milliseconds = 10000)
     return done();
 }
 
-void writeInfo(const QString& bundle, const char* identifier)
+void writeInfo(const QString& bundle, const char* identifier, const char* more = "")
 {
     QFile info(bundle + "/Contents/Info.plist");
     ASSERT_TRUE(info.open(QIODevice::WriteOnly));
     info.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                              "<key>CFBundleIdentifier</key><string>%1</string></dict></plist>\n")
-                   .arg(QString::fromLatin1(identifier))
+                              "<key>CFBundleIdentifier</key><string>%1</string>%2</dict></plist>\n")
+                   .arg(QString::fromLatin1(identifier), QString::fromLatin1(more))
                    .toUtf8());
 }
 
@@ -96,13 +96,16 @@ TEST_F(RunningAppsTest, NeverOffersItselfOrTheFileManager)
     EXPECT_TRUE(asOwnProcess.running(bundle).empty());
 
     // A bundle with our identifier, or the file manager's, is listed but never offered.
+    // Nor is a background-only app.
     struct Case {
         const char* bundleIdentifier;
         const char* ownIdentifier;
+        const char* more;
     };
-    for (const Case& c : {Case {"com.example.x", "com.example.x"}, Case {"com.apple.finder", "ours"}}) {
-        SCOPED_TRACE(c.bundleIdentifier);
-        writeInfo(bundle, c.bundleIdentifier);
+    for (const Case& c : {Case {"com.example.x", "com.example.x", ""}, Case {"com.apple.finder", "ours", ""},
+                          Case {"com.example.x", "ours", "<key>LSBackgroundOnly</key><string>YES</string>"}}) {
+        SCOPED_TRACE(c.bundleIdentifier + std::string(c.more));
+        writeInfo(bundle, c.bundleIdentifier, c.more);
         const RunningApps apps(c.ownIdentifier, ::getpid());
         EXPECT_EQ(apps.running(bundle).size(), 1u);
         EXPECT_TRUE(apps.find(bundle).empty());
@@ -122,7 +125,8 @@ TEST_F(RunningAppsTest, QuitsWithTerminateAndWaits)
     apps.quit(bundle, &context, [&](bool ended) { result = ended; });
     ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result, true);
-    ASSERT_TRUE(child.waitForFinished(5000));
+    // Qt may already have seen it end while the quit's polls ran.
+    ASSERT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(5000));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit); // ended by the signal
     EXPECT_TRUE(apps.running(bundle).empty());
 
