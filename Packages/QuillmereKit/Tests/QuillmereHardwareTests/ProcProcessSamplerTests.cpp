@@ -357,7 +357,7 @@ TEST(ProcProcessSampler, EachMinuteSampleCoversTheMinuteSinceTheOneBefore)
     const auto editorCPU = [&] {
         const ProcessActivity activity = minutes.sample().result();
         const ProcessSample* editor = find(activity, 100);
-        return editor ? editor->cpu : -1;
+        return editor ? editor->cpuPercent : -1;
     };
 
     struct Step {
