@@ -22,6 +22,7 @@
 #include "QuillmereHardware/HardwareSnapshot.h"
 #include "QuillmereHardware/IOKitBatterySource.h"
 #include "QuillmereHardware/MinuteProcessSampler.h"
+#include "QuillmereHardware/ProcMinuteSampler.h"
 #include "QuillmereHardware/PowerSupplyChargeLimit.h"
 #include "QuillmereHardware/PowerdChargeLimit.h"
 #include "QuillmereCore/Signal.h"
@@ -45,6 +46,7 @@
 #include <QThread>
 #include <QTimeZone>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -351,9 +353,12 @@ int runAgent(const QStringList& arguments)
     Watchdog watchdog;
 
     // Only the recorder samples processes once a minute; the command-line
-    // modes keep the plain facade.
+    // modes keep the plain facade. Linux counts every process's time and
+    // wake-ups from its start, so each sweep's one reading of /proc covers
+    // the minute since the last: no stream of its own between sweeps.
     Hardware recording = hardware;
-    recording.processes = std::make_shared<MinuteProcessSampler>(root);
+    recording.processes = root.isMac() ? std::shared_ptr<ProcessActivitySource>(std::make_shared<MinuteProcessSampler>(root))
+                                       : std::make_shared<ProcMinuteSampler>(root);
     Recorder recorder(recording, store, QTimeZone::systemTimeZone());
     // A file that turns out damaged while recording is moved aside too, and
     // the agent starts again from its own program on a new history.
@@ -369,7 +374,12 @@ int runAgent(const QStringList& arguments)
     };
     ReadingScheduler scheduler(recordStep,
                                watchdog, [&publisher](const Recorder::Outcome& outcome) { publisher.publish(outcome); },
-                               [&publisher](const Recorder::Outcome& outcome) { publisher.refresh(outcome); },
+                               [&publisher](const Recorder::Outcome& outcome) {
+                                   publisher.refresh(outcome);
+                                   // A step's queries and snapshot leave freed memory
+                                   // behind; the next is a minute away.
+                                   malloc_trim(0);
+                               },
                                systemClockSeconds);
     // The live feed reads the plain facade: its own stream samples processes
     // as often as the dashboard asks, apart from the recorder's minute sampler.

@@ -11,6 +11,7 @@
 #include "QuillmereRecording/AlertChecker.h"
 #include "QuillmereReports/LocalTime.h"
 #include "QuillmereReports/Reports.h"
+#include "QuillmereReports/StoredHistory.h"
 #include "QuillmereStorage/BatteryStore.h"
 
 
@@ -147,8 +148,27 @@ WidgetSnapshot Publisher::writeSnapshot(const Recorder::Outcome& outcome, const 
     current.chargeLimit = limit.percent;
     current.chargeLimitAvailable = limit.isAvailable;
 
-    const WidgetSnapshot snapshot = Reports::widgetSnapshot(m_store, zone, current, settings.language);
+    // The refresh after a step's app sweep: when nothing but the sweep has
+    // changed since this step's snapshot (the power log not read, the same
+    // settings, zone and charge limit), only its apps are read again, not
+    // weeks of history.
+    std::optional<QString> powerLogReadAt = m_store->meta(MetaKey::powerLogReadAt);
+    Recorder::Outcome beforeSweep = outcome;
+    beforeSweep.sampledApps = false;
+    const bool onlyAppsChanged = outcome.sampledApps && !outcome.startedSession && m_published
+        && m_published->outcome == beforeSweep && m_published->settings == settings && m_published->zone == zone
+        && m_published->limit == limit && m_published->powerLogReadAt == powerLogReadAt;
+    WidgetSnapshot snapshot;
+    if (onlyAppsChanged) {
+        snapshot = m_published->snapshot;
+        StoredHistory history(m_store);
+        snapshot.topApps = Reports::liveApps(history, Reports::mostTopApps);
+    } else {
+        snapshot = Reports::widgetSnapshot(m_store, zone, current, settings.language);
+    }
+    m_published.reset();
     WidgetSnapshotFile::save(m_container, snapshot);
+    m_published = Published {beforeSweep, settings, zone, limit, std::move(powerLogReadAt), snapshot};
     // Posted directly, not through the messenger: only a running application
     // has figures to update.
     post(Signal::recorded, *m_center);

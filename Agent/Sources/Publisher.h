@@ -4,9 +4,11 @@
 
 #include "QuillmereCore/CurrentReading.h"
 #include "QuillmereCore/NightSummary.h"
+#include "QuillmereCore/Settings.h"
 #include "QuillmereCore/SharedContainer.h"
 #include "QuillmereCore/WidgetReloadPolicy.h"
 #include "QuillmereCore/WidgetSnapshot.h"
+#include "QuillmereHardware/ChargeLimit.h"
 #include "QuillmereRecording/Recorder.h"
 
 #include <QString>
@@ -72,8 +74,19 @@ private:
     std::shared_ptr<NotificationCenter> m_center;
     Clock m_wallClock;
     TimeZoneSource m_timeZone;
-    std::mutex m_lock; // one call at a time, over m_reloads
+    std::mutex m_lock; // one call at a time, over m_reloads and m_published
     WidgetReloadPolicy m_reloads; // this process's reloads only
+
+    // The latest snapshot written and what it was made from.
+    struct Published {
+        Recorder::Outcome outcome; // as handed to publish(): no apps sampled yet
+        Settings settings;
+        QTimeZone zone;
+        ChargeLimit limit;
+        std::optional<QString> powerLogReadAt;
+        WidgetSnapshot snapshot;
+    };
+    std::optional<Published> m_published;
 };
 
 // The published reading of a step: the battery's figures, the health check's

@@ -10,6 +10,7 @@
 #include "QuillmereCoreTests/LogCapture.h"
 #include "QuillmereHardware/ChargeLimitSource.h"
 #include "QuillmereReports/LocalTime.h"
+#include "QuillmereReports/Reports.h"
 #include "QuillmereStorage/BatteryStore.h"
 #include "QuillmereStorage/Database.h"
 #include "TestSupport/TestSupport.h"
@@ -490,4 +491,46 @@ TEST_F(PublisherTest, RefreshWritesOnlyAfterANewSessionOrAnAppSweep)
     swept.sampledApps = true;
     agent->refresh(swept);
     EXPECT_EQ(center->events, QStringList({"recorded 0"}));
+}
+
+TEST_F(PublisherTest, TheRefreshAfterASweepShowsTheSweepsAppsAndTheHistoryOfTheMoment)
+{
+    auto agent = publisher();
+    const auto fullSnapshot = [&](const Recorder::Outcome& step) {
+        CurrentReading current = currentReading(step, LocalTime(berlin), settings.chargerNames());
+        current.chargeLimit = 80;
+        current.chargeLimitAvailable = true;
+        return nlohmann::ordered_json(Reports::widgetSnapshot(store, berlin, current, settings.language));
+    };
+    struct Case {
+        const char* name;
+        std::int64_t ts;
+        const char* app;
+        // The step read the power log, which rewrote last night.
+        bool powerLogRead;
+    };
+    const Case cases[] = {
+        {"only the sweep is new", morning + 600, "Editor", false},
+        {"the power log brought last night", morning + 660, "Browser", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        agent->publish(batteryStep(70, c.ts));
+        if (c.powerLogRead) {
+            lastNight();
+            store->setMeta(MetaKey::powerLogReadAt, QString::number(c.ts));
+        }
+        store->saveSweep(AppSweep {.ts = c.ts, .apps = {AppUsage {.app = c.app, .cpu = 30, .energy = 40, .gpu = 0}}});
+        Recorder::Outcome swept = batteryStep(70, c.ts);
+        swept.sampledApps = true;
+        agent->refresh(swept);
+
+        const auto snapshot = published();
+        ASSERT_TRUE(snapshot.has_value());
+        ASSERT_TRUE(snapshot->topApps.has_value());
+        ASSERT_EQ(snapshot->topApps->size(), 1u);
+        EXPECT_EQ(snapshot->topApps->front().app, QString::fromLatin1(c.app));
+        EXPECT_EQ(snapshot->night.has_value(), c.powerLogRead);
+        EXPECT_EQ(nlohmann::ordered_json(*snapshot), fullSnapshot(swept));
+    }
 }

@@ -219,6 +219,10 @@ public:
     // The apps of the latest app sweep that drew most, at most limit of them,
     // by energy figure where the sample has one, else by CPU, highest first.
     std::vector<WidgetSnapshot::TopApp> liveApps(std::size_t limit) const;
+    // The most apps a widget snapshot lists.
+    static constexpr std::size_t mostTopApps = 5;
+    // The same from a history, without reading anything else of it.
+    static std::vector<WidgetSnapshot::TopApp> liveApps(ReportHistory& history, std::size_t limit);
     // Everything the agent publishes with a reading.
     WidgetSnapshot widgetSnapshot(const CurrentReading& current, Language language) const;
     // The same snapshot as the reports of the whole history give, built as the

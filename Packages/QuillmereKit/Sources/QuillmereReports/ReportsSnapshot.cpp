@@ -9,10 +9,15 @@ namespace quillmere {
 
 std::vector<WidgetSnapshot::TopApp> Reports::liveApps(std::size_t limit) const
 {
-    const std::optional<std::int64_t> sweep = m_history->latestSweepTime();
+    return liveApps(*m_history, limit);
+}
+
+std::vector<WidgetSnapshot::TopApp> Reports::liveApps(ReportHistory& history, std::size_t limit)
+{
+    const std::optional<std::int64_t> sweep = history.latestSweepTime();
     if (!sweep)
         return {};
-    std::vector<AppSampleRecord> samples = m_history->appSamples(*sweep, *sweep + 1);
+    std::vector<AppSampleRecord> samples = history.appSamples(*sweep, *sweep + 1);
     // Energy where the sampler measured it, else CPU: one sweep may mix both.
     const auto figure = [](const AppSampleRecord& s) { return s.hasEnergy ? s.usage.energy : s.usage.cpu; };
     std::stable_sort(samples.begin(), samples.end(),
@@ -46,7 +51,7 @@ WidgetSnapshot Reports::widgetSnapshot(const CurrentReading& current, Language l
     if (current.systemMW.value_or(0) != 0)
         powerWatts = roundedHalfEven(double(*current.systemMW) / 1000.0, 1);
 
-    std::vector<WidgetSnapshot::TopApp> topApps = liveApps(5);
+    std::vector<WidgetSnapshot::TopApp> topApps = liveApps(Reports::mostTopApps);
 
     std::optional<NightSummary> night;
     if (const std::optional<NightReport> report = lastNight(now))

@@ -1,5 +1,6 @@
 #include "QuillmereHardware/HardwareError.h"
 #include "QuillmereHardware/MinuteProcessSampler.h"
+#include "QuillmereHardware/ProcMinuteSampler.h"
 #include "QuillmereHardware/ProcProcessSampler.h"
 #include "QuillmereHardware/TopProcessSampler.h"
 
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -339,4 +341,55 @@ TEST(ProcProcessSampler, TheMinuteSamplerHandsOutMinutesWithoutStartingAProcess)
     EXPECT_FALSE(minute->processes.empty());
     EXPECT_EQ(find(*minute, getpid()), nullptr);
     EXPECT_FALSE(hasChildren());
+}
+
+TEST(ProcProcessSampler, EachMinuteSampleCoversTheMinuteSinceTheOneBefore)
+{
+    FakeLinux machine;
+    const FakeProc& proc = machine.proc;
+    proc.setProcessorTicks(2, 1000);
+    proc.write({100, "editor", 500, 800, 0, {10}, "/usr/bin/editor"});
+    // Every reading of the clock moves it on a little, so that a one-shot
+    // sample's two readings, a real second apart, differ by the clock too.
+    std::atomic<double> uptime = 5000;
+    ProcMinuteSampler minutes(std::make_shared<const ProcProcessSampler>(
+        machine.root(), [] { return sampleDate; }, [&uptime] { return uptime.fetch_add(1e-6); }));
+    const auto editorCPU = [&] {
+        const ProcessActivity activity = minutes.sample().result();
+        const ProcessSample* editor = find(activity, 100);
+        return editor ? editor->cpuPercent : -1;
+    };
+
+    struct Step {
+        const char* name;
+        double secondsLater;
+        std::uint64_t editorTicks;
+        double cpu;
+    };
+    const Step steps[] = {
+        // Nothing before it: a one-shot sample, in which the editor did nothing.
+        {"first sample", 0, 800, 0},
+        // A whole processor for the minute since.
+        {"a minute later", 60, 6800, 100},
+        {"another minute later", 60, 9800, 50},
+        // Too long since the last sample to count as a minute: a one-shot
+        // sample, in which the editor did nothing.
+        {"two minutes later", 120, 20'000, 0},
+        {"a minute after that", 60, 23'000, 50},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        uptime = uptime + step.secondsLater;
+        proc.write({100, "editor", 500, step.editorTicks, 0, {10}, "/usr/bin/editor"});
+        EXPECT_DOUBLE_EQ(editorCPU(), step.cpu);
+    }
+
+    // A reading that fails is an error, and leaves no start behind: the next
+    // sample is a one-shot one again.
+    proc.remove(100);
+    uptime = uptime + 60;
+    EXPECT_THROW(minutes.sample().result(), HardwareError);
+    proc.write({100, "editor", 500, 30'000, 0, {10}, "/usr/bin/editor"});
+    uptime = uptime + 60;
+    EXPECT_DOUBLE_EQ(editorCPU(), 0);
 }
