@@ -22,6 +22,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 constexpr std::int64_t hour = 3600;
@@ -491,3 +493,4 @@ TEST_F(PublisherTest, RefreshWritesOnlyAfterANewSessionOrAnAppSweep)
     agent->refresh(swept);
     EXPECT_EQ(center->events, QStringList({"recorded 0"}));
 }
+} // namespace QUILLMERE_UNIT_ID

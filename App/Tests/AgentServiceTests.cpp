@@ -15,6 +15,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 const QString unit = QStringLiteral("app.quillmere.Quillmere.tracker.service");
@@ -215,3 +217,4 @@ TEST(AutostartLoginItem, StatusFollowsTheEntry)
     item.unregisterItem();
     EXPECT_FALSE(QFileInfo::exists(item.entryFile()));
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -13,6 +13,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // Records what the model asks of the desktop; a window is open while open is set.
@@ -293,3 +295,4 @@ TEST(AppModel, OpenAtLoginIsTurnedOnOnceAndOnlyFromAnInstalledLocation)
     fixture.model(installed)->enableOpenAtLoginOnce();
     EXPECT_FALSE(QFileInfo::exists(fixture.autostartEntry()));
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -4,6 +4,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 void expectNear(const QColor& actual, const QColor& expected, int tolerance = 1)
@@ -62,3 +64,4 @@ TEST(IconTile, DrawnTileHasRoundCornersAndItsGradient)
     expectNear(tile.pixelColor(28, 54), IconTile::bottom(IconTile::Tone::orange), 3);
     EXPECT_EQ(tile.pixelColor(28, 28).alpha(), 255);
 }
+} // namespace QUILLMERE_UNIT_ID

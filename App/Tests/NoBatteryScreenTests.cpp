@@ -14,6 +14,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // The folder of the screens' pictures, beside the test program in the build tree.
@@ -152,3 +154,4 @@ TEST(NoBatteryScreen, RendersBothLanguagesToPictures)
     }
     QGuiApplication::setWindowIcon(iconBefore);
 }
+} // namespace QUILLMERE_UNIT_ID

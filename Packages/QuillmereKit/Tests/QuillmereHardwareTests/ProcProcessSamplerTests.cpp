@@ -21,6 +21,8 @@
 #include <thread>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using test::FakeProc;
 
 namespace {
@@ -340,3 +342,4 @@ TEST(ProcProcessSampler, TheMinuteSamplerHandsOutMinutesWithoutStartingAProcess)
     EXPECT_EQ(find(*minute, getpid()), nullptr);
     EXPECT_FALSE(hasChildren());
 }
+} // namespace QUILLMERE_UNIT_ID
