@@ -1,44 +1,51 @@
 # A module is one library made of every source in its folder, and one test
 # executable made of every source in its tests folder.
 
-# Headers nearly every source includes, parsed once per target instead of once
-# per source: on a two-core machine that halves the build.
-set(QUILLMERE_COMMON_HEADERS
-    <QByteArray> <QDateTime> <QDir> <QFile> <QString> <QStringList> <QVariant>
-    <nlohmann/json.hpp>
-    <algorithm> <cstdint> <functional> <memory> <optional> <string> <vector>)
-set(QUILLMERE_TEST_HEADERS ${QUILLMERE_COMMON_HEADERS} <QTemporaryDir> <gtest/gtest.h> <gmock/gmock.h>)
-
 function(quillmere_module name)
     cmake_parse_arguments(ARG "" "DIR" "DEPENDS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.h")
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${ARG_DIR}/..")
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
-    target_precompile_headers(${name} PRIVATE ${QUILLMERE_COMMON_HEADERS})
 endfunction()
 
 # MAIN names the object library holding main(); by default a plain Qt application.
-# TIMEOUT is each test's limit in seconds, 120 unless given.
+# The tests of a program run in SHARDS processes (4 unless given), each with a
+# limit of TIMEOUT seconds (600 unless given).
 function(quillmere_tests name)
-    cmake_parse_arguments(ARG "" "DIR;MAIN;TIMEOUT" "DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "DIR;MAIN;TIMEOUT;SHARDS" "DEPENDS" ${ARGN})
     if(NOT ARG_MAIN)
         set(ARG_MAIN QuillmereTestMain)
     endif()
     if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 120)
+        set(ARG_TIMEOUT 600)
+    endif()
+    if(NOT ARG_SHARDS)
+        set(ARG_SHARDS 4)
     endif()
     file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.h")
     add_executable(${name} ${sources} $<TARGET_OBJECTS:${ARG_MAIN}>)
-    # Each test file keeps its own small fixtures under short names (hour,
-    # berlin, Machine …) in an unnamed namespace; joined into one unit they
-    # would collide.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+    # Test files compile several to a unit, like the libraries: they are most
+    # of the build, and a unit shares the parsing and template instances of
+    # its files. Each file keeps its small fixtures under short names (hour,
+    # berlin, Machine …) in a namespace of its own, QUILLMERE_UNIT_ID, which
+    # differs from file to file within a unit.
+    set_target_properties(${name} PROPERTIES
+        UNITY_BUILD_UNIQUE_ID QUILLMERE_UNIT_ID UNITY_BUILD_BATCH_SIZE 8)
     target_link_libraries(${name} PRIVATE QuillmereTestSupport ${ARG_DEPENDS})
-    target_precompile_headers(${name} PRIVATE ${QUILLMERE_TEST_HEADERS})
+    # The sanitized build compiles the tests' own code unoptimised: it is most
+    # of what there is to compile, and the code under test stays at -O1.
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
     target_compile_definitions(${name} PRIVATE
         QUILLMERE_TEST_FIXTURES="${ARG_DIR}/Fixtures"
         QUILLMERE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    # A few processes per program rather than one per test: starting a
+    # sanitized program with Qt costs more than most tests take. One test:
+    # run the program with --gtest_filter.
+    math(EXPR lastShard "${ARG_SHARDS} - 1")
+    foreach(shard RANGE ${lastShard})
+        add_test(NAME ${name}.${shard} COMMAND ${name} --gtest_brief=1)
+        set_tests_properties(${name}.${shard} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
 endfunction()

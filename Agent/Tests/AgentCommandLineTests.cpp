@@ -20,6 +20,8 @@
 #include <limits>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using test::AgentRun;
 using test::Finished;
 using test::simulatedMac;
@@ -169,3 +171,4 @@ TEST(AgentService, RecordsAndEndsWhenItsExecutableIsReplaced)
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_TRUE((log + process.readAllStandardError()).contains("replaced on disk"));
 }
+} // namespace QUILLMERE_UNIT_ID

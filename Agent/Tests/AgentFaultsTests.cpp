@@ -21,6 +21,8 @@
 using namespace quillmere;
 using namespace std::chrono_literals;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // The agent in a bundle of its own without the application, so that no
@@ -236,3 +238,4 @@ TEST_F(AgentFaults, AReadOnlyContainerIsRefusedAtStart)
         << refused.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(container.database()));
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -15,6 +15,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 // The running agent on the simulated Mac: its first step publishes the widget
 // snapshot and announces it with "recorded" on the session bus.
 TEST(AgentService, AnnouncesEachPublishedSnapshotOnTheSessionBus)
@@ -105,3 +107,4 @@ TEST(AgentService, WritesTheLiveActivityWhileAsked)
     EXPECT_FALSE(activity->apps.empty());
     EXPECT_GT(activity->ts, 0);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -10,6 +10,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 const QString agent = QStringLiteral("/Applications/Quillmere.app/Contents/MacOS/QuillmereAgent");
@@ -102,3 +104,4 @@ TEST(AppMessenger, AFailedStartIsLoggedOnce)
               QStringList({"app.quillmere.Quillmere.agent: Could not open the app to deliver: Cannot launch "
                            "/Applications/Quillmere.app/Contents/MacOS/Quillmere: No such file or directory"}));
 }
+} // namespace QUILLMERE_UNIT_ID

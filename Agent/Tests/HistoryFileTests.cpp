@@ -13,6 +13,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 TEST(HistoryFile, TellsADamagedFileFromAPassingFailure)
 {
     QTemporaryDir folder;
@@ -89,3 +91,4 @@ TEST(HistoryFile, TheAlertSaysWhereTheOldHistoryIs)
     EXPECT_NE(HistoryFile::damagedAlert(Language::arabic, QString()).title,
               HistoryFile::damagedAlert(Language::english, QString()).title);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using test::LinuxRoot;
 
 namespace {
@@ -116,3 +118,4 @@ TEST(LinuxLaptop, EveryBatteryRecordsWithTheFiguresItHas)
         EXPECT_EQ(document.contains("lifetime") && !document.at("lifetime").is_null(), c.cycles.has_value());
     }
 }
+} // namespace QUILLMERE_UNIT_ID

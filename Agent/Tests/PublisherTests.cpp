@@ -23,6 +23,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 constexpr std::int64_t hour = 3600;
@@ -534,3 +536,4 @@ TEST_F(PublisherTest, TheRefreshAfterASweepShowsTheSweepsAppsAndTheHistoryOfTheM
         EXPECT_EQ(nlohmann::ordered_json(*snapshot), fullSnapshot(swept));
     }
 }
+} // namespace QUILLMERE_UNIT_ID

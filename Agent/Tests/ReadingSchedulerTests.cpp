@@ -16,6 +16,8 @@
 using namespace quillmere;
 using namespace std::chrono_literals;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // Counts the steps it is asked for; each takes as long as it is told and may fail.
@@ -197,3 +199,4 @@ TEST(ReadingScheduler, AClockSetBackIsToldOnceUntilAReadingIsStoredAgain)
     test::processEventsFor(50ms);
     EXPECT_EQ(log.messages().filter(QStringLiteral("The clock is behind")).size(), 2);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -12,6 +12,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 struct Ran {
@@ -134,3 +136,4 @@ TEST(ServiceUnit, RefusesAPathSystemdCannotRun)
     EXPECT_TRUE(refused.err.contains("systemd cannot run a program whose path holds quotes")) << refused.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("config/systemd/user"))));
 }
+} // namespace QUILLMERE_UNIT_ID

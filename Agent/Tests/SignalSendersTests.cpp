@@ -12,6 +12,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 // A one-shot sender of our own user leaves the bus right after it posted: each
 // of its signals is still heard.
 TEST(SignalSenders, EverySignalOfAOneShotSenderIsHeard)
@@ -40,3 +42,4 @@ TEST(SignalSenders, EverySignalOfAOneShotSenderIsHeard)
     test::processEventsFor(std::chrono::milliseconds(200));
     EXPECT_EQ(heard, sent);
 }
+} // namespace QUILLMERE_UNIT_ID

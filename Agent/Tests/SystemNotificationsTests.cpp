@@ -9,6 +9,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // Accepts every name but the ones it is told to refuse, and posts on request.
@@ -73,3 +75,4 @@ TEST(SystemNotifications, ReleasingCancelsEveryRegistration)
     EXPECT_EQ(std::vector<int>(center->cancelled.begin(), center->cancelled.end()), tokens);
     EXPECT_TRUE(center->registered.isEmpty());
 }
+} // namespace QUILLMERE_UNIT_ID

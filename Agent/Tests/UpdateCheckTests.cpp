@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using test::TestHttpsServer;
 
 namespace {
@@ -304,3 +306,4 @@ TEST_F(UpdateCheckTest, SendsTheDailySignalOnlyWhenStartedAndSharing)
         EXPECT_EQ(analytics->names(), QStringList(c.sent, QStringLiteral("Agent.daily")));
     }
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -10,6 +10,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 struct FakeUptime {
@@ -74,3 +76,4 @@ TEST(Watchdog, ChecksOnItsOwnTimer)
     uptime.now = 1000 + 601;
     EXPECT_TRUE(test::waitUntil([&] { return exited.load() == 2; }));
 }
+} // namespace QUILLMERE_UNIT_ID

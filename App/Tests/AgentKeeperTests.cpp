@@ -18,6 +18,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -272,5 +274,6 @@ TEST(AgentKeeper, TheBootClocksWaitEndsOnTimeAndANewOneReplacesIt)
     EXPECT_GE(endedAt - start, 0.05);
     EXPECT_EQ(replaced, 0);
 }
+} // namespace QUILLMERE_UNIT_ID
 
 #include "AgentKeeperTests.moc"

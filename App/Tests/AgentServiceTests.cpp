@@ -15,6 +15,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 const QString unit = QStringLiteral("app.quillmere.Quillmere.tracker.service");
@@ -224,3 +226,4 @@ TEST(AutostartLoginItem, StatusFollowsTheEntry)
     EXPECT_TRUE(test::readFile(named.entryFile()).contains("\nIcon=app.quillmere.Quillmere\n"));
     EXPECT_EQ(named.status(), ServiceStatus::enabled);
 }
+} // namespace QUILLMERE_UNIT_ID

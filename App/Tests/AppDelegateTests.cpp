@@ -15,6 +15,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 TEST(Scenes, TheDashboardWindowsContent)
 {
     struct Case {
@@ -102,3 +104,4 @@ TEST(AppDelegate, TheModeIsFixedByTheArgumentsBatteryAndContainer)
     EXPECT_FALSE(AppDelegate({QStringLiteral("Quillmere"), QStringLiteral("--deliver=1")}, mac, center, nullptr, nullptr).delivering());
     EXPECT_TRUE(AppDelegate({QStringLiteral("Quillmere"), QStringLiteral("--deliver")}, mac, center, nullptr, nullptr).delivering());
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -16,6 +16,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 struct Colours {
@@ -203,3 +205,4 @@ TEST(ThemeIcons, ASizeThatCannotBeWrittenIsLoggedAndTheOthersAreWritten)
     EXPECT_FALSE(written.contains(icons.file(32)));
     EXPECT_EQ(log.messages().filter(QStringLiteral("Cannot write the icon")).size(), 1) << log.messages().join(u'\n').toStdString();
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -16,6 +16,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -238,3 +240,4 @@ TEST(AppIcons, EveryProcessSymbolIsDrawnOnTheTile)
     ASSERT_TRUE(QDir().mkpath(folder));
     EXPECT_TRUE(sheet.save(folder + QStringLiteral("/app-icon-tiles.png")));
 }
+} // namespace QUILLMERE_UNIT_ID

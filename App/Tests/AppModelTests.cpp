@@ -16,6 +16,8 @@ using namespace quillmere;
 using test::ModelFixture;
 using test::snapshotAt;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 const QString refresh = notificationName(Signal::refresh);
@@ -238,3 +240,4 @@ TEST(AppModel, OpenAtLoginIsTurnedOnOnceAndOnlyFromAnInstalledLocation)
     fixture.model(installed)->enableOpenAtLoginOnce();
     EXPECT_FALSE(QFileInfo::exists(fixture.autostartEntry()));
 }
+} // namespace QUILLMERE_UNIT_ID

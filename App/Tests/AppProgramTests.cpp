@@ -18,6 +18,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 const QString simulatedMac = test::sourcePath(QStringLiteral("Platform/SimulatedMac"));
@@ -254,3 +256,4 @@ TEST(AppProgram, ASecondLaunchReopensTheFirstAndExits)
     // The second launch started nothing of its own.
     EXPECT_EQ(app.manager.calls().count(QStringLiteral("StartUnit ") + unit), 1);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using Json = nlohmann::json;
 
 namespace {
@@ -365,3 +367,4 @@ TEST(BackgroundItemsWorker, AnswersOnTheCallersThread)
     EXPECT_EQ(answers[1].error, "notSwitchable");
     EXPECT_EQ(onMainThread, (std::vector<bool> {true, true}));
 }
+} // namespace QUILLMERE_UNIT_ID

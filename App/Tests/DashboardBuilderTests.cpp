@@ -14,6 +14,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // Saturday 2024-10-26 to Monday 2024-10-28 in Berlin.
@@ -316,3 +318,4 @@ TEST(DashboardScript, MacNameIsAJsonStringWithSlashesEscaped)
     EXPECT_EQ(DashboardBuilder::macNameJson(QStringLiteral("a/b \"c\" \\ <d>")), R"("a\/b \"c\" \\ \u003cd>")");
     EXPECT_EQ(DashboardBuilder::macNameJson(QStringLiteral("ماك")), "\"ماك\"");
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -15,6 +15,8 @@
 using namespace quillmere;
 using namespace quillmere::pagetest;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 const QStringList sections = {QStringLiteral("now"),        QStringLiteral("today"),  QStringLiteral("sleep"),
@@ -402,3 +404,4 @@ TEST_F(DashboardPage, Screenshots)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID

@@ -13,6 +13,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // Pictures that say what they were asked for.
@@ -354,3 +356,4 @@ TEST(DashboardSchemeEngine, OnlyPagesOfOurOwnOriginReadTheAnswers)
     EXPECT_TRUE(asked(Asked {QStringLiteral("quillmere://app"), QStringLiteral("/battery-data.js")}));
     EXPECT_TRUE(asked(Asked {QStringLiteral("https://example.com"), QStringLiteral("/battery-data.js")}));
 }
+} // namespace QUILLMERE_UNIT_ID

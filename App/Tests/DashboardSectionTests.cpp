@@ -4,6 +4,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 TEST(DashboardSection, SevenSectionsInTheirOrderWithTheirLooksAndKeys)
 {
     struct Row {
@@ -50,3 +52,4 @@ TEST(DashboardSection, OnlyTheExactWordNamesASection)
         EXPECT_EQ(DashboardSections::fromRawWord(QLatin1String(word)), std::nullopt);
     }
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using test::FakeNotificationServer;
 using test::PrivateBus;
 using test::shown;
@@ -199,3 +201,4 @@ TEST(Delivery, RefusedNotificationsDropTheAlerts)
     EXPECT_EQ(center->added, 0);
     EXPECT_TRUE(outbox.files().isEmpty());
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -12,6 +12,8 @@
 #include <limits>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using Json = nlohmann::json;
 
 namespace {
@@ -243,3 +245,4 @@ TEST(MachineFeed, PageObject)
     full.memory->pressure.reset();
     EXPECT_EQ(MachineFeed::page(full, {}, 5)["memory"]["pressure"], nullptr);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -6,6 +6,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 void expectNear(const QColor& actual, const QColor& expected, int tolerance = 1)
@@ -85,3 +87,4 @@ TEST(IconTile, SymbolIsDrawnWhiteInTheMiddleAndAMissingOneIsLogged)
     EXPECT_EQ(missing, IconTile::image(QString(), IconTile::Tone::green, 28, 1, 2));
     EXPECT_EQ(log.messages().filter(QStringLiteral("No picture for the symbol no.such.symbol")).size(), 1);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -9,6 +9,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 constexpr int outlineAlpha = 115; // black at 0.45
@@ -221,3 +223,4 @@ TEST(MenuBarIcon, ScreenshotsOfSixStates)
     painter.end();
     EXPECT_TRUE(review.save(screenshotFolder() + QStringLiteral("/menubar-review.png")));
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -8,6 +8,8 @@
 #include <deque>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using test::ManualLiveTimer;
 using test::ModelFixture;
 using test::QueuedBatterySource;
@@ -240,3 +242,4 @@ TEST(MenuLive, ThePowerModeOfTheReading)
         EXPECT_EQ(fixture.live->mode(), c.mode);
     }
 }
+} // namespace QUILLMERE_UNIT_ID

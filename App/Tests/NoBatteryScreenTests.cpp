@@ -17,6 +17,8 @@ using namespace quillmere;
 using quillmere::test::drawnPixels;
 using quillmere::test::screenshotFolder;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // Whether every letter of `text` has a glyph in the fonts the screen draws with.
@@ -134,3 +136,4 @@ TEST(NoBatteryScreen, RendersBothLanguagesToPictures)
     }
     QGuiApplication::setWindowIcon(iconBefore);
 }
+} // namespace QUILLMERE_UNIT_ID

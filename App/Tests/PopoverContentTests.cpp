@@ -17,6 +17,8 @@
 using namespace quillmere;
 using namespace quillmere::test;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // PopoverContent.qml in a window of its own, as wide as the view and as tall
@@ -194,3 +196,4 @@ TEST(PopoverContent, ReturnTheBadgeAndTheButtonsReachTheViewModel)
     QMetaObject::invokeMethod(popover.item("quit"), "clicked");
     EXPECT_EQ(fixture.quits, 1);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -17,6 +17,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 const QLocale english(QLocale::English, QLocale::UnitedStates);
@@ -393,3 +395,4 @@ TEST(TopAppsSection, FriendlyNamesInTheLanguageWithTheRawNameKept)
         EXPECT_EQ(section.rows[1].name, QStringLiteral("some-unknown-tool"));
     }
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -9,6 +9,8 @@
 using namespace quillmere;
 using namespace quillmere::test;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 std::optional<QString> tileDetail(const PopoverViewModel& view, const char* name)
@@ -367,3 +369,4 @@ TEST(PopoverViewModel, FollowsTheModelsLanguage)
     EXPECT_EQ(tileValue(*fixture.view, "flow"), QStringLiteral("2 س 30 د"));
     EXPECT_TRUE(fixture.view->rightToLeft());
 }
+} // namespace QUILLMERE_UNIT_ID

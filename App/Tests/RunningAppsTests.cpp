@@ -13,6 +13,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 bool spinUntil(const std::function<bool()>& done, int milliseconds = 10000)
@@ -135,3 +137,4 @@ TEST_F(RunningAppsTest, QuitsWithTerminateAndWaits)
     apps.quit(bundle, &context, [&](bool ended) { again = ended; });
     EXPECT_EQ(again, false);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -11,6 +11,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 class FakeSurface : public ShareSurface {
@@ -229,3 +231,4 @@ TEST_F(ShareImageTest, AFolderThatCannotBeUsedIsReported)
     EXPECT_TRUE(replies[0].error && replies[0].error->contains("not a folder of ours"));
     EXPECT_TRUE(surface.offered.empty());
 }
+} // namespace QUILLMERE_UNIT_ID

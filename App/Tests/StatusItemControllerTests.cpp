@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using test::ModelFixture;
 
 namespace {
@@ -361,5 +363,6 @@ TEST(StatusItemController, ThePopupsPictures)
         EXPECT_TRUE(picture.save(path)) << path.toStdString();
     }
 }
+} // namespace QUILLMERE_UNIT_ID
 
 #include "StatusItemControllerTests.moc"

@@ -8,6 +8,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 const Strings english(Language::english);
@@ -222,3 +224,4 @@ TEST(Strings, ViewsReachTheTableThroughTheValue)
     EXPECT_TRUE(value.property(QStringLiteral("rightToLeft")).toBool());
     EXPECT_FALSE(engine.toScriptValue(english).property(QStringLiteral("rightToLeft")).toBool());
 }
+} // namespace QUILLMERE_UNIT_ID

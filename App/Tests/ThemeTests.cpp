@@ -4,6 +4,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 TEST(Theme, FillByModeAndChargeThresholds)
 {
     struct Case { const char* name; PowerMode mode; int charge; const AdaptiveColor& expected; };
@@ -71,3 +73,4 @@ TEST(Theme, DarkPaletteHasTextLighterThanItsWindow)
     EXPECT_FALSE(Theme::isDark(light));
     EXPECT_TRUE(Theme::isDark(dark));
 }
+} // namespace QUILLMERE_UNIT_ID

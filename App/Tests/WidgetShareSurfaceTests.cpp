@@ -10,6 +10,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 QFileDialog* openDialog(QWidget& window)
@@ -63,3 +65,4 @@ TEST(WidgetShareSurface, SaveDialogIsASheetOfTheViewsWindow)
         EXPECT_EQ(*answer, c.chosen);
     }
 }
+} // namespace QUILLMERE_UNIT_ID

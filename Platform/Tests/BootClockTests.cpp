@@ -6,6 +6,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 TEST(BootClockTimer, FiresOnceAtItsDeadlineAndNotWhenStopped)
 {
     BootClockTimer timer;
@@ -35,3 +37,4 @@ TEST(BootClockTimer, FiresOnceAtItsDeadlineAndNotWhenStopped)
     timer.startAfter(0.01);
     ASSERT_TRUE(test::waitUntil([&] { return fired == 3; }, std::chrono::seconds(5)));
 }
+} // namespace QUILLMERE_UNIT_ID

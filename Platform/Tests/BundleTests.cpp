@@ -10,6 +10,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 TEST(Bundle, ReadsItsInfoDictionary)
 {
     QTemporaryDir folder;
@@ -66,3 +68,4 @@ TEST(AppGroupContainers, FollowsXdgDataHome)
     else
         qputenv("XDG_DATA_HOME", saved);
 }
+} // namespace QUILLMERE_UNIT_ID

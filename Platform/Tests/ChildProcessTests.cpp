@@ -8,6 +8,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 ChildProcess shell(const char* script)
@@ -60,3 +62,4 @@ TEST(ChildProcess, StopsReadingPastTheLargestOutput)
     child.signalGroup(SIGKILL);
     child.reap();
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -6,6 +6,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 QVariant ref(std::uint64_t index)
@@ -126,3 +128,4 @@ TEST(KeyedArchive, ClassesArraysAndTexts)
     EXPECT_EQ(archive.objectForKey(object(4), "missing"), std::nullopt);
     EXPECT_EQ(archive.objectForKey(object(3), "NS.string"), std::nullopt);
 }
+} // namespace QUILLMERE_UNIT_ID

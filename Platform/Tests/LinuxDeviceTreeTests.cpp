@@ -17,6 +17,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // A system root beside a folder outside it, both in one temporary folder.
@@ -212,3 +214,4 @@ TEST(LinuxMachineFacts, TheProcessorIsTheFirstModelName)
         EXPECT_EQ(LinuxMachineFacts(tree.root()).processor(), c.processor);
     }
 }
+} // namespace QUILLMERE_UNIT_ID

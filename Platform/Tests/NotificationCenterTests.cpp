@@ -13,6 +13,8 @@
 using namespace quillmere;
 using namespace std::chrono_literals;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 bool hasSessionBus()
@@ -124,3 +126,4 @@ TEST(DBusNotificationCenter, RefusesNamesThatAreNoNames)
     EXPECT_EQ(center.registerCheck("../etc/passwd", token), NotifyStatus::invalidName);
     EXPECT_EQ(center.registerDispatch("", token, DispatchQueue::global(), [](int) {}), NotifyStatus::invalidName);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -25,6 +25,8 @@
 using namespace quillmere;
 using namespace std::chrono_literals;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // A system root with a pipe at one of its paths.
@@ -106,3 +108,4 @@ TEST(PipeInPlace, NotificationStatesAreNotSet)
     EXPECT_EQ(status, NotifyStatus::notSet);
     EXPECT_EQ(state, 0u);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -14,6 +14,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 QByteArray uevent(std::initializer_list<const char*> fields)
@@ -159,3 +161,4 @@ TEST(LinuxPowerNotificationCenter, DeliversKernelNamesToTheirRegistrationsOnly)
     test::processEventsFor(std::chrono::milliseconds(100));
     EXPECT_EQ(seen, QStringList {QStringLiteral("com.apple.system.powersources.percent")});
 }
+} // namespace QUILLMERE_UNIT_ID

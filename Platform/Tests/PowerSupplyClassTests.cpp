@@ -12,6 +12,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 TEST(PowerSupplyClass, ListsOnlyPlainSupplyNamesInCodePointOrder)
 {
     QTemporaryDir root;
@@ -78,3 +80,4 @@ TEST(PowerSupplyClass, ReadsAttributesAsTheKernelWritesThem)
         EXPECT_EQ(supplies.number(c.supply, c.attribute), c.number);
     }
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -9,6 +9,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 const SystemRoot fixtureRoot {test::fixturePath("ProcHostStatistics")};
@@ -86,3 +88,4 @@ TEST(ProcHostStatistics, UnreadableFilesGiveNothing)
     EXPECT_EQ(host.memorySize(), 1024u * 1024);
     EXPECT_EQ(host.processCount(), 0);
 }
+} // namespace QUILLMERE_UNIT_ID

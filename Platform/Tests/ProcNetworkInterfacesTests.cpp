@@ -8,6 +8,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 template<typename Value>
@@ -59,3 +61,4 @@ TEST(ProcNetworkInterfaces, EachInterfaceBecomesOneInformationMessage)
     EXPECT_EQ(interfaces.name(99), std::nullopt);
     EXPECT_EQ(ProcNetworkInterfaces(SystemRoot("/no/such/root")).interfaceList(), std::nullopt);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -15,6 +15,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 constexpr double readAt = 4711.25;
@@ -185,3 +187,4 @@ TEST(ProcessCounters, KeepsItsFilesWithinItsLimitAndClosesThemWhenDropped)
     }
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
+} // namespace QUILLMERE_UNIT_ID

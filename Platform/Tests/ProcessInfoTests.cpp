@@ -10,6 +10,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 TEST(ProcessInfo, SystemVersionFromTheVersionFile)
 {
     struct Case {
@@ -55,3 +57,4 @@ TEST(ProcessInfo, AtLeastComparesPartByPart)
     EXPECT_FALSE(info.isOperatingSystemAtLeast({26, 10, 0}));
     EXPECT_FALSE(info.isOperatingSystemAtLeast({27, 0, 0}));
 }
+} // namespace QUILLMERE_UNIT_ID

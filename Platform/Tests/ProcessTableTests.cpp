@@ -15,6 +15,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // A system root holding a small process table.
@@ -154,3 +156,4 @@ TEST(ProcessTable, OwnPidIsWhatProcSelfNamesWhenItIsAPid)
     // On the live machine the link is the kernel's own.
     EXPECT_EQ(ProcessTable(SystemRoot("/")).ownPid(), ::getpid());
 }
+} // namespace QUILLMERE_UNIT_ID

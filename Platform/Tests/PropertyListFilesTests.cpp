@@ -13,6 +13,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 const QString dump = QStringLiteral("/ioreg/AppleSmartBattery.plist");
@@ -121,3 +123,4 @@ TEST(SystemRootEquality, RootsOfOneFolderAreEqual)
     EXPECT_EQ(SystemRoot(QStringLiteral("/tmp/mac")), SystemRoot(QStringLiteral("/tmp/mac/")));
     EXPECT_FALSE(SystemRoot(QStringLiteral("/tmp/mac")) == SystemRoot(QStringLiteral("/tmp/other")));
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -13,6 +13,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 const QByteArray xmlDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -361,3 +363,4 @@ TEST(PropertyNumber, CountsIntegersAndRealsButNotBooleansOrText)
         EXPECT_EQ(isPropertyNumber(c.value), c.number);
     }
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -16,6 +16,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 // The simulated Mac's recorded tool outputs and registry dumps name processes
 // by pid; each must be the process its process table holds under that pid.
 
@@ -194,3 +196,4 @@ TEST(SimulatedMac, ServicesAnswerToTheAppsTheyWorkFor)
         EXPECT_TRUE(nameOf(pair.app));
     }
 }
+} // namespace QUILLMERE_UNIT_ID

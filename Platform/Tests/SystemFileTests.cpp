@@ -13,6 +13,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 TEST(SystemFile, ReadsWholeRegularFilesWithinTheLimitOnly)
 {
     QTemporaryDir folder;
@@ -60,3 +62,4 @@ TEST(SystemFile, DecimalIsAWholeNumberOrNone)
     }
     EXPECT_EQ(SystemFile::decimal<std::uint32_t>("-1"), std::nullopt);
 }
+} // namespace QUILLMERE_UNIT_ID

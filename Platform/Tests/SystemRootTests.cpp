@@ -10,6 +10,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 TEST(SystemRoot, ResolvesAbsolutePathsUnderTheRoot)
 {
     struct Case {
@@ -69,3 +71,4 @@ TEST(SystemRoot, IsAMacExactlyWhenItHoldsTheSystemVersionList)
 
     EXPECT_TRUE(SystemRoot(QStringLiteral(QUILLMERE_SOURCE_DIR "/Platform/SimulatedMac")).isMac());
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -15,6 +15,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 QByteArray infoPlist(const QByteArray& executable)
@@ -135,3 +137,4 @@ TEST(SessionWorkspace, AnApplicationThatCannotStartIsALaunchError)
         }
     }
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -6,6 +6,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 QByteArray elementWith(int attributes)
@@ -47,3 +49,4 @@ TEST(XmlLimits, AdmitsOnlyDocumentsTheReaderGetsThroughInLinearTime)
         EXPECT_EQ(XmlLimits::admits(c.document), c.admitted);
     }
 }
+} // namespace QUILLMERE_UNIT_ID

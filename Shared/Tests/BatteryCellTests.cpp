@@ -14,6 +14,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 const QColor accent(0x0B, 0x7F, 0x62);
@@ -255,3 +257,4 @@ TEST(BatteryCell, ScreenshotsOfFiveCells)
     painter.end();
     EXPECT_TRUE(review.save(screenshotFolder() + QStringLiteral("/cell-review.png")));
 }
+} // namespace QUILLMERE_UNIT_ID

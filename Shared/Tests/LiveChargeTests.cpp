@@ -10,6 +10,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 using Reading = LiveCharge::Reading;
@@ -143,3 +145,4 @@ TEST(LiveCharge, TheSimulatedMacIsOnBatteryAt64Percent)
     EXPECT_EQ(LiveCharge::read(SystemRoot(test::sourcePath(QStringLiteral("Platform/SimulatedMac")))),
               (Reading {64, false}));
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using test::TestHttpsServer;
 
 namespace {
@@ -392,3 +394,4 @@ TEST_F(CrashReportsTest, SignalsEachKeptReportWhenStartedAndSharing)
                                                             {"summary", "Hang 3.0 s"},
                                                             {"build", "1.4 (14)"}}));
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using test::TestHttpsServer;
 
 namespace {
@@ -289,3 +291,4 @@ TEST(HttpsClient, HandsTheToolItsOrderOnStandardInput)
     ASSERT_EQ(order.request.headers.size(), 1u);
     EXPECT_EQ(order.request.headers.front().second, QStringLiteral("Quillmere/1X-Injected: yes"));
 }
+} // namespace QUILLMERE_UNIT_ID

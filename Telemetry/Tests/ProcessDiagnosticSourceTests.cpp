@@ -10,6 +10,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // Usage and time that the test sets; payloads kept as they come.
@@ -132,3 +134,4 @@ TEST(ProcessDiagnosticSource, ReadsTheProcesssOwnUsage)
     EXPECT_GT(after.cpuSeconds, before.cpuSeconds);
     EXPECT_GE(after.writtenBytes, before.writtenBytes);
 }
+} // namespace QUILLMERE_UNIT_ID

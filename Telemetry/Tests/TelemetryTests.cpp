@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using test::TestHttpsServer;
 
 namespace {
@@ -155,3 +157,4 @@ TEST_F(TelemetryStart, PostsEachSignalAsJsonWithTheMacNameReadOnce)
     }
     EXPECT_EQ(posted[1]["payload"]["process"], "app");
 }
+} // namespace QUILLMERE_UNIT_ID

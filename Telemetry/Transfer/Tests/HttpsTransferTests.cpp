@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using test::TestHttpsServer;
 
 // Whatever the configuration says, the peer's certificate is verified.
@@ -139,3 +141,4 @@ TEST(QuillmereTransfer, RefusesAnOrderItCannotRead)
         EXPECT_THAT(TransferProtocol::readFailure(run.output).toStdString(), testing::HasSubstr(c.why));
     }
 }
+} // namespace QUILLMERE_UNIT_ID

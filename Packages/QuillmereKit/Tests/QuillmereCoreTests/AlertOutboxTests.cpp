@@ -22,6 +22,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace quillmere {
 void PrintTo(const Alert& alert, std::ostream* out)
 {
@@ -226,3 +228,4 @@ TEST(AlertOutbox, LosesNoAlertPostedWhileAnotherProgramTakes)
     }
     EXPECT_TRUE(entries(container.alertOutbox()).isEmpty());
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -6,6 +6,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // A feed of the given items, in the form the update feed takes.
@@ -177,3 +179,4 @@ TEST(AppcastRelease, ReadsNestedElementsAroundALongTextInOnePass)
         EXPECT_EQ(AppcastRelease::newest(feed), (AppcastRelease {"2", "2"}));
     }
 }
+} // namespace QUILLMERE_UNIT_ID

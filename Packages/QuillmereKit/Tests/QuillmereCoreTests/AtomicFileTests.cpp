@@ -9,6 +9,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 class AtomicFileTest : public testing::TestWithParam<AtomicFile::Durability> {
@@ -52,3 +54,4 @@ TEST_P(AtomicFileTest, AFailedWriteThrowsAndKeepsWhatWasThere)
 
 INSTANTIATE_TEST_SUITE_P(BothDurabilities, AtomicFileTest,
                          testing::Values(AtomicFile::Durability::synced, AtomicFile::Durability::deferred));
+} // namespace QUILLMERE_UNIT_ID

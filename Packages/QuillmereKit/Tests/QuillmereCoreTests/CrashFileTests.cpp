@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using nlohmann::json;
 
 namespace {
@@ -398,3 +400,4 @@ TEST(CrashFile, SurvivesDeeplyNestedValues)
     EXPECT_EQ(report->summary, "Crash");
     EXPECT_EQ(report->frame, "");
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -20,6 +20,8 @@
 #include <sys/resource.h>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using nlohmann::json;
 
 namespace {
@@ -329,3 +331,4 @@ TEST(CrashOutbox, RemovesWhatWasSentAndIgnoresWhatIsGone)
     ASSERT_EQ(outbox.pending().size(), 1u);
     EXPECT_EQ(outbox.pending()[0].report.summary, "two");
 }
+} // namespace QUILLMERE_UNIT_ID

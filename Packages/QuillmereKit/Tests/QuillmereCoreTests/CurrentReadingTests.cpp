@@ -9,6 +9,8 @@
 #include <limits>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -266,3 +268,4 @@ TEST(PowerMode, StoresItsFixedWordsOnly)
     EXPECT_THROW(Json::parse(R"("wake")").get<PowerEventKind>(), DecodingError);
     EXPECT_THROW(Json::parse("2").get<PowerMode>(), DecodingError);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -387,3 +389,4 @@ TEST(NightAlert, WritesTheAlertInTheSettingsLanguage)
                      "The battery lost 9% in 8h 0m, more than usual. "
                      "Something kept the Mac awake with the screen off, costing 6%."}));
 }
+} // namespace QUILLMERE_UNIT_ID

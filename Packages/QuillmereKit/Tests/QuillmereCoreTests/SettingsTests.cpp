@@ -21,6 +21,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 Settings decode(const char* text, Language whenMissing = Language::english)
@@ -462,3 +464,4 @@ TEST_F(SettingsStoreTest, AFileWithoutALanguageTakesTheLocaleOne)
     expected.welcomed = true;
     EXPECT_EQ(store.load(), expected);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -22,6 +22,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 Bundle bundleWithInfo(const QTemporaryDir& folder, const QByteArray& dictionaryBody)
@@ -193,3 +195,4 @@ TEST(InstallID, StillGivesAnIdentifierWhenNothingCanBeStored)
     EXPECT_TRUE(isUpperCaseUuid(first));
     EXPECT_NE(InstallID::load(container), first);
 }
+} // namespace QUILLMERE_UNIT_ID

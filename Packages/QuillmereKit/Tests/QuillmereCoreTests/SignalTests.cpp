@@ -14,6 +14,8 @@
 using namespace quillmere;
 using namespace std::chrono_literals;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 int countLines(const QByteArray& output, const QByteArray& line)
@@ -99,3 +101,4 @@ TEST(Signal, CrossesBetweenProgramsUntilTheObservationEnds)
     observer.closeWriteChannel();
     EXPECT_TRUE(observer.waitForFinished(10000));
 }
+} // namespace QUILLMERE_UNIT_ID

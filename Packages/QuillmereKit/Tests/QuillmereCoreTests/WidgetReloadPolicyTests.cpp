@@ -9,6 +9,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 constexpr double start = 1785319384;
@@ -144,3 +146,4 @@ TEST(WidgetReloadPolicy, ForgetsReloadsFromBeforeTheClockWasSetBack)
     EXPECT_FALSE(policy.shouldReload(snapshot({.charge = 78}), start - 7200 + 299));
     EXPECT_TRUE(policy.shouldReload(snapshot({.charge = 78}), start - 7200 + 300));
 }
+} // namespace QUILLMERE_UNIT_ID

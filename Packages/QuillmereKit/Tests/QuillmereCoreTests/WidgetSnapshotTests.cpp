@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -255,3 +257,4 @@ TEST(WidgetSnapshotFile, NoContainerYetIsNothingPublished)
         EXPECT_EQ(WidgetSnapshotFile::load(SharedContainer(root)), std::nullopt);
     }
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using Kind = BackgroundItem::Kind;
 
 namespace {
@@ -173,3 +175,4 @@ TEST(BackgroundItemParser, DisabledLabelsNeedTheFinalMarker)
               (QSet<QString> {"net.ada.backup", "com.printbridge.helper"}));
     EXPECT_TRUE(BackgroundItemParser::disabledLabels(QString()).isEmpty());
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using Kind = BackgroundItem::Kind;
 
 namespace {
@@ -330,3 +332,4 @@ TEST(LaunchdBackgroundItems, SimulatedMacListsTheSameItemsBothWays)
     ASSERT_NE(updater, quick.end());
     EXPECT_NO_THROW(source.set(*updater, true));
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using Kind = BackgroundItem::Kind;
 
 TEST(BackgroundItem, KindsHaveFixedWords)
@@ -70,3 +72,4 @@ TEST(BackgroundItem, RefusesJsonOfAnotherForm)
         EXPECT_THROW(broken.get<BackgroundItem>(), DecodingError);
     }
 }
+} // namespace QUILLMERE_UNIT_ID

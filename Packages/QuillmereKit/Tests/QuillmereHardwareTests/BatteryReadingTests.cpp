@@ -9,6 +9,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // The least a battery service holds for a reading: charge and cycles.
@@ -275,3 +277,4 @@ TEST(BatteryReading, JsonLeavesOutWhatIsAbsentAndReadsBackTheStoredFields)
     missing.erase("isPluggedIn");
     EXPECT_THROW(missing.get<BatteryReading>(), DecodingError);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -14,6 +14,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // The tool's output with one battery section whose health dictionary is health.
@@ -170,3 +172,4 @@ TEST(BatteryReport, JsonLeavesOutWhatIsAbsent)
     EXPECT_EQ(json.get<BatteryReport>(), full);
     EXPECT_THROW(nlohmann::ordered_json::parse(R"({"cycleCount":3})").get<BatteryReport>(), DecodingError);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -9,6 +9,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 const SystemRoot simulatedMac {test::sourcePath("Platform/SimulatedMac")};
@@ -53,3 +55,4 @@ TEST(BatterySimulatedMac, ReadsTheBatteryTheReportAndTheChargeLimit)
 
     EXPECT_EQ(PowerdChargeLimit(simulatedMac).read(), (ChargeLimit {true, 80}));
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -14,6 +14,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // A Mac's system root in a temporary folder, with registry dumps written into it.
@@ -168,3 +170,4 @@ TEST(IOKitBatterySource, PortsOnlyWhilePowerComesIn)
     EXPECT_EQ(plugged.power->name, "96W USB-C Power Adapter");
     EXPECT_EQ(plugged.power->port, std::nullopt);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -13,6 +13,8 @@
 #include <functional>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using test::ChargeLimitArchive;
 
 namespace {
@@ -255,3 +257,4 @@ TEST(PowerdChargeLimit, AvailableOnAppleSiliconFromSystem26Point4)
         EXPECT_EQ(PowerdChargeLimit(SystemRoot(root.path())).read(), c.expected);
     }
 }
+} // namespace QUILLMERE_UNIT_ID

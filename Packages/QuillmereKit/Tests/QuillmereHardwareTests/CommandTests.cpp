@@ -19,6 +19,8 @@
 using namespace quillmere;
 using namespace std::chrono_literals;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // A system root holding small fake tools, written as shell scripts.
@@ -253,3 +255,4 @@ TEST(RunningProcess, DroppingItLeavesTheToolRunningAndCollectsItLater)
     // Collected once it has ended, not left a zombie.
     EXPECT_TRUE(test::waitUntil([&] { return !processExists(pid); }));
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -8,6 +8,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 TEST(GPUTime, SumsTheUsageOfEveryClientByTheCreatorsPid)
 {
     const Registry registry(SystemRoot(test::fixturePath("GPUTime")));
@@ -50,3 +52,4 @@ TEST(GPUTime, PercentIsTheShareOfWallTimeCappedAtAHundred)
             EXPECT_DOUBLE_EQ(percents.at(pid), share);
     }
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -12,6 +12,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 const SystemRoot fixtureRoot {test::fixturePath("HIDTemperatureSource")};
@@ -110,3 +112,4 @@ TEST(HIDTemperatureSource, AServiceListThatCannotBeCopiedReadsAsNoSensors)
     EXPECT_TRUE(source.readings().empty());
     EXPECT_EQ(source.read(), Temperatures::unavailable());
 }
+} // namespace QUILLMERE_UNIT_ID

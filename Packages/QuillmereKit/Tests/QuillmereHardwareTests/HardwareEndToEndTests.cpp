@@ -13,6 +13,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 SystemRoot simulatedMac()
@@ -126,3 +128,4 @@ TEST(HardwareEndToEnd, ALinuxMachineSamplesItsOwnProcesses)
     EXPECT_FALSE(snapshot.processes.empty());
     EXPECT_LE(snapshot.processes.size(), 8u);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -9,6 +9,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 TEST(HardwareError, TextsAreTheMessages)
 {
     struct Case {
@@ -63,3 +65,4 @@ TEST(StringFromCBuffer, TakesTheBytesBeforeTheFirstZero)
     const std::array<char, 8> filled {'M', 'a', 'c', '1', '5', 0, 0, 0};
     EXPECT_EQ(stringFromCBuffer(filled), "Mac15");
 }
+} // namespace QUILLMERE_UNIT_ID

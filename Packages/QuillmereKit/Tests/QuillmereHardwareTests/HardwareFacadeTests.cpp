@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using test::FakeBattery;
 using test::FakeProcesses;
 using test::FakeTemperatures;
@@ -232,3 +234,4 @@ TEST(DiagnosticsReport, NamesSensorsOnlyForTheHidReader)
     EXPECT_EQ(json.at("sensors"), nlohmann::json::object());
     EXPECT_EQ(json.at("app"), "1.0 (7)");
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using Kind = PowerLogEntry::Kind;
 
 namespace {
@@ -241,3 +243,4 @@ TEST(JournalPowerLog, ReadsThisMachinesJournal)
         EXPECT_FALSE(entry.charge || entry.onBattery || entry.process || entry.seconds);
     }
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -15,6 +15,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 void writeRootDomain(const QTemporaryDir& root, const QVariantMap& properties)
@@ -171,3 +173,4 @@ TEST(SystemState, CodesDatesAsISOTextAndLeavesAbsentOnesOut)
     EXPECT_THROW(nlohmann::json::parse(R"({"hasGraphics":true,"setupDate":"yesterday"})").get<SystemState>(),
                  DecodingError);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -6,6 +6,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 QString fixture(const char* name)
@@ -65,3 +67,4 @@ TEST(LaunchServicesText, OnlyANumberAndAParenthesisOpenAnEntry)
         EXPECT_EQ(LaunchServicesText::foregroundPaths(QString::fromUtf8(c.text)), c.paths);
     }
 }
+} // namespace QUILLMERE_UNIT_ID

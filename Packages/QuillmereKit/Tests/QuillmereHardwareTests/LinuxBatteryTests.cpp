@@ -13,6 +13,8 @@
 #include <functional>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using test::LinuxRoot;
 
 
@@ -263,3 +265,4 @@ TEST(PowerSupplyChargeLimit, TheKernelsChargeThreshold)
     mouse.lay("[hid-mouse-battery]\ntype=Battery\nscope=Device\ncharge_control_end_threshold=60\n");
     EXPECT_EQ(PowerSupplyChargeLimit(mouse.root()).read(), ChargeLimit::unavailable);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -15,6 +15,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // The login manager's idle properties, as it publishes them.
@@ -103,5 +105,6 @@ TEST(LiveMachineActivity, OnLinuxIdleTimeComesFromTheLoginManagerAndAppFiguresSt
     }
     EXPECT_FALSE(QFile::exists(root.filePath("usr/bin/ran")));
 }
+} // namespace QUILLMERE_UNIT_ID
 
 #include "LinuxMachineActivityTests.moc"

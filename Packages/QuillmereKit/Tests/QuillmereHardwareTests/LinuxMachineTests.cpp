@@ -25,6 +25,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // A laptop: a four-core processor with its package sensor, an NVMe drive, a
@@ -279,3 +281,4 @@ TEST(LinuxMachine, ThisMachineShowsItsOwnChipAndDisksAndNoThermalPressure)
     ASSERT_TRUE(stats.totals.has_value());
     EXPECT_GT(stats.totals->diskRead.value_or(0), 0u);
 }
+} // namespace QUILLMERE_UNIT_ID

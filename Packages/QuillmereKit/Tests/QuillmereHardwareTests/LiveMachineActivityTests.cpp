@@ -13,6 +13,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // A Mac with memory figures, an idle time and, when given, a launch-services
@@ -198,3 +200,4 @@ TEST(MachineActivity, JSONWritesDockAppsAlwaysAndLeavesAbsentValuesOut)
     EXPECT_EQ(nlohmann::json(NoMachineActivity().read()).dump(), R"({"dockApps":[]})");
     EXPECT_THROW(nlohmann::json::parse("{}").get<MachineActivity>(), DecodingError);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -49,6 +49,8 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, Inhibitor& inhibi
 
 } // namespace quillmere
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // The login manager's object, answering ListInhibitors as the test says, on a
@@ -262,3 +264,4 @@ TEST(Hardware, ReadsALinuxMachinesJournalAndInhibitorsAndAMacsLogAndAssertions)
     EXPECT_NE(dynamic_cast<PmsetPowerLog*>(onMac.powerLog.get()), nullptr);
     EXPECT_NE(dynamic_cast<IOKitSleepBlockers*>(onMac.sleepBlockers.get()), nullptr);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -14,6 +14,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // A system root with an optional device-tree product entry and model name.
@@ -88,3 +90,4 @@ TEST(IORegistry, FindsEntriesOnlyByPlainRegistryPaths)
         EXPECT_FALSE(registry.entryFromPath(path).has_value());
     }
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -17,6 +17,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // A one-shot sample is told apart from a minute sample by this date.
@@ -275,3 +277,4 @@ exit 0
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(test::waitUntil([&] { return !processExists(pid); }));
 }
+} // namespace QUILLMERE_UNIT_ID

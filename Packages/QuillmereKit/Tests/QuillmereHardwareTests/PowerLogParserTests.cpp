@@ -11,6 +11,8 @@
 #include <thread>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using Kind = PowerLogEntry::Kind;
 
 namespace {
@@ -348,3 +350,4 @@ TEST(PowerLogParser, ThreadsParseAtTheSameTime)
     for (const auto& result : results)
         EXPECT_EQ(result, alone);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -17,6 +17,8 @@
 #include <algorithm>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using Kind = PowerLogEntry::Kind;
 
 namespace {
@@ -184,3 +186,4 @@ TEST(PmsetPowerLog, SimulatedMacLogTellsTheStoryOfItsReadme)
     EXPECT_EQ(darkWakes, 31);
     EXPECT_EQ(helperRequests, 32);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -10,6 +10,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 QVariantMap offer(QVariant voltage, QVariant current)
@@ -200,3 +202,4 @@ TEST(PowerSource, JsonRoundTripKeepsEveryField)
     withoutSignature.erase("signature");
     EXPECT_THROW(withoutSignature.get<PowerSource>(), DecodingError);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -23,6 +23,8 @@
 #include <thread>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using test::FakeProc;
 
 namespace {
@@ -393,3 +395,4 @@ TEST(ProcProcessSampler, EachMinuteSampleCoversTheMinuteSinceTheOneBefore)
     uptime = uptime + 60;
     EXPECT_DOUBLE_EQ(editorCPU(), 0);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -13,6 +13,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 ProcessActivity activityAt(double date)
@@ -103,3 +105,4 @@ TEST(ProcessActivityStream, AProducerThreadEndsTheStreamWhenItReturnsOrThrows)
     }
     EXPECT_TRUE(producerReturned);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -19,6 +19,8 @@ void PrintTo(const Process& process, std::ostream* out)
 }
 } // namespace quillmere::ProcessMemory
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 struct FakeProcess {
@@ -156,3 +158,4 @@ TEST(ProcessMemory, ReadsThisMachinesProcesses)
         EXPECT_FALSE(process.path.isEmpty());
     }
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -16,6 +16,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // One dictionary holding every kind of value the accessors meet.
@@ -173,3 +175,4 @@ TEST(PropertyDictionary, ReadsPropertyListsAndJsonAlike)
         EXPECT_FALSE(dictionary->boolean("Nothing"));
     }
 }
+} // namespace QUILLMERE_UNIT_ID

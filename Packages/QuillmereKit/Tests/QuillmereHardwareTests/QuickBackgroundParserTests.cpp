@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using Kind = BackgroundItem::Kind;
 using Place = QuickBackgroundParser::Place;
 
@@ -172,3 +174,4 @@ TEST(QuickBackgroundParser, LoginItemsOfTheScriptsLines)
     // Names that could lead out of the application folders are never looked up.
     EXPECT_EQ(asked, (QStringList {"Notes", "Unknown", "Notes"}));
 }
+} // namespace QUILLMERE_UNIT_ID

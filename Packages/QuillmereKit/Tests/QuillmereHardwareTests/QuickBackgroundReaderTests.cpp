@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using Kind = BackgroundItem::Kind;
 
 namespace {
@@ -179,3 +181,4 @@ TEST(QuickBackgroundReader, WithoutToolsListsTheLaunchdFoldersOnly)
               (QStringList {"quick.com.shared.agent", "quick.net.ada.backup", "quick.com.printbridge.agent",
                             "quick.com.printbridge.helper"}));
 }
+} // namespace QUILLMERE_UNIT_ID

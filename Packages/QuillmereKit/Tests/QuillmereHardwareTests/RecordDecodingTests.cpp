@@ -15,6 +15,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // Decoding of a record's valid JSON with one value replaced.
@@ -92,3 +94,4 @@ TEST(HardwareRecordDecoding, TakesOnlyNumbersOfTheFieldsKindAndRange)
          false},
     });
 }
+} // namespace QUILLMERE_UNIT_ID

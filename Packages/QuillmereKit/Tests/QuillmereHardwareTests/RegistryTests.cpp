@@ -11,6 +11,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // The fixture folder is a Mac's system root of its own: ioreg/ and sysctl/ in it.
@@ -158,3 +160,4 @@ TEST(Sysctl, NothingWithoutTheNamesFile)
     EXPECT_EQ(sysctl.integer("hw.optional.arm64"), std::nullopt);
     EXPECT_EQ(sysctl.string("hw.model"), std::nullopt);
 }
+} // namespace QUILLMERE_UNIT_ID

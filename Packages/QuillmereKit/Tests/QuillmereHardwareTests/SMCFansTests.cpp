@@ -16,6 +16,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 struct Key {
@@ -212,3 +214,4 @@ TEST(SystemStatsFan, CodesSpeedsUnderTheirNames)
     EXPECT_EQ(json.dump(), R"({"max":5779.0,"min":1200.0,"rpm":2000.0})");
     EXPECT_EQ(json.get<SystemStats::Fan>(), fan);
 }
+} // namespace QUILLMERE_UNIT_ID

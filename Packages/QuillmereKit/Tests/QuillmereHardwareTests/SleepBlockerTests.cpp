@@ -16,6 +16,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 std::int64_t utc(const char* isoTime)
@@ -261,3 +263,4 @@ TEST(IOKitSleepBlockers, SimulatedMacHoldsTheMediaAppsBlockers)
     };
     EXPECT_EQ(blockers, expected);
 }
+} // namespace QUILLMERE_UNIT_ID

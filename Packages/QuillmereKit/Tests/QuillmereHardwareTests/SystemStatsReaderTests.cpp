@@ -12,6 +12,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // A machine whose counters the test moves by hand, read at times it sets.
@@ -391,3 +393,4 @@ TEST(SystemStatsReader, ReadsPlausibleFiguresOfThisMachine)
     EXPECT_TRUE(stats.transfer.has_value());
     EXPECT_TRUE(stats.totals.has_value());
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -6,6 +6,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 using CPU = SystemStats::CPU;
@@ -132,3 +134,4 @@ TEST(SystemStats, JSONLeavesAbsentPartsOutButAlwaysHasThermalAndFans)
 
     EXPECT_THROW(nlohmann::json::parse(R"({"fans":[]})").get<SystemStats>(), DecodingError);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -6,6 +6,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 TEST(Temperatures, FiguresFromNamedSensors)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -65,3 +67,4 @@ TEST(Temperatures, JSONLeavesAbsentFiguresOut)
     EXPECT_EQ(nlohmann::json::parse(R"({"chip":51.0,"ssd":null})").get<Temperatures>(),
               (Temperatures {std::nullopt, 51.0, std::nullopt}));
 }
+} // namespace QUILLMERE_UNIT_ID

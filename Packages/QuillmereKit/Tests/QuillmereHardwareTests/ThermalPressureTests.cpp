@@ -12,6 +12,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // Answers registerCheck and getState as told and records what was cancelled.
@@ -118,3 +120,4 @@ TEST(NotifyThermalPressure, CancelsItsRegistrationWhateverTheStateGave)
     EXPECT_EQ(reader.read(), std::nullopt);
     EXPECT_EQ(center->cancelled.size(), 2u);
 }
+} // namespace QUILLMERE_UNIT_ID

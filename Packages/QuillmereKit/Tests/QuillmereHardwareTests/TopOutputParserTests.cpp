@@ -16,6 +16,8 @@
 #include <string>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using Row = TopOutputParser::Row;
 
 namespace {
@@ -239,3 +241,4 @@ TEST(TopOutputParser, ReadsNumbersTheSameWhateverTheProcessLocale)
     parser.feed(u"81623  12,5 3,25");
     EXPECT_EQ(parser.rows(), (std::vector<Row> {{81622, 12.5, 3.25}}));
 }
+} // namespace QUILLMERE_UNIT_ID

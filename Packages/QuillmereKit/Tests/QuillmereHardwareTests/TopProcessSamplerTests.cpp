@@ -20,6 +20,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 constexpr double sampleDate = 1'797'339'900.25;
@@ -357,3 +359,4 @@ TEST(TopProcessSampler, EqualEnergiesKeepTopsRowOrder)
     high.insert(high.end(), low.begin(), low.end());
     EXPECT_EQ(sampler(mac).sample().result().processes, high);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -11,6 +11,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // An interface list made message by message, with a table of names.
@@ -146,3 +148,4 @@ TEST(TransferTotals, ReadsLinuxCountersThroughTheStandIn)
     EXPECT_EQ(TransferTotals::read(ProcDiskStatistics(systemRoot), ProcNetworkInterfaces(systemRoot)),
               (TransferTotals {std::nullopt, std::nullopt, 4000, 300}));
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -7,6 +7,7 @@
 #include <memory>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 constexpr std::int64_t now = 1'800'000'000;
@@ -536,4 +537,5 @@ TEST_F(AlertCheckerTest, WithoutAUsualDrawTheLimitDecides)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

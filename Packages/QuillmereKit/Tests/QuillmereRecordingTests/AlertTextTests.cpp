@@ -9,6 +9,7 @@
 #include <functional>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 struct TextCase {
@@ -155,4 +156,5 @@ TEST(AlertTextLocale, NumbersIgnoreTheProcessLocale)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

@@ -5,6 +5,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 const QString simulator = QStringLiteral("/Applications/Xcode.app/Contents/Developer/Applications/Simulator.app");
@@ -130,3 +132,4 @@ TEST(AppGrouping, MachineStateFromTheMachinesActivity)
     EXPECT_EQ(Recorder::machineState(unknownTotal), (MachineState {.swapMB = 5}));
     EXPECT_EQ(Recorder::machineState(MachineActivity {}), MachineState {});
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -9,6 +9,8 @@
 using namespace quillmere;
 using namespace quillmere::HistoryBackfill;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 Point battery(std::int64_t ts, std::int64_t charge)
@@ -192,3 +194,4 @@ TEST(HistoryBackfill, RebuiltRecordsAreClosedImportedAndBare)
     ASSERT_EQ(rebuilt[0].readings.size(), 3u);
     EXPECT_EQ(rebuilt[0].readings[1], middle);
 }
+} // namespace QUILLMERE_UNIT_ID

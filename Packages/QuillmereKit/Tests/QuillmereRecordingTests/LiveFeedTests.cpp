@@ -20,6 +20,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // Generous: the machine may be busy; a condition met ends the wait at once.
@@ -245,3 +247,4 @@ TEST(LiveFeed, TheSamplingToolIsGoneOnceTheFeedStops)
         EXPECT_TRUE(eventually([&] { return !QDir(QStringLiteral("/proc/%1").arg(tool)).exists(); })) << tool;
     }
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -8,6 +8,8 @@
 using namespace quillmere;
 using namespace quillmere::test;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace quillmere {
 
 inline void PrintTo(const WakeRequestRecord& r, std::ostream* out)
@@ -497,3 +499,4 @@ TEST_F(PowerLogImportTest, FillWithoutAStateAfterADarkWake)
     EXPECT_EQ(sessions[0].end, from + 2500);
     EXPECT_EQ(sessions[0].mode, PowerMode::charging);
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -7,6 +7,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 TEST(ReadingPolicy, KeepsAReadingAMinuteOrOnARelevantChange)
 {
     ReadingRecord previous{.ts = 1000, .charge = 50, .mode = PowerMode::onBattery};
@@ -78,3 +80,4 @@ TEST(PowerLogAndSweep, WakeForcesTheLogAndOtherNewSessionsSkipTheSweep)
         EXPECT_EQ(PowerLogAndSweep::after(c.startedSession, c.darkWake, c.latest, c.lastSleepOrBoot), c.expected);
     }
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -13,6 +13,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 // 15 December 2026, 14:05 at the simulated Mac's +01:00: the moment of its dumps.
 constexpr std::int64_t dumped = 1797339900;
 
@@ -136,3 +138,4 @@ TEST(RecorderEndToEnd, PowerLogOfTheSimulatedMacImportedOnce)
     EXPECT_EQ(store->meta(MetaKey::powerLogReadAt), QString::number(dumped + 1800));
     EXPECT_EQ(importedHistory(*store), history);
 }
+} // namespace QUILLMERE_UNIT_ID

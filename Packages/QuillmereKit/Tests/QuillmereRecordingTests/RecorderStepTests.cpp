@@ -8,6 +8,8 @@
 using namespace quillmere;
 using namespace quillmere::test;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 // One scripted step: what changes on the machine before it, and what the step
@@ -363,3 +365,4 @@ TEST_F(RecorderTest, FailedFollowUpFailsTheStepAfterItWasPublished)
     step(morning + 60);
     EXPECT_EQ(store->meta(MetaKey::upkeepDay), "2025-03-07");
 }
+} // namespace QUILLMERE_UNIT_ID

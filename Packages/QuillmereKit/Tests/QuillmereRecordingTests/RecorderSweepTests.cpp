@@ -8,6 +8,8 @@
 using namespace quillmere;
 using namespace quillmere::test;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 ProcessActivity afternoon()
@@ -107,3 +109,4 @@ TEST_F(RecorderTest, SweepsTheSimulatedMacsProcesses)
     EXPECT_FALSE(std::any_of(apps.begin(), apps.end(), [](const QString& app) { return app.contains('/'); }));
     EXPECT_EQ(store->appPath("Safari"), "/Applications/Safari.app");
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 using test::ListedHistory;
@@ -161,4 +162,5 @@ TEST(WakeMarks, DarkWakesOfTheWindowAsPairs)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 using test::event;
@@ -239,4 +240,5 @@ TEST(AwayPeriods, ImportedGapWithRisingChargeIsNotOnBattery)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

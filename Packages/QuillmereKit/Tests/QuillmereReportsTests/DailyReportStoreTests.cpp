@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 // Saturday 2024-10-26 and Sunday 2024-10-27 in Berlin; on Sunday the clocks
@@ -151,4 +152,5 @@ TEST(DailyReportStore, TheDaysAddUpIntoTheirWeekAndMonth)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

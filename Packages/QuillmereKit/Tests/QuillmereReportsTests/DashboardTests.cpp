@@ -15,6 +15,7 @@
 #include <limits>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 // Saturday 2024-10-26 to Monday 2024-10-28 in Berlin; on Sunday the clocks go
@@ -539,4 +540,5 @@ TEST_F(DashboardCacheTest, HealthChangesFollowTheirLevelsHistory)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

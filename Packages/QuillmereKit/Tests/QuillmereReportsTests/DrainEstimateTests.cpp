@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 using test::ListedHistory;
@@ -112,4 +113,5 @@ TEST(DrainEstimate, OnlyAnAwakeOnBatterySessionReadsTheHistory)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

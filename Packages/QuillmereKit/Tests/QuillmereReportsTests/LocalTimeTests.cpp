@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 LocalTime in(const char* zone)
@@ -149,4 +150,5 @@ TEST(LocalTime, IsoWeeksAtTheTurnOfTheYear)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

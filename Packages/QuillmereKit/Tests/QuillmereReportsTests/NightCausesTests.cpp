@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 using test::event;
@@ -223,4 +224,5 @@ TEST(NightCauses, AStretchListsItsHolders)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

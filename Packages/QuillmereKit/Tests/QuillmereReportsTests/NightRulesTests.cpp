@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 // Seconds since 1970 of a local wall-clock time "yyyy-MM-ddTHH:mm" in zone.
@@ -84,4 +85,5 @@ TEST(NightRules, CoversNightAtItsLimits)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 using test::ListedHistory;
@@ -129,4 +130,5 @@ TEST(PeriodReports, HealthFromTheFirstAndLastDaysThatHaveIt)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

@@ -13,6 +13,7 @@
 #include <random>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 using test::ListedHistory;
@@ -269,4 +270,5 @@ TEST(RecentWidgetSnapshot, ANightLongerThanTheRecentHistoryReadsTheWholeHistory)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

@@ -11,6 +11,7 @@
 #include <functional>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 // The recorded days as the plain definition has them: every calendar day
@@ -89,4 +90,5 @@ TEST(RecordedDays, ATimeBeyondTheCalendar)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

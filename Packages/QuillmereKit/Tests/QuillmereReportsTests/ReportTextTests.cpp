@@ -8,6 +8,7 @@
 #include <limits>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 TEST(ReportText, ModeNames)
@@ -71,4 +72,5 @@ TEST(ReportEncoder, SortedCompactUnescapedAndFiniteOnly)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

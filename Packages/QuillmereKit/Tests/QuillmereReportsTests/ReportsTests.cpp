@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 using test::ListedHistory;
@@ -98,4 +99,5 @@ TEST(Reports, PassesTheStoresErrorsOn)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

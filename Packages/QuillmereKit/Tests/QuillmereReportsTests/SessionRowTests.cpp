@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 constexpr std::int64_t hour = 3600;
@@ -68,4 +69,5 @@ TEST(SessionRow, TheLengthRunsToTheGivenTimeElseTheEndElseTheLatestReading)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

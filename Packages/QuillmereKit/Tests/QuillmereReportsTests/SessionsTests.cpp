@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 // A closed session; charges and capacities tell the sessions apart.
@@ -100,4 +101,5 @@ TEST(MergingBlips, KeepsTheFirstStartAndTakesTheLastEnd)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 constexpr std::int64_t hour = 3600;
@@ -146,4 +147,5 @@ TEST_F(SevenDays, BackgroundUsage)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

@@ -9,6 +9,7 @@
 #include <ostream>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 
 // Failing tallies show their counters.
 void PrintTo(const WearTally& t, std::ostream* out)
@@ -426,4 +427,5 @@ TEST(WearInsights, EveryStoreErrorEndsTheSummary)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 using test::ListedHistory;
@@ -330,4 +331,5 @@ TEST(WidgetSnapshot, BuiltFromAStoreMatchesThePublishedFile)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

@@ -4,6 +4,8 @@
 #include <tuple>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using quillmere::test::StoreTest;
 
 namespace {
@@ -297,3 +299,4 @@ TEST_P(HealthChecks, ReplaceTheDaysEarlierRowWhenAsked)
     store->saveHealthCheck(again);
     EXPECT_EQ(store->healthChecks(), (std::vector{yesterday, again}));
 }
+} // namespace QUILLMERE_UNIT_ID

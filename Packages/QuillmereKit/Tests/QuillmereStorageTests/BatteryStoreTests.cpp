@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using quillmere::test::failure;
 using quillmere::test::StoreTest;
 
@@ -396,3 +398,4 @@ TEST_P(StepStatements, ArePreparedOnceForTheConnection)
         EXPECT_EQ(runs, 3);
     }
 }
+} // namespace QUILLMERE_UNIT_ID

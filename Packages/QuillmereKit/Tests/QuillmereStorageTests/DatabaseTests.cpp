@@ -15,6 +15,8 @@
 #include <thread>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using test::failure;
 
 namespace {
@@ -385,3 +387,4 @@ TEST(Transaction, OtherThreadsWaitUntilItEnds)
         EXPECT_EQ(seen, expected);
     }
 }
+} // namespace QUILLMERE_UNIT_ID

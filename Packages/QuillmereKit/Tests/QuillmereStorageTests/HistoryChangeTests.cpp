@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 ReadingRecord reading(std::int64_t ts)
@@ -93,4 +94,5 @@ TEST(HistoryRewrites, EveryWriteOfHistoryMovesTheGeneration)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

@@ -10,6 +10,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 namespace {
 
 struct Pair {
@@ -92,3 +94,4 @@ TEST(KeptStatements, ARowMappingMayRunTheSameStatement)
     });
     EXPECT_EQ(counts, (std::vector<std::size_t>{2, 1, 0}));
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 namespace quillmere {
+namespace QUILLMERE_UNIT_ID {
 namespace {
 
 using test::failure;
@@ -485,4 +486,5 @@ TEST(LegacyImport, HealthCheckFileLayout)
 }
 
 } // namespace
+} // namespace QUILLMERE_UNIT_ID
 } // namespace quillmere

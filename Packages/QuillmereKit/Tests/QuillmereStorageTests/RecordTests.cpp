@@ -10,6 +10,8 @@
 
 using namespace quillmere;
 
+namespace QUILLMERE_UNIT_ID {
+
 TEST(SessionRecord, OpensAtOneReading)
 {
     const auto session = SessionRecord::opening(1000, PowerMode::charging, true, 42, 3100);
@@ -135,3 +137,4 @@ TEST(StoredWords, MetaKeysAndBlockerSources)
         EXPECT_FALSE(sleepBlockerSourceFromWord(QString::fromLatin1(word)));
     }
 }
+} // namespace QUILLMERE_UNIT_ID

@@ -4,6 +4,8 @@
 #include "DatabaseFailure.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -14,6 +16,8 @@
 #include <optional>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using test::failure;
 
 namespace {
@@ -247,40 +251,48 @@ TEST(Schema, TwoProgramsOpeningOneNewFileBothSucceed)
     // find version 0 and queue for the lock behind it.
     // A brand-new file is switched to write-ahead logging by both at once,
     // which SQLite's busy timeout does not cover: hundreds of rounds, so a
-    // collision there shows.
+    // collision there shows. The two probes live through all the rounds, each
+    // opening the round's new file when told to.
+    std::array<std::unique_ptr<QProcess>, 2> probes;
+    for (auto& probe : probes) {
+        probe = std::make_unique<QProcess>();
+        probe->start(QStringLiteral(OPEN_PROBE));
+        ASSERT_TRUE(probe->waitForReadyRead(30000));
+        ASSERT_EQ(probe->readLine(), "ready\n");
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
     for (int round = 0; round < 200; ++round) {
         const bool held = round % 2 == 0;
         SCOPED_TRACE(QStringLiteral("round %1%2").arg(round).arg(held ? ", lock held" : "").toStdString());
-        QTemporaryDir folder;
-        ASSERT_TRUE(folder.isValid());
-        const QString path = folder.filePath("Quillmere.sqlite");
-        std::array<std::unique_ptr<QProcess>, 2> probes;
-        for (auto& probe : probes) {
-            probe = std::make_unique<QProcess>();
-            probe->start(QStringLiteral(OPEN_PROBE), {path});
-            ASSERT_TRUE(probe->waitForReadyRead(30000));
-            ASSERT_EQ(probe->readLine(), "ready\n");
-        }
+        const QString path = folder.filePath(QStringLiteral("%1/Quillmere.sqlite").arg(round));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
         std::optional<Database> holder;
         if (held) {
             holder.emplace(path);
             holder->execute("PRAGMA journal_mode = WAL; BEGIN IMMEDIATE");
         }
         for (auto& probe : probes)
-            probe->write("go\n");
+            probe->write(path.toUtf8() + '\n');
         if (held) {
             // Well inside the probes' busy timeout.
-            test::processEventsFor(std::chrono::milliseconds(300));
+            test::processEventsFor(std::chrono::milliseconds(50));
             holder->execute("ROLLBACK");
         }
         for (auto& probe : probes) {
-            ASSERT_TRUE(probe->waitForFinished(60000));
-            EXPECT_EQ(QString::fromUtf8(probe->readAllStandardOutput()), "6\n");
-            EXPECT_EQ(probe->exitCode(), 0);
+            while (!probe->canReadLine())
+                ASSERT_TRUE(probe->waitForReadyRead(60000));
+            EXPECT_EQ(QString::fromUtf8(probe->readLine()), "6\n");
         }
         holder.reset();
         Database db(path);
         EXPECT_EQ(db.userVersion(), 6);
         EXPECT_EQ(shape(db), currentShape());
     }
+    for (auto& probe : probes) {
+        probe->closeWriteChannel();
+        ASSERT_TRUE(probe->waitForFinished(30000));
+        EXPECT_EQ(probe->exitCode(), 0);
+    }
 }
+} // namespace QUILLMERE_UNIT_ID

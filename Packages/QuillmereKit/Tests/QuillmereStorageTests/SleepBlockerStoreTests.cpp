@@ -3,6 +3,8 @@
 #include <algorithm>
 
 using namespace quillmere;
+namespace QUILLMERE_UNIT_ID {
+
 using quillmere::test::StoreTest;
 
 namespace {
@@ -156,3 +158,4 @@ TEST_P(BlockerRanges, ReturnEveryBlockerThatOverlapsByStartThenInsertion)
     EXPECT_EQ(store->sleepBlockers(50, 61),
               (std::vector{blocker(10, 99), blocker(50, 100), from(Source::log, blocker(50, 60))}));
 }
+} // namespace QUILLMERE_UNIT_ID
