@@ -6,7 +6,7 @@
 #
 # Usage: scripts/install-agent-service.sh [--write-only] [path/to/Quillmere.app]
 # --write-only writes the unit file and prints its path, without telling systemd.
-# QUILLMERE_SYSTEM_ROOT, when set, is passed on to the service.
+# QUILLMERE_SYSTEM_ROOT and QUILLMERE_SIMULATED_END, when set, are passed on to the service.
 set -euo pipefail
 
 write_only=false
@@ -68,6 +68,9 @@ mkdir -p "$units"
     echo "RestartPreventExitStatus=3"
     if [ -n "$root" ]; then
         echo "Environment=$(quoted "QUILLMERE_SYSTEM_ROOT=$root")"
+    fi
+    if [ -n "${QUILLMERE_SIMULATED_END:-}" ]; then
+        echo "Environment=$(quoted "QUILLMERE_SIMULATED_END=$QUILLMERE_SIMULATED_END")"
     fi
     echo
     echo "[Install]"

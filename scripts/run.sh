@@ -31,6 +31,11 @@ if [ -z "${QUILLMERE_SYSTEM_ROOT:-}" ]; then
         export QUILLMERE_SYSTEM_ROOT="$PWD/Platform/SimulatedMac"
     fi
 fi
+# The simulated Mac's recorded history ends now, at the demo's start, rather
+# than on the day it was written.
+if [ -f "$QUILLMERE_SYSTEM_ROOT/System/Library/CoreServices/SystemVersion.plist" ]; then
+    export QUILLMERE_SIMULATED_END="${QUILLMERE_SIMULATED_END:-$(date +%s)}"
+fi
 
 container="${XDG_DATA_HOME:-$HOME/.local/share}/group.app.quillmere"
 export QT_LOGGING_RULES="app.quillmere.Quillmere.*.debug=true"

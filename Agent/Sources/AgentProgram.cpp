@@ -21,6 +21,7 @@
 #include "QuillmereHardware/Hardware.h"
 #include "QuillmereHardware/HardwareSnapshot.h"
 #include "QuillmereHardware/IOKitBatterySource.h"
+#include "QuillmereHardware/LinuxPowerLog.h"
 #include "QuillmereHardware/MinuteProcessSampler.h"
 #include "QuillmereHardware/ProcMinuteSampler.h"
 #include "QuillmereHardware/PowerSupplyChargeLimit.h"
@@ -359,6 +360,16 @@ int runAgent(const QStringList& arguments)
     Hardware recording = hardware;
     recording.processes = root.isMac() ? std::shared_ptr<ProcessActivitySource>(std::make_shared<MinuteProcessSampler>(root))
                                        : std::make_shared<ProcMinuteSampler>(root);
+    // A Linux machine's sleeps come first from the agent's own record, which
+    // needs no right to read the system's journal.
+    std::shared_ptr<SleepRecord> sleepRecord;
+    if (!root.isMac()) {
+        sleepRecord = std::make_shared<SleepRecord>(QDBusConnection::systemBus(), hardware.battery,
+                                                    SleepRecord::Clocks::live(root));
+        if (!sleepRecord->isWatching())
+            qCWarning(agentLog(), "The login manager cannot be watched: sleeps come only from the system journal");
+        recording.powerLog = std::make_shared<LinuxPowerLog>(sleepRecord, std::make_shared<JournalPowerLog>(Command(root)));
+    }
     Recorder recorder(recording, store, QTimeZone::systemTimeZone());
     // A file that turns out damaged while recording is moved aside too, and
     // the agent starts again from its own program on a new history.

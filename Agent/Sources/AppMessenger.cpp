@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace quillmere {
 
 AppMessenger::AppMessenger(const std::optional<QString>& executable, std::shared_ptr<Workspace> workspace,
@@ -42,8 +44,13 @@ void AppMessenger::send(Signal signal) const
     try {
         m_workspace->openApplication(*m_app, {QStringLiteral("--deliver")});
     } catch (const LaunchError& error) {
-        qCCritical(Logger::quillmere(LogCategory::agent), "Could not open the app to deliver: %s",
-                   qUtf8Printable(error.description()));
+        if (error.code() != ENOENT) {
+            qCCritical(Logger::quillmere(LogCategory::agent), "Could not open the app to deliver: %s",
+                       qUtf8Printable(error.description()));
+        } else if (!m_saidAppMissing->exchange(true)) {
+            qCInfo(Logger::quillmere(LogCategory::agent), "No app in %s yet: what the agent sends waits for its start",
+                   qUtf8Printable(*m_app));
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -34,13 +35,17 @@ public:
     // Posts the signal when the application runs; otherwise starts it with
     // "--deliver", without waiting for it, whatever the signal. Without a
     // bundle a closed application is not reached at all. Never fails: a start
-    // that fails is logged.
+    // that fails is logged; a bundle that holds no application yet (an agent
+    // built or installed alone) is said once, as information, since what was
+    // sent waits in the outbox for the application's own start.
     void send(Signal signal) const;
 
 private:
     std::optional<QString> m_app;
     std::shared_ptr<Workspace> m_workspace;
     std::shared_ptr<NotificationCenter> m_center;
+    // Shared by the copies, like the workspace.
+    std::shared_ptr<std::atomic_bool> m_saidAppMissing = std::make_shared<std::atomic_bool>(false);
 };
 
 } // namespace quillmere

@@ -125,16 +125,20 @@ bool UpdateCheck::isDue(std::int64_t stamp)
 void UpdateCheck::runIfDue(double at)
 {
     // Asked every minute, due once a day: the application's Info.plist is
-    // read only when a fetch is due. Without a feed nothing is stamped, so
-    // the next call looks again.
+    // read only when a fetch is due. Without a feed nothing is stored; the
+    // feed is looked for again, and its absence said again, a day later.
     const auto stamp = static_cast<std::int64_t>(std::floor(at));
     if (!isDue(stamp))
         return;
+    if (m_feedMissingAt && *m_feedMissingAt <= stamp && isWithin(*m_feedMissingAt, stamp, interval))
+        return;
     const auto feed = findFeed(m_messenger.app());
     if (!feed) {
+        m_feedMissingAt = stamp;
         qCCritical(updatesLog(), "No update feed: app %s", qUtf8Printable(m_messenger.app().value_or(QStringLiteral("not found"))));
         return;
     }
+    m_feedMissingAt.reset();
     try {
         m_store->setMeta(MetaKey::updateCheckedAt, QString::number(stamp));
     } catch (const std::exception&) {

@@ -70,6 +70,10 @@ private:
     AppMessenger m_messenger;
     SettingsStore m_settings;
     Services m_services;
+    // When a missing feed was last looked for: it is looked for again, and
+    // said again, a day later, like a fetch. Never stored, so a feed put in
+    // place is found at the next start at the latest.
+    std::optional<std::int64_t> m_feedMissingAt;
     QThread m_thread;
     std::unique_ptr<QObject> m_worker; // lives on m_thread
 };

@@ -93,15 +93,31 @@ TEST(AppMessenger, WithoutABundleAClosedApplicationIsNotReached)
     }
 }
 
-TEST(AppMessenger, AFailedStartIsLoggedOnce)
+TEST(AppMessenger, AFailedStartIsLoggedAndAMissingAppSaidOnceAsInformation)
 {
-    Messenger m;
-    m.workspace->failLaunches = true;
-    test::LogCapture log;
-    m.messenger.send(Signal::alerts);
-    EXPECT_EQ(m.workspace->launches.size(), 1u);
-    EXPECT_EQ(log.messages(),
-              QStringList({"app.quillmere.Quillmere.agent: Could not open the app to deliver: Cannot launch "
-                           "/Applications/Quillmere.app/Contents/MacOS/Quillmere: No such file or directory"}));
+    struct Case {
+        const char* name;
+        int error;
+        QStringList lines; // after two sends
+    };
+    const Case cases[] = {
+        {"an app that cannot start", EACCES,
+         QStringList(2, "app.quillmere.Quillmere.agent: Could not open the app to deliver: Cannot launch "
+                        "/Applications/Quillmere.app/Contents/MacOS/Quillmere: Permission denied")},
+        {"a bundle without its app", ENOENT,
+         {"app.quillmere.Quillmere.agent: No app in /Applications/Quillmere.app yet: what the agent sends waits "
+          "for its start"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Messenger m;
+        m.workspace->failLaunches = c.error;
+        test::LogCapture log;
+        m.messenger.send(Signal::alerts);
+        const AppMessenger copy = m.messenger;
+        copy.send(Signal::reloadWidget);
+        EXPECT_EQ(m.workspace->launches.size(), 2u);
+        EXPECT_EQ(log.messages(), c.lines);
+    }
 }
 } // namespace QUILLMERE_UNIT_ID

@@ -29,12 +29,12 @@ public:
     void openApplication(const QString& bundlePath, const QStringList& arguments) override
     {
         launches.push_back({bundlePath, arguments});
-        if (failLaunches)
-            throw LaunchError(bundlePath + QStringLiteral("/Contents/MacOS/Quillmere"), ENOENT);
+        if (failLaunches != 0)
+            throw LaunchError(bundlePath + QStringLiteral("/Contents/MacOS/Quillmere"), failLaunches);
     }
 
     QStringList running;
-    bool failLaunches = false;
+    int failLaunches = 0; // the errno value every start fails with; 0: none fails
     QStringList asked;
     std::vector<Launch> launches;
 };

@@ -214,18 +214,38 @@ TEST_F(UpdateCheckTest, RefusesAPlainHttpFeed)
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("app.quillmere.Quillmere.updates: Update feed unreachable: Refused")));
 }
 
-TEST_F(UpdateCheckTest, WithoutAFeedLogsOnEveryCallAndStoresNothing)
+TEST_F(UpdateCheckTest, WithoutAFeedLogsOnceADayAndStoresNothing)
 {
+    const QString missing = QStringLiteral("app.quillmere.Quillmere.updates: No update feed: app ") + bundle();
     for (const QString& address : {QStringLiteral("not a url at all %%"), QString()}) {
         setFeed(address);
         test::LogCapture log;
-        check()->runIfDue(noon);
-        check()->runIfDue(noon + 60);
-        EXPECT_EQ(log.messages(),
-                  QStringList(2, QStringLiteral("app.quillmere.Quillmere.updates: No update feed: app ") + bundle()));
+        auto updates = check();
+        struct Call {
+            double at;
+            bool said;
+        };
+        // The minutes of one day say it once; a clock set back says nothing
+        // more until a day after the line; the next day says it again.
+        const Call calls[] = {{noon, true}, {noon + 60, false}, {noon + day - 1, false}, {noon - 3600, true},
+                              {noon - 3000, false}, {noon - 3600 + day, true}};
+        QStringList expected;
+        for (const Call& call : calls) {
+            SCOPED_TRACE(call.at - noon);
+            updates->runIfDue(call.at);
+            if (call.said)
+                expected.append(missing);
+            EXPECT_EQ(log.messages(), expected);
+        }
     }
     EXPECT_EQ(fetches(), 0u);
     EXPECT_EQ(store->meta(MetaKey::updateCheckedAt), std::nullopt);
+
+    // A feed that turns up is found at the first check after the day.
+    setFeed(server.url(QStringLiteral("/appcast.xml")).toString());
+    auto updates = check();
+    updates->runIfDue(noon);
+    EXPECT_EQ(fetches(), 1u);
 }
 
 TEST_F(UpdateCheckTest, LooksForTheFeedOnlyWhenAFetchIsDue)

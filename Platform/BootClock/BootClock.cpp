@@ -34,6 +34,18 @@ double BootClock::now()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+double BootClock::timeAsleep()
+{
+    // A sleep between the two reads leaves the figure as it was before that
+    // sleep: the boot clock was read first, and the monotonic clock skips it.
+    timespec boot {};
+    timespec monotonic {};
+    clock_gettime(CLOCK_BOOTTIME, &boot);
+    clock_gettime(CLOCK_MONOTONIC, &monotonic);
+    const double difference = double(boot.tv_sec - monotonic.tv_sec) + double(boot.tv_nsec - monotonic.tv_nsec) / 1e9;
+    return std::max(difference, 0.0);
+}
+
 BootClockTimer::BootClockTimer(QObject* parent)
     : QObject(parent)
     , m_descriptor(::timerfd_create(CLOCK_BOOTTIME, TFD_CLOEXEC | TFD_NONBLOCK))

@@ -12,6 +12,9 @@ namespace quillmere {
 // seconds. Qt's timers stand still during sleep; the agent's waits must not.
 namespace BootClock {
 double now();
+// How long the machine has slept since it booted: the boot clock less the
+// monotonic clock, which stands still in sleep. Grows by exactly each sleep.
+double timeAsleep();
 } // namespace BootClock
 
 // A one-shot timer on the boot clock, firing on the thread it lives on: a

@@ -67,4 +67,22 @@ std::optional<LoginManager::IdleHint> LoginManager::idleHint() const
     return IdleHint {idle.toBool(), since.toULongLong()};
 }
 
+std::optional<QDBusUnixFileDescriptor> LoginManager::inhibit(const QString& what, const QString& who,
+                                                             const QString& why, const QString& mode) const
+{
+    if (!m_bus.isConnected())
+        return std::nullopt;
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(objectPath),
+                                                       QString::fromLatin1(interfaceName), QStringLiteral("Inhibit"));
+    call << what << who << why << mode;
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, int(callTimeout.count()));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("h")
+        || reply.arguments().size() != 1)
+        return std::nullopt;
+    auto descriptor = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
+    if (!descriptor.isValid())
+        return std::nullopt;
+    return descriptor;
+}
+
 } // namespace quillmere

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusUnixFileDescriptor>
 #include <QString>
 
 #include <chrono>
@@ -53,6 +54,12 @@ public:
     // The manager's IdleHint and IdleSinceHintMonotonic properties. None when
     // there is no bus or manager, or either is missing or of another type.
     std::optional<IdleHint> idleHint() const;
+
+    // The manager's Inhibit: holds off what ("sleep", …) in mode ("delay" or
+    // "block") until the returned descriptor is closed (its last copy goes).
+    // None when there is no bus or manager, or the manager refuses.
+    std::optional<QDBusUnixFileDescriptor> inhibit(const QString& what, const QString& who, const QString& why,
+                                                   const QString& mode) const;
 
 private:
     // A property of the manager's interface; invalid when it cannot be read.

@@ -34,7 +34,7 @@ LaunchAgentService::LaunchAgentService(Bundle bundle, QString plistName, QString
 LaunchAgentService LaunchAgentService::forMainBundle(const QString& plistName)
 {
     QList<QPair<QString, QString>> environment;
-    for (const char* name : {"QUILLMERE_SYSTEM_ROOT", "XDG_DATA_HOME"}) {
+    for (const char* name : {"QUILLMERE_SYSTEM_ROOT", "QUILLMERE_SIMULATED_END", "XDG_DATA_HOME"}) {
         const QString value = qEnvironmentVariable(name);
         if (!value.isEmpty())
             environment.append({QString::fromLatin1(name), value});

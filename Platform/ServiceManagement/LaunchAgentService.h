@@ -27,9 +27,9 @@ public:
 
     // The agent of the running program's bundle, its unit in the user's unit
     // folder ("$XDG_CONFIG_HOME/systemd/user", by default
-    // "~/.config/systemd/user"), given this program's QUILLMERE_SYSTEM_ROOT and
-    // XDG_DATA_HOME when they are set, so that it reads the same machine and
-    // shares the same container.
+    // "~/.config/systemd/user"), given this program's QUILLMERE_SYSTEM_ROOT,
+    // QUILLMERE_SIMULATED_END and XDG_DATA_HOME when they are set, so that it
+    // reads the same machine, at the same moment, and shares the same container.
     static LaunchAgentService forMainBundle(const QString& plistName);
 
     QString unitName() const;

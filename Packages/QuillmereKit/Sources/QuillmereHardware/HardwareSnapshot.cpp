@@ -3,6 +3,7 @@
 #include "QuillmereHardware/Hardware.h"
 #include "QuillmereHardware/HardwareDocument.h"
 #include "QuillmereHardware/IsoDate.h"
+#include "QuillmereHardware/TransferTotals.h"
 
 #include "QuillmereCore/Coding.h"
 
@@ -28,8 +29,12 @@ HardwareSnapshot HardwareSnapshot::capture(const Hardware& hardware, std::size_t
     snapshot.temperatures = hardware.temperatures->read();
     snapshot.thermalPressure = hardware.thermalPressure->read();
     snapshot.system = hardware.system->read();
-    snapshot.sleepBlockers = hardware.sleepBlockers->read();
+    snapshot.sleepBlockers = hardware.sleepBlockers->readIfReachable();
     snapshot.machine = hardware.machine->read();
+    const ProcNetworkInterfaces interfaces(root);
+    const TransferTotals totals = root.isMac() ? TransferTotals::read(Registry(root), interfaces)
+                                               : TransferTotals::read(ProcDiskStatistics(root), interfaces);
+    snapshot.totals = {totals.diskRead, totals.diskWritten, totals.networkIn, totals.networkOut};
     return snapshot;
 }
 
@@ -51,8 +56,9 @@ void to_json(nlohmann::json& json, const HardwareSnapshot& snapshot)
     Coding::putIfPresent(json, "thermalPressure", snapshot.thermalPressure);
     json["system"] = snapshot.system;
     json["processes"] = snapshot.processes;
-    json["sleepBlockers"] = snapshot.sleepBlockers;
+    Coding::putIfPresent(json, "sleepBlockers", snapshot.sleepBlockers);
     json["machine"] = snapshot.machine;
+    json["totals"] = snapshot.totals;
     json["errors"] = snapshot.errors;
 }
 
@@ -66,8 +72,9 @@ void from_json(const nlohmann::json& json, HardwareSnapshot& snapshot)
     snapshot.thermalPressure = Coding::optional<ThermalPressure>(json, "thermalPressure");
     snapshot.system = Coding::required<SystemState>(json, "system");
     snapshot.processes = Coding::required<std::vector<ProcessSample>>(json, "processes");
-    snapshot.sleepBlockers = Coding::required<std::vector<SleepBlocker>>(json, "sleepBlockers");
+    snapshot.sleepBlockers = Coding::optional<std::vector<SleepBlocker>>(json, "sleepBlockers");
     snapshot.machine = Coding::required<MachineActivity>(json, "machine");
+    snapshot.totals = Coding::optional<SystemStats::Totals>(json, "totals").value_or(SystemStats::Totals {});
     snapshot.errors = Coding::required<std::map<std::string, std::string>>(json, "errors");
 }
 

@@ -8,6 +8,7 @@
 #include "QuillmereHardware/ProcessSample.h"
 #include "QuillmereHardware/SleepBlocker.h"
 #include "QuillmereHardware/SystemState.h"
+#include "QuillmereHardware/SystemStats.h"
 #include "QuillmereHardware/Temperatures.h"
 #include "QuillmereHardware/ThermalPressure.h"
 
@@ -34,8 +35,12 @@ struct HardwareSnapshot {
     std::optional<ThermalPressure> thermalPressure;
     SystemState system;
     std::vector<ProcessSample> processes;
-    std::vector<SleepBlocker> sleepBlockers;
+    // None when the list could not be asked for (no login manager).
+    std::optional<std::vector<SleepBlocker>> sleepBlockers;
     MachineActivity machine;
+    // The disks' and the network's byte counters since the boot, each absent
+    // when it cannot be read.
+    SystemStats::Totals totals;
     // "battery", "report" or "processes" → the failure's text.
     std::map<std::string, std::string> errors;
 
@@ -50,7 +55,8 @@ struct HardwareSnapshot {
 };
 
 void to_json(nlohmann::json& json, const HardwareSnapshot& snapshot);
-// "battery", "report" and "thermalPressure" may be missing; every other key is required.
+// "battery", "report", "thermalPressure", "sleepBlockers" and "totals" may be
+// missing; every other key is required.
 void from_json(const nlohmann::json& json, HardwareSnapshot& snapshot);
 
 } // namespace quillmere

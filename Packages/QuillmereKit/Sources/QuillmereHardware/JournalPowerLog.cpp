@@ -54,9 +54,20 @@ const QStringList& JournalPowerLog::probeArguments()
 
 std::vector<PowerLogEntry> JournalPowerLog::read()
 {
+    return readWith(arguments());
+}
+
+std::vector<PowerLogEntry> JournalPowerLog::readSince(std::int64_t since)
+{
+    // "@" and seconds since 1970 is one of the tool's own forms of a time.
+    return readWith(QStringList {QStringLiteral("--since=@") + QString::number(since)} + arguments());
+}
+
+std::vector<PowerLogEntry> JournalPowerLog::readWith(const QStringList& arguments)
+{
     QByteArray output;
     try {
-        output = m_command.run(tool, arguments(), 60);
+        output = m_command.run(tool, arguments, 60);
     } catch (const HardwareError& error) {
         if (!nothingMatched(error))
             throw;

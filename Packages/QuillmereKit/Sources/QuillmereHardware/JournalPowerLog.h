@@ -27,6 +27,8 @@ public:
     // the runner's errors otherwise (LaunchError, commandFailed); never fails
     // on the content of the journal.
     std::vector<PowerLogEntry> read() override;
+    // The same, of the records from since (seconds since 1970) on only.
+    std::vector<PowerLogEntry> readSince(std::int64_t since);
 
     // The tool's fixed arguments: every boot, as JSON, only the fields read,
     // only the kernel's lines of boots and sleeps and the records of the sleep
@@ -36,6 +38,8 @@ public:
     static const QStringList& probeArguments();
 
 private:
+    std::vector<PowerLogEntry> readWith(const QStringList& arguments);
+
     Command m_command;
 };
 

@@ -43,9 +43,14 @@ LogindSleepBlockers::LogindSleepBlockers(SystemRoot root, LoginManager manager, 
 
 std::vector<SleepBlocker> LogindSleepBlockers::read()
 {
+    return readIfReachable().value_or(std::vector<SleepBlocker> {});
+}
+
+std::optional<std::vector<SleepBlocker>> LogindSleepBlockers::readIfReachable()
+{
     const auto inhibitors = m_manager.listInhibitors();
     if (!inhibitors)
-        return {};
+        return std::nullopt;
     const auto now = static_cast<std::int64_t>(std::floor(m_clock()));
 
     std::vector<SleepBlocker> blockers;

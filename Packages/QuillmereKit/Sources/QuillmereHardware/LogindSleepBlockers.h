@@ -43,6 +43,8 @@ public:
     // sighting, then number). An empty list when the manager cannot be asked;
     // the numbers and times of the inhibitors seen before are kept then.
     std::vector<SleepBlocker> read() override;
+    // None when the login manager cannot be asked.
+    std::optional<std::vector<SleepBlocker>> readIfReachable() override;
 
 private:
     struct Seen {

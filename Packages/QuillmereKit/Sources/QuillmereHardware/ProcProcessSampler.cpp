@@ -187,7 +187,7 @@ ProcessActivity ProcProcessSampler::activity(const Reading& before, const Readin
             continue;
         const double cpu = std::min(static_cast<double>(ticks) / (seconds * ticksPerSecond()) * 100.0, mostPercent);
         const double wakeupPercent = static_cast<double>(wakeups) / seconds * wakeupCost * 100.0;
-        processes.push_back({now.pid, std::move(*path), roundedTo(cpu, 10), roundedTo(cpu + wakeupPercent, 10), 0});
+        processes.push_back({now.pid, std::move(*path), roundedTo(cpu, 10), roundedTo(cpu + wakeupPercent, 10), std::nullopt});
     }
     std::stable_sort(processes.begin(), processes.end(),
                      [](const ProcessSample& a, const ProcessSample& b) { return a.energyImpact > b.energyImpact; });

@@ -11,8 +11,8 @@ void to_json(nlohmann::json& j, const ProcessSample& sample)
         {"path", sample.path.toStdString()},
         {"cpuPercent", sample.cpuPercent},
         {"energyImpact", sample.energyImpact},
-        {"gpuPercent", sample.gpuPercent},
     };
+    Coding::putIfPresent(j, "gpuPercent", sample.gpuPercent);
 }
 
 void from_json(const nlohmann::json& j, ProcessSample& sample)
@@ -21,7 +21,7 @@ void from_json(const nlohmann::json& j, ProcessSample& sample)
     sample.path = Coding::required<QString>(j, "path");
     sample.cpuPercent = Coding::required<double>(j, "cpuPercent");
     sample.energyImpact = Coding::required<double>(j, "energyImpact");
-    sample.gpuPercent = Coding::required<double>(j, "gpuPercent");
+    sample.gpuPercent = Coding::optional<double>(j, "gpuPercent");
 }
 
 } // namespace quillmere

@@ -5,6 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <optional>
 
 namespace quillmere {
 
@@ -18,8 +19,10 @@ struct ProcessSample {
     double cpuPercent = 0;
     // The process tool's energy-impact score, unitless.
     double energyImpact = 0;
-    // Share of GPU time over the interval, percent from 0 to 100; 0 when unknown.
-    double gpuPercent = 0;
+    // Share of GPU time over the interval, percent from 0 to 100; 0 for a
+    // process the graphics accelerator lists no time for, absent where no
+    // per-process GPU time is kept at all (Linux).
+    std::optional<double> gpuPercent;
 
     friend bool operator==(const ProcessSample&, const ProcessSample&) = default;
 };

@@ -87,12 +87,13 @@ struct SystemStats {
     };
 
     // Cumulative disk and network byte counters; the disk counters are absent
-    // on a machine whose disks cannot be read.
+    // on a machine whose disks cannot be read, the network counters on one
+    // whose interface list cannot be read.
     struct Totals {
         std::optional<std::uint64_t> diskRead;
         std::optional<std::uint64_t> diskWritten;
-        std::uint64_t networkIn = 0;
-        std::uint64_t networkOut = 0;
+        std::optional<std::uint64_t> networkIn;
+        std::optional<std::uint64_t> networkOut;
         friend bool operator==(const Totals&, const Totals&) = default;
     };
 
@@ -124,13 +125,13 @@ struct SystemStats {
         friend bool operator==(const Fan&, const Fan&) = default;
     };
 
-    // Bytes per second since the previous sample, whole numbers; the disk
-    // rates are absent when either sample has no disk counters.
+    // Bytes per second since the previous sample, whole numbers; a rate is
+    // absent when either sample lacks its counter.
     struct Transfer {
         std::optional<double> diskRead;
         std::optional<double> diskWrite;
-        double networkIn = 0;
-        double networkOut = 0;
+        std::optional<double> networkIn;
+        std::optional<double> networkOut;
         friend bool operator==(const Transfer&, const Transfer&) = default;
     };
 

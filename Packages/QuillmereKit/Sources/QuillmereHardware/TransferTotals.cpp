@@ -33,7 +33,8 @@ TransferTotals TransferTotals::read(const Registry& registry, const NetworkInter
         totals.diskRead = totals.diskRead.value_or(0) + counter(statistics, QStringLiteral("Bytes (Read)"));
         totals.diskWritten = totals.diskWritten.value_or(0) + counter(statistics, QStringLiteral("Bytes (Write)"));
     }
-    std::tie(totals.networkIn, totals.networkOut) = networkTotals(interfaces);
+    if (const auto network = networkTotals(interfaces))
+        std::tie(totals.networkIn, totals.networkOut) = *network;
     return totals;
 }
 
@@ -44,15 +45,16 @@ TransferTotals TransferTotals::read(const ProcDiskStatistics& disks, const Netwo
         totals.diskRead = disk->bytesRead;
         totals.diskWritten = disk->bytesWritten;
     }
-    std::tie(totals.networkIn, totals.networkOut) = networkTotals(interfaces);
+    if (const auto network = networkTotals(interfaces))
+        std::tie(totals.networkIn, totals.networkOut) = *network;
     return totals;
 }
 
-std::pair<std::uint64_t, std::uint64_t> TransferTotals::networkTotals(const NetworkInterfaces& interfaces)
+std::optional<std::pair<std::uint64_t, std::uint64_t>> TransferTotals::networkTotals(const NetworkInterfaces& interfaces)
 {
     const auto list = interfaces.interfaceList();
-    if (!list || list->isEmpty())
-        return {0, 0};
+    if (!list)
+        return std::nullopt;
     std::uint64_t received = 0;
     std::uint64_t sent = 0;
     for (qsizetype offset = 0; list->size() - offset >= minimumMessage;) {
@@ -69,7 +71,7 @@ std::pair<std::uint64_t, std::uint64_t> TransferTotals::networkTotals(const Netw
         }
         offset += length;
     }
-    return {received, sent};
+    return std::pair {received, sent};
 }
 
 bool TransferTotals::isTunnel(std::uint16_t index, const NetworkInterfaces& interfaces)

@@ -16,12 +16,13 @@ namespace quillmere {
 // The machine's cumulative byte counters: read from and written to its
 // disks, received and sent over every network interface but loopback and
 // tunnels. The disk counters are absent when the machine has no disk
-// statistics to read. Stateless.
+// statistics to read, the network counters when its interface list cannot be
+// read. Stateless.
 struct TransferTotals {
     std::optional<std::uint64_t> diskRead;
     std::optional<std::uint64_t> diskWritten;
-    std::uint64_t networkIn = 0;
-    std::uint64_t networkOut = 0;
+    std::optional<std::uint64_t> networkIn;
+    std::optional<std::uint64_t> networkOut;
 
     // A Mac's counters, the disks' summed over every block-storage driver.
     // Never fails: a driver without statistics, or a counter that cannot be
@@ -33,8 +34,8 @@ struct TransferTotals {
     friend bool operator==(const TransferTotals&, const TransferTotals&) = default;
 
 private:
-    // Received and sent bytes over the counted interfaces.
-    static std::pair<std::uint64_t, std::uint64_t> networkTotals(const NetworkInterfaces& interfaces);
+    // Received and sent bytes over the counted interfaces; none without a list.
+    static std::optional<std::pair<std::uint64_t, std::uint64_t>> networkTotals(const NetworkInterfaces& interfaces);
     static bool isTunnel(std::uint16_t index, const NetworkInterfaces& interfaces);
 };
 

@@ -71,7 +71,8 @@ Grouped group(const std::vector<ProcessSample>& samples)
         sum.app = name;
         sum.cpu += sample.cpuPercent;
         sum.energy += sample.energyImpact;
-        sum.gpu += sample.gpuPercent;
+        // Where no GPU time is kept, it adds nothing.
+        sum.gpu += sample.gpuPercent.value_or(0);
         result.iconPaths.try_emplace(name, iconPath(sample.path));
     }
     result.apps.reserve(sums.size());

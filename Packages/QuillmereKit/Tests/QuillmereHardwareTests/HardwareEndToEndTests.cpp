@@ -55,7 +55,8 @@ TEST(HardwareEndToEnd, SnapshotOfTheSimulatedMacHasEveryReading)
     EXPECT_EQ(snapshot.thermalPressure, ThermalPressure::nominal);
     EXPECT_FALSE(snapshot.processes.empty());
     EXPECT_LE(snapshot.processes.size(), 8u);
-    EXPECT_FALSE(snapshot.sleepBlockers.empty());
+    ASSERT_TRUE(snapshot.sleepBlockers.has_value());
+    EXPECT_FALSE(snapshot.sleepBlockers->empty());
     EXPECT_TRUE(snapshot.machine.memory.has_value());
     EXPECT_TRUE(snapshot.profile.hasBattery);
     EXPECT_TRUE(snapshot.profile.isAppleSilicon);

@@ -6,6 +6,7 @@
 #include "QuillmereHardware/HIDTemperatureSource.h"
 #include "QuillmereHardware/Hardware.h"
 #include "QuillmereHardware/HardwareProfile.h"
+#include "QuillmereHardware/HardwareSnapshot.h"
 #include "QuillmereHardware/MacName.h"
 #include "QuillmereHardware/SMCFans.h"
 #include "QuillmereHardware/SystemStatsReader.h"
@@ -40,6 +41,8 @@ public:
     static constexpr std::uint64_t nvmeSectorsWritten = 500'000;
     static constexpr std::uint64_t usbSectorsRead = 2048;
     static constexpr std::uint64_t usbSectorsWritten = 8;
+    static constexpr std::uint64_t networkReceived = 4'000'000;
+    static constexpr std::uint64_t networkSent = 300'000;
 
     LinuxLaptop()
     {
@@ -78,6 +81,12 @@ public:
         block("sda", "devices/pci0000:00/0000:00:14.0/usb2/2-1/host0/target0:0:0/0:0:0:0/block/sda");
         block("dm-0", "devices/virtual/block/dm-0");
         block("loop0", "devices/virtual/block/loop0");
+
+        test::writeFile(folder.filePath("proc/net/dev"),
+                        "Inter-|   Receive                                                |  Transmit\n"
+                        " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n"
+                        "  wlp0s20f3: " + QByteArray::number(networkReceived) + " 40 0 0 0 0 0 0 "
+                            + QByteArray::number(networkSent) + " 3 0 0 0 0 0 0\n");
     }
 
     SystemRoot root() const { return SystemRoot(folder.path()); }
@@ -150,6 +159,19 @@ SystemStats statsOf(const SystemRoot& root)
     return SystemStatsReader(sources).read();
 }
 
+// The byte counters that the machine's figures print, by name.
+std::string totalsKeys(const SystemRoot& root)
+{
+    const std::optional<SystemStats::Totals> totals = statsOf(root).totals;
+    if (!totals)
+        return "no totals";
+    const nlohmann::json printed = *totals;
+    std::string keys;
+    for (const auto& [key, value] : printed.items())
+        keys += (keys.empty() ? "" : " ") + key;
+    return keys;
+}
+
 } // namespace
 
 TEST(LinuxMachine, TheReadersFindEveryFigureOfTheLaptop)
@@ -174,6 +196,8 @@ TEST(LinuxMachine, TheReadersFindEveryFigureOfTheLaptop)
     // Only the two whole disks of their own count, in sectors of 512 bytes.
     EXPECT_EQ(stats.totals->diskRead, (LinuxLaptop::nvmeSectorsRead + LinuxLaptop::usbSectorsRead) * 512);
     EXPECT_EQ(stats.totals->diskWritten, (LinuxLaptop::nvmeSectorsWritten + LinuxLaptop::usbSectorsWritten) * 512);
+    EXPECT_EQ(stats.totals->networkIn, LinuxLaptop::networkReceived);
+    EXPECT_EQ(stats.totals->networkOut, LinuxLaptop::networkSent);
 
     const Hardware hardware = Hardware::live(laptop.root(), notifications(laptop.root()));
     const HardwareProfile profile = HardwareProfile::detect(hardware, laptop.root());
@@ -193,6 +217,12 @@ TEST(LinuxMachine, TheReadersFindEveryFigureOfTheLaptop)
     EXPECT_EQ(report.sensors.at("nvme Sensor 2"), 41.9);
     const auto document = nlohmann::json::parse(report.encoded().toStdString());
     EXPECT_FALSE(document.contains("thermalPressure")); // nobody measured it
+
+    // The machine now, as the agent's reading mode prints it, with its byte counters.
+    const HardwareSnapshot snapshot = HardwareSnapshot::capture(hardware, 8, laptop.root());
+    EXPECT_EQ(snapshot.totals, *stats.totals);
+    const auto printed = nlohmann::json::parse(snapshot.encoded().toStdString());
+    EXPECT_EQ(printed["totals"]["diskRead"], *stats.totals->diskRead);
 }
 
 TEST(LinuxMachine, WhatCannotBeReadIsAbsentNeverZero)
@@ -218,14 +248,9 @@ TEST(LinuxMachine, WhatCannotBeReadIsAbsentNeverZero)
              EXPECT_EQ(SMCFans(laptop.root()).read(), (std::vector<SystemStats::Fan> {{2650, 0, 0}, {1800, 1000, 0}}));
          }},
         {"proc/diskstats",
-         [](const LinuxLaptop& laptop) {
-             const SystemStats stats = statsOf(laptop.root());
-             ASSERT_TRUE(stats.totals.has_value());
-             const nlohmann::json totals = *stats.totals;
-             EXPECT_FALSE(totals.contains("diskRead"));
-             EXPECT_FALSE(totals.contains("diskWritten"));
-             EXPECT_TRUE(totals.contains("networkIn"));
-         }},
+         [](const LinuxLaptop& laptop) { EXPECT_EQ(totalsKeys(laptop.root()), "networkIn networkOut"); }},
+        {"proc/net/dev",
+         [](const LinuxLaptop& laptop) { EXPECT_EQ(totalsKeys(laptop.root()), "diskRead diskWritten"); }},
         // Without the device tree's block folder a partition cannot be told from a disk.
         {"sys/block", [](const LinuxLaptop& laptop) { EXPECT_FALSE(statsOf(laptop.root()).totals->diskRead); }},
         {"sys/class/dmi",

@@ -1,6 +1,7 @@
 #include "QuillmereHardware/Hardware.h"
 #include "QuillmereHardware/IOKitSleepBlockers.h"
 #include "QuillmereHardware/JournalPowerLog.h"
+#include "QuillmereHardware/HardwareSnapshot.h"
 #include "QuillmereHardware/LogindSleepBlockers.h"
 #include "QuillmereHardware/PmsetPowerLog.h"
 
@@ -240,6 +241,15 @@ TEST(LoginManager, WithoutAManagerOrABusThereIsNoList)
     ASSERT_TRUE(bus.isRunning());
     EXPECT_EQ(LoginManager(bus.connect()).listInhibitors(), std::nullopt);
     EXPECT_EQ(LoginManager(QDBusConnection(QStringLiteral("never-connected"))).listInhibitors(), std::nullopt);
+
+    // No list is not a list of none: the machine now leaves the blockers out.
+    LogindSleepBlockers unreachable(SystemRoot(), LoginManager(bus.connect()));
+    EXPECT_EQ(unreachable.readIfReachable(), std::nullopt);
+    EXPECT_TRUE(unreachable.read().empty());
+    HardwareSnapshot snapshot;
+    EXPECT_FALSE(nlohmann::json(snapshot).contains("sleepBlockers"));
+    snapshot.sleepBlockers = std::vector<SleepBlocker> {};
+    EXPECT_EQ(nlohmann::json(snapshot)["sleepBlockers"], nlohmann::json::array());
 }
 
 TEST(LogindSleepBlockers, ReadsThisMachine)

@@ -186,4 +186,32 @@ TEST(PmsetPowerLog, SimulatedMacLogTellsTheStoryOfItsReadme)
     EXPECT_EQ(darkWakes, 31);
     EXPECT_EQ(helperRequests, 32);
 }
+
+TEST(PmsetPowerLog, SimulatedMacStoryEndsWhenTheDemoSaysSo)
+{
+    const SystemRoot root(test::sourcePath("Platform/SimulatedMac"));
+    const std::vector<PowerLogEntry> recorded = PmsetPowerLog(Command(root)).read();
+    ASSERT_FALSE(recorded.empty());
+    constexpr std::int64_t storyEnd = 1797339900; // 2026-12-15 14:05:00 +0100
+    struct Case {
+        const char* name;
+        std::int64_t end;
+    };
+    const Case cases[] = {
+        {"at its own end", storyEnd},
+        {"over a new year and a leap day", storyEnd + 400 * 86400 + 13 * 3600 + 61},
+        {"a minute earlier", storyEnd - 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("QUILLMERE_SIMULATED_END", QByteArray::number(c.end));
+        std::vector<PowerLogEntry> expected = recorded;
+        for (PowerLogEntry& entry : expected)
+            entry.ts += c.end - storyEnd;
+        EXPECT_EQ(PmsetPowerLog(Command(root)).read(), expected);
+    }
+    qputenv("QUILLMERE_SIMULATED_END", "tomorrow");
+    EXPECT_THROW(PmsetPowerLog(Command(root)).read(), HardwareError);
+    qunsetenv("QUILLMERE_SIMULATED_END");
+}
 } // namespace QUILLMERE_UNIT_ID

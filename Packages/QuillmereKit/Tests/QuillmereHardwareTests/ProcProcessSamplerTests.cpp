@@ -106,17 +106,18 @@ TEST(ProcProcessSampler, TwoReadingsGiveEachProcesssShareOfTheTimeBetweenThem)
     proc.write({ownPid, "quillmere", 950, 300, 0, {600}, "/usr/bin/quillmere"});
     const ProcessActivity activity = sampler.activity(before, sampler.read());
 
+    // Linux keeps no GPU time per process: none is given, not a share of 0.
     const std::vector<ProcessSample> expected {
-        {800, "/usr/bin/render", 400, 400, 0},
-        {200, "/usr/bin/builder", 200, 200.2, 0},
-        {100, "/usr/bin/editor", 50, 52, 0},
+        {800, "/usr/bin/render", 400, 400, std::nullopt},
+        {200, "/usr/bin/builder", 200, 200.2, std::nullopt},
+        {100, "/usr/bin/editor", 50, 52, std::nullopt},
         // Equal energy keeps pid order.
-        {500, "/usr/bin/new", 20, 20, 0},
-        {600, "/usr/bin/waker", 0, 20, 0},
-        {400, "/usr/bin/newcomer", 10, 10, 0},
-        {2, "kthreadd", 1, 1, 0},
-        {700, "/usr/bin/idle", 0, 0, 0},
-        {900, "/usr/bin/pool", 0, 0, 0},
+        {500, "/usr/bin/new", 20, 20, std::nullopt},
+        {600, "/usr/bin/waker", 0, 20, std::nullopt},
+        {400, "/usr/bin/newcomer", 10, 10, std::nullopt},
+        {2, "kthreadd", 1, 1, std::nullopt},
+        {700, "/usr/bin/idle", 0, 0, std::nullopt},
+        {900, "/usr/bin/pool", 0, 0, std::nullopt},
     };
     EXPECT_EQ(activity.processes, expected);
     EXPECT_EQ(activity.date, sampleDate);

@@ -41,6 +41,12 @@ TEST(ProcessActivity, CodesItsPropertyNamesAsKeys)
     // Slashes are written as they are.
     EXPECT_NE(json.dump().find("\"/Applications/Safari.app"), std::string::npos);
     EXPECT_THROW(nlohmann::json::parse(R"({"date": 1})").get<ProcessActivity>(), DecodingError);
+
+    // Where no GPU time is kept, the key is left out, and read back as absent.
+    const ProcessSample noGPU {7, "/usr/bin/make", 1.5, 2, std::nullopt};
+    const nlohmann::json coded = noGPU;
+    EXPECT_FALSE(coded.contains("gpuPercent"));
+    EXPECT_EQ(coded.get<ProcessSample>(), noGPU);
 }
 
 TEST(ProcessActivityStream, GivesWhatWasYieldedThenItsEnd)

@@ -55,11 +55,15 @@ private:
 
 const Registry noRegistry {SystemRoot("/no/such/root")};
 
-std::pair<std::uint64_t, std::uint64_t> network(const FakeInterfaces& interfaces)
+// Received and sent; none when the two are absent, and a failure when only one is.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> network(const FakeInterfaces& interfaces)
 {
     const TransferTotals totals = TransferTotals::read(noRegistry, interfaces);
     EXPECT_FALSE(totals.diskRead.has_value()); // no block-storage driver to count
-    return {totals.networkIn, totals.networkOut};
+    EXPECT_EQ(totals.networkIn.has_value(), totals.networkOut.has_value());
+    if (!totals.networkIn || !totals.networkOut)
+        return std::nullopt;
+    return std::pair {*totals.networkIn, *totals.networkOut};
 }
 
 } // namespace
@@ -84,7 +88,7 @@ TEST(TransferTotals, WalksMessagesByTheirOwnLength)
     struct Case {
         const char* name;
         std::function<void(FakeInterfaces&)> build;
-        std::pair<std::uint64_t, std::uint64_t> totals;
+        std::optional<std::pair<std::uint64_t, std::uint64_t>> totals;
     };
     const Case cases[] = {
         {"address messages between interfaces are stepped over",
@@ -93,23 +97,23 @@ TEST(TransferTotals, WalksMessagesByTheirOwnLength)
              f.add(4, "en0", 999, 999, 0, 12, 140);
              f.add(6, "awdl0", 50, 5, 0x8863, 18, 192);
          },
-         {150, 15}},
+         std::pair {150, 15}},
         {"a last message shorter than 112 bytes ends the walk",
          [](FakeInterfaces& f) {
              f.add(4, "en0", 100, 10);
              f.add(7, "en1", 1000, 1000);
              f.list->chop(160 - 111); // en1's message, cut to 111 bytes
          },
-         {100, 10}},
+         std::pair {100, 10}},
         {"a message of length 0 ends the walk",
          [](FakeInterfaces& f) {
              f.add(4, "en0", 100, 10);
              f.add(6, "awdl0", 7, 7, 0x8863, 18, 0);
              f.add(7, "en1", 1000, 1000);
          },
-         {100, 10}},
-        {"an empty list", [](FakeInterfaces&) {}, {0, 0}},
-        {"no list", [](FakeInterfaces& f) { f.list.reset(); }, {0, 0}},
+         std::pair {100, 10}},
+        {"an empty list: no interface moved a byte", [](FakeInterfaces&) {}, std::pair {0, 0}},
+        {"no list: nothing is known", [](FakeInterfaces& f) { f.list.reset(); }, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
