@@ -2,6 +2,9 @@
 #include "AppLog.h"
 
 #include "AgentService.h"
+#include "MenuLive.h"
+#include "PopoverViewModel.h"
+#include "PopoverWindow.h"
 #include "StatusItemController.h"
 
 #include "QuillmereCore/Logger.h"
@@ -91,10 +94,25 @@ void AppDelegate::applicationDidFinishLaunching()
     model.applyAppIcon();
     model.applyAppearance();
     m_statusItem = StatusItemController::forApplication(model, m_root);
+    showPopoverContent();
     // The widget's timelines are reloaded here, then the widget refresher starts.
     deliverOnceWelcomed(delivery);
     observeSignals(delivery);
     qCInfo(appLog(), "Started");
+}
+
+// The popup shows the summary and the tiles, with the figures the popup reads
+// each second while it is open.
+void AppDelegate::showPopoverContent()
+{
+    m_popoverContent = std::make_unique<PopoverViewModel>(m_model.get(), PopoverViewModel::Surroundings {m_notifications});
+    PopoverWindow& popup = m_statusItem->popover();
+    popup.setContentModel(m_popoverContent.get());
+    const MenuLive& live = m_statusItem->live();
+    connect(&live, &MenuLive::updated, m_popoverContent.get(), [content = m_popoverContent.get(), &live] {
+        content->setLiveFigures(live.charge(), live.adapter(), live.battery(), live.mode());
+    });
+    connect(m_popoverContent.get(), &PopoverViewModel::closeRequested, &popup, &PopoverWindow::performClose);
 }
 
 void AppDelegate::deliverAndQuit(const Delivery& delivery)

@@ -19,6 +19,7 @@ namespace quillmere {
 
 class NotificationCenter;
 class SignalObservation;
+class PopoverViewModel;
 class StatusItemController;
 class UserNotificationCenter;
 
@@ -62,6 +63,7 @@ private:
     void deliverOnceWelcomed(const Delivery& delivery);
     void observeSignals(const Delivery& delivery);
     void followWindows();
+    void showPopoverContent();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     SystemRoot m_root;
@@ -73,6 +75,8 @@ private:
     std::optional<ProgramTelemetry> m_telemetry;
     std::unique_ptr<BootClockTimer> m_quitTimer;
     std::unique_ptr<AgentKeeper> m_agentKeeper;
+    // The popup shows the content's model: the model outlives the item.
+    std::unique_ptr<PopoverViewModel> m_popoverContent;
     std::unique_ptr<StatusItemController> m_statusItem;
     std::vector<std::unique_ptr<SignalObservation>> m_observations;
     bool m_followingWindows = false;

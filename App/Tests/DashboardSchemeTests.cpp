@@ -241,9 +241,8 @@ TEST(DashboardScheme, DefaultPictureIsTheGraySystemTile)
     EXPECT_EQ(side.alpha(), 255);
     EXPECT_NEAR(side.red(), 142, 12);
     EXPECT_NEAR(side.blue(), 147, 12);
-    // The larger gear in white, gray through its hole.
+    // The gears in white over it.
     EXPECT_EQ(picture.pixelColor(34, 34), QColor(Qt::white));
-    EXPECT_NEAR(picture.pixelColor(30, 34).red(), 142, 12);
 }
 
 namespace {

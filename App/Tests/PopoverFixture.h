@@ -26,7 +26,7 @@ public:
     ActivationPolicy activationPolicy() const override { return ActivationPolicy::accessory; }
     void setActivationPolicy(ActivationPolicy) override {}
     void activate() override {}
-    void setApplicationIcon(const std::optional<QImage>&) override {}
+    void setApplicationIcon(const std::optional<QIcon>&) override {}
     void setAppearance(AppAppearance) override {}
 };
 
