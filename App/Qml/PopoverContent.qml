@@ -241,12 +241,18 @@ Item {
                 }
             }
 
-            // The shared battery cell is drawn here, from popover.cell.
-            Item {
+            // The battery cell, drawn left to right in both languages.
+            BatteryCell {
                 objectName: "cell"
                 Layout.fillWidth: true
                 Layout.preferredHeight: popover.cell.height
                 Layout.bottomMargin: 2
+                LayoutMirroring.enabled: false
+                charge: popover.cell.charge
+                tint: popover.cell.tint
+                ink: popover.cell.ink
+                glyph: popover.cell.glyph
+                glyphInk: popover.cell.glyphInk
             }
         }
 

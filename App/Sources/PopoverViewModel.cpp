@@ -1,5 +1,7 @@
 #include "PopoverViewModel.h"
 
+#include "Shared/BatteryCell.h"
+
 #include "AppLog.h"
 #include "AppModel.h"
 #include "IconTile.h"
@@ -65,6 +67,7 @@ void PopoverViewModel::registerViewTypes()
     static const bool registered = [] {
         qmlRegisterType<IconTile>("Quillmere", 1, 0, "IconTile");
         qmlRegisterType<SymbolItem>("Quillmere", 1, 0, "SymbolIcon");
+        BatteryCell::registerType();
         return true;
     }();
     Q_UNUSED(registered);
