@@ -4,6 +4,15 @@
 
 #ifdef QUILLMERE_DASHBOARD_SCHEME
 #include "DashboardSchemeHandler.h"
+
+// The web engine's own code frees some objects through a base of another
+// size, which AddressSanitizer reports as a mismatch on every page load. It is
+// the engine's, not ours: the programs that host the engine do without that
+// one check, and keep every other.
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
 #endif
 
 // The views' tests need a widgets application: windows, pictures and fonts.
