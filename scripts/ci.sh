@@ -23,10 +23,10 @@ phase "packages"
 jobs=$(nproc)
 
 # Files unchanged since an earlier run on this machine come from ccache's
-# cache. The precompiled headers and a fresh clone's new file times must not
+# cache. A fresh clone's new file times must not
 # defeat it; paths are hashed relative to the checkout.
 export CCACHE_BASEDIR="$PWD"
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 
 # Line tables only (-g1): enough for the sanitizers' stack traces, a fraction
 # of the full debug information to write and link.
