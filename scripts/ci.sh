@@ -23,8 +23,8 @@ phase "packages"
 jobs=$(nproc)
 
 # Files unchanged since an earlier run on this machine come from ccache's
-# cache. A fresh clone's new file times must not
-# defeat it; paths are hashed relative to the checkout.
+# cache, whatever a fresh clone's file times; paths are hashed relative to the
+# checkout.
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 
