@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppIconSource.h"
+
 #include <QByteArray>
 #include <QCache>
 #include <QRectF>
@@ -22,7 +24,7 @@ class BatteryStore;
 // page, so they reach the file system only as an app folder directly inside one
 // of the application folders; anything else gets the drawn system tile. Lives
 // on the main thread.
-class AppIcons {
+class AppIcons final : public AppIconSource {
 public:
     // Pixels a side of every picture.
     static constexpr int side = 64;
@@ -34,7 +36,7 @@ public:
     // Opens the history database at `database` for remembered app paths (none
     // when it cannot be opened). Apps are looked up in `applicationFolders`, in order.
     AppIcons(const QString& database, QStringList applicationFolders = defaultApplicationFolders());
-    ~AppIcons();
+    ~AppIcons() override;
 
     AppIcons(const AppIcons&) = delete;
     AppIcons& operator=(const AppIcons&) = delete;
@@ -44,10 +46,10 @@ public:
     static QStringList defaultApplicationFolders();
 
     // PNG bytes for an explicit app path (cache key "path:" and the path).
-    QByteArray iconForPath(const QString& path);
+    QByteArray iconForPath(const QString& path) override;
     // PNG bytes for an app or process name (the empty text when the page gave
     // none); the app's remembered or installed path, else the process's symbol.
-    QByteArray iconForName(const QString& name);
+    QByteArray iconForName(const QString& name) override;
 
     // "kind" ("app" or "system"), and as far as known "path", "bundle_id",
     // "version", "category", "electron", "system_app".

@@ -1,19 +1,12 @@
 #include "SystemTileIcons.h"
 
-#include "IconTile.h"
+#include "AppIcons.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
 
 namespace quillmere {
-
-namespace {
-
-// The tile sits 6 pixels inside the picture on every side.
-constexpr int tileInset = 6;
-
-} // namespace
 
 QByteArray SystemTileIcons::iconForPath(const QString&)
 {
@@ -29,12 +22,12 @@ QByteArray SystemTileIcons::iconForName(const QString& name)
 
 QByteArray SystemTileIcons::tile()
 {
-    QImage picture(side, side, QImage::Format_ARGB32_Premultiplied);
+    QImage picture(AppIcons::side, AppIcons::side, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     {
         QPainter painter(&picture);
-        painter.translate(tileInset, tileInset);
-        IconTile::draw(painter, QString::fromLatin1(symbol), IconTile::Tone::gray, side - 2 * tileInset, 1.0);
+        AppIcons::drawSystemTile(painter, QString::fromLatin1(AppIcons::defaultSymbol),
+                                 QRectF(0, 0, AppIcons::side, AppIcons::side));
     }
     QByteArray png;
     QBuffer buffer(&png);

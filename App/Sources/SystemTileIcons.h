@@ -8,9 +8,6 @@ namespace quillmere {
 // name: a gray tile with the generic process symbol, 64 pixels square.
 class SystemTileIcons final : public AppIconSource {
 public:
-    static constexpr int side = 64;
-    static constexpr const char* symbol = "gearshape.2.fill";
-
     QByteArray iconForPath(const QString& path) override;
     QByteArray iconForName(const QString& name) override;
 
