@@ -24,15 +24,16 @@ function(quillmere_tests name)
         set(ARG_SHARDS 4)
     endif()
     file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.h")
-    add_executable(${name} ${sources} $<TARGET_OBJECTS:${ARG_MAIN}>)
+    add_executable(${name} ${sources})
     # Test files compile several to a unit, like the libraries: they are most
     # of the build, and a unit shares the parsing and template instances of
     # its files. Each file keeps its small fixtures under short names (hour,
-    # berlin, Machine …) in a namespace of its own, QUILLMERE_UNIT_ID, which
-    # differs from file to file within a unit.
+    # berlin, Machine …) in an unnamed namespace around QUILLMERE_UNIT_ID, a
+    # name that differs from file to file within a unit.
     set_target_properties(${name} PROPERTIES
         UNITY_BUILD_UNIQUE_ID QUILLMERE_UNIT_ID UNITY_BUILD_BATCH_SIZE 8)
-    target_link_libraries(${name} PRIVATE QuillmereTestSupport ${ARG_DEPENDS})
+    # The main's object library brings its objects and what they link.
+    target_link_libraries(${name} PRIVATE ${ARG_MAIN} QuillmereTestSupport ${ARG_DEPENDS})
     # The sanitized build compiles the tests' own code unoptimised: it is most
     # of what there is to compile, and the code under test stays at -O1.
     target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)

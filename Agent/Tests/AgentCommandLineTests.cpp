@@ -20,6 +20,7 @@
 #include <limits>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using test::AgentRun;
@@ -172,3 +173,4 @@ TEST(AgentService, RecordsAndEndsWhenItsExecutableIsReplaced)
     EXPECT_TRUE((log + process.readAllStandardError()).contains("replaced on disk"));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

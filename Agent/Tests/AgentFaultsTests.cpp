@@ -21,6 +21,7 @@
 using namespace quillmere;
 using namespace std::chrono_literals;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -239,3 +240,4 @@ TEST_F(AgentFaults, AReadOnlyContainerIsRefusedAtStart)
     EXPECT_FALSE(QFileInfo::exists(container.database()));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -15,6 +15,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 // The running agent on the simulated Mac: its first step publishes the widget
@@ -108,3 +109,4 @@ TEST(AgentService, WritesTheLiveActivityWhileAsked)
     EXPECT_GT(activity->ts, 0);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -10,6 +10,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -121,3 +122,4 @@ TEST(AppMessenger, AFailedStartIsLoggedAndAMissingAppSaidOnceAsInformation)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

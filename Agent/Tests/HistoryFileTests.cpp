@@ -13,6 +13,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 TEST(HistoryFile, TellsADamagedFileFromAPassingFailure)
@@ -92,3 +93,4 @@ TEST(HistoryFile, TheAlertSaysWhereTheOldHistoryIs)
               HistoryFile::damagedAlert(Language::english, QString()).title);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

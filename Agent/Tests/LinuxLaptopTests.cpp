@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using test::LinuxRoot;
@@ -109,13 +110,17 @@ TEST(LinuxLaptop, EveryBatteryRecordsWithTheFiguresItHas)
                                      .charge = outcome.battery.chargePercent,
                                      .mode = outcome.mode,
                                      .cycles = outcome.battery.cycleCount,
+                                     .systemMilliwatts = std::nullopt,
+                                     .designCycles = std::nullopt,
                                      .setupDate = at - 400 * 86400};
         const nlohmann::json document = reports.dashboard(moment, nlohmann::json::parse(currentJson.dump())).data;
         ASSERT_EQ(document.at("health_history").size(), c.health ? 1u : 0u);
-        if (c.health)
+        if (c.health) {
             EXPECT_EQ(document.at("health_history")[0].contains("cycles"), c.cycles.has_value());
+        }
         // A pace of cycles needs a cycle count.
         EXPECT_EQ(document.contains("lifetime") && !document.at("lifetime").is_null(), c.cycles.has_value());
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -23,6 +23,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -537,3 +538,4 @@ TEST_F(PublisherTest, TheRefreshAfterASweepShowsTheSweepsAppsAndTheHistoryOfTheM
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -16,6 +16,7 @@
 using namespace quillmere;
 using namespace std::chrono_literals;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -200,3 +201,4 @@ TEST(ReadingScheduler, AClockSetBackIsToldOnceUntilAReadingIsStoredAgain)
     EXPECT_EQ(log.messages().filter(QStringLiteral("The clock is behind")).size(), 2);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

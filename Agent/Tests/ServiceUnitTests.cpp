@@ -12,6 +12,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -137,3 +138,4 @@ TEST(ServiceUnit, RefusesAPathSystemdCannotRun)
     EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("config/systemd/user"))));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

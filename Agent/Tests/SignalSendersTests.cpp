@@ -12,6 +12,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 // A one-shot sender of our own user leaves the bus right after it posted: each
@@ -43,3 +44,4 @@ TEST(SignalSenders, EverySignalOfAOneShotSenderIsHeard)
     EXPECT_EQ(heard, sent);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -9,6 +9,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -76,3 +77,4 @@ TEST(SystemNotifications, ReleasingCancelsEveryRegistration)
     EXPECT_TRUE(center->registered.isEmpty());
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

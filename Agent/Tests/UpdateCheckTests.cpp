@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using test::TestHttpsServer;
@@ -327,3 +328,4 @@ TEST_F(UpdateCheckTest, SendsTheDailySignalOnlyWhenStartedAndSharing)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

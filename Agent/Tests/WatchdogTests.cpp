@@ -10,6 +10,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -77,3 +78,4 @@ TEST(Watchdog, ChecksOnItsOwnTimer)
     EXPECT_TRUE(test::waitUntil([&] { return exited.load() == 2; }));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

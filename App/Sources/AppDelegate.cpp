@@ -105,7 +105,9 @@ void AppDelegate::applicationDidFinishLaunching()
 // each second while it is open.
 void AppDelegate::showPopoverContent()
 {
-    m_popoverContent = std::make_unique<PopoverViewModel>(m_model.get(), PopoverViewModel::Surroundings {m_notifications});
+    PopoverViewModel::Surroundings surroundings;
+    surroundings.notifications = m_notifications;
+    m_popoverContent = std::make_unique<PopoverViewModel>(m_model.get(), std::move(surroundings));
     PopoverWindow& popup = m_statusItem->popover();
     popup.setContentModel(m_popoverContent.get());
     const MenuLive& live = m_statusItem->live();

@@ -18,6 +18,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -275,5 +276,6 @@ TEST(AgentKeeper, TheBootClocksWaitEndsOnTimeAndANewOneReplacesIt)
     EXPECT_EQ(replaced, 0);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace
 
 #include "AgentKeeperTests.moc"

@@ -15,6 +15,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -227,3 +228,4 @@ TEST(AutostartLoginItem, StatusFollowsTheEntry)
     EXPECT_EQ(named.status(), ServiceStatus::enabled);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -15,6 +15,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 TEST(Scenes, TheDashboardWindowsContent)
@@ -105,3 +106,4 @@ TEST(AppDelegate, TheModeIsFixedByTheArgumentsBatteryAndContainer)
     EXPECT_TRUE(AppDelegate({QStringLiteral("Quillmere"), QStringLiteral("--deliver")}, mac, center, nullptr, nullptr).delivering());
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

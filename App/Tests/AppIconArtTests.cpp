@@ -16,6 +16,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -206,3 +207,4 @@ TEST(ThemeIcons, ASizeThatCannotBeWrittenIsLoggedAndTheOthersAreWritten)
     EXPECT_EQ(log.messages().filter(QStringLiteral("Cannot write the icon")).size(), 1) << log.messages().join(u'\n').toStdString();
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -16,6 +16,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -241,3 +242,4 @@ TEST(AppIcons, EveryProcessSymbolIsDrawnOnTheTile)
     EXPECT_TRUE(sheet.save(folder + QStringLiteral("/app-icon-tiles.png")));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

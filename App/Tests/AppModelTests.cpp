@@ -16,6 +16,7 @@ using namespace quillmere;
 using test::ModelFixture;
 using test::snapshotAt;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -241,3 +242,4 @@ TEST(AppModel, OpenAtLoginIsTurnedOnOnceAndOnlyFromAnInstalledLocation)
     EXPECT_FALSE(QFileInfo::exists(fixture.autostartEntry()));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -18,6 +18,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -257,3 +258,4 @@ TEST(AppProgram, ASecondLaunchReopensTheFirstAndExits)
     EXPECT_EQ(app.manager.calls().count(QStringLiteral("StartUnit ") + unit), 1);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using Json = nlohmann::json;
@@ -368,3 +369,4 @@ TEST(BackgroundItemsWorker, AnswersOnTheCallersThread)
     EXPECT_EQ(onMainThread, (std::vector<bool> {true, true}));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -14,6 +14,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -319,3 +320,4 @@ TEST(DashboardScript, MacNameIsAJsonStringWithSlashesEscaped)
     EXPECT_EQ(DashboardBuilder::macNameJson(QStringLiteral("ماك")), "\"ماك\"");
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

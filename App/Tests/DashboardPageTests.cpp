@@ -15,6 +15,7 @@
 using namespace quillmere;
 using namespace quillmere::pagetest;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -120,8 +121,9 @@ TEST_F(DashboardPage, EverySectionDrawsTheDocumentsFigures)
         // Now: the charge, the power draw, the charge limit, the recent sessions.
         const QString now = sectionText(QStringLiteral("now"));
         EXPECT_TRUE(now.contains(QString::number(doc["current"]["charge"].get<int>()) + QLatin1Char('%')));
-        if (doc.contains("power_watts"))
+        if (doc.contains("power_watts")) {
             EXPECT_TRUE(now.contains(QString::number(doc["power_watts"].get<double>(), 'f', 1) + QStringLiteral(" W")));
+        }
         const bool limitKnown = doc["current"]["charge_limit_available"] != false;
         EXPECT_EQ(now.contains(QStringLiteral("Not available on this Mac")), !limitKnown);
         EXPECT_EQ(count(QStringLiteral("#sec-now table.rows tbody tr")), int(doc["sessions"].size()));
@@ -139,8 +141,9 @@ TEST_F(DashboardPage, EverySectionDrawsTheDocumentsFigures)
             EXPECT_EQ(count(QStringLiteral("#sec-today svg.chart rect.band")), awayShown);
             EXPECT_EQ(count(QStringLiteral("#sec-today svg.chart line.mark")), int(doc["wakes_24h"].size()));
         }
-        if (doc.contains("day_compare"))
+        if (doc.contains("day_compare")) {
             EXPECT_TRUE(sectionText(QStringLiteral("today")).contains(QStringLiteral("Yesterday")));
+        }
 
         // Sleep: last night's verdict and dark wakes, one row per night.
         const QString sleep = sectionText(QStringLiteral("sleep"));
@@ -151,8 +154,9 @@ TEST_F(DashboardPage, EverySectionDrawsTheDocumentsFigures)
             EXPECT_TRUE(sleep.contains(QStringLiteral("No night recorded yet.")));
         }
         const int nights = int(doc["sleep"]["nights"].size());
-        if (nights > 0)
+        if (nights > 0) {
             EXPECT_EQ(count(QStringLiteral("#sec-sleep .card:nth-child(3) table.rows tbody tr")), nights);
+        }
 
         // History: a row per day (the newest month at first), weeks and months.
         const int days = int(doc["daily_reports"].size());
@@ -405,3 +409,4 @@ TEST_F(DashboardPage, Screenshots)
 
 } // namespace
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

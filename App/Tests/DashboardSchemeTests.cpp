@@ -13,6 +13,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -356,3 +357,4 @@ TEST(DashboardSchemeEngine, OnlyPagesOfOurOwnOriginReadTheAnswers)
     EXPECT_TRUE(asked(Asked {QStringLiteral("https://example.com"), QStringLiteral("/battery-data.js")}));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -4,6 +4,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 TEST(DashboardSection, SevenSectionsInTheirOrderWithTheirLooksAndKeys)
@@ -53,3 +54,4 @@ TEST(DashboardSection, OnlyTheExactWordNamesASection)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

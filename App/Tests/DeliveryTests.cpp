@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using test::FakeNotificationServer;
@@ -202,3 +203,4 @@ TEST(Delivery, RefusedNotificationsDropTheAlerts)
     EXPECT_TRUE(outbox.files().isEmpty());
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -12,6 +12,7 @@
 #include <limits>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using Json = nlohmann::json;
@@ -246,3 +247,4 @@ TEST(MachineFeed, PageObject)
     EXPECT_EQ(MachineFeed::page(full, {}, 5)["memory"]["pressure"], nullptr);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -6,6 +6,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -88,3 +89,4 @@ TEST(IconTile, SymbolIsDrawnWhiteInTheMiddleAndAMissingOneIsLogged)
     EXPECT_EQ(log.messages().filter(QStringLiteral("No picture for the symbol no.such.symbol")).size(), 1);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

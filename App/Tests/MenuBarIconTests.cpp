@@ -9,6 +9,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -224,3 +225,4 @@ TEST(MenuBarIcon, ScreenshotsOfSixStates)
     EXPECT_TRUE(review.save(screenshotFolder() + QStringLiteral("/menubar-review.png")));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -8,6 +8,7 @@
 #include <deque>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using test::ManualLiveTimer;
@@ -243,3 +244,4 @@ TEST(MenuLive, ThePowerModeOfTheReading)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -17,6 +17,7 @@ using namespace quillmere;
 using quillmere::test::drawnPixels;
 using quillmere::test::screenshotFolder;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -137,3 +138,4 @@ TEST(NoBatteryScreen, RendersBothLanguagesToPictures)
     QGuiApplication::setWindowIcon(iconBefore);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

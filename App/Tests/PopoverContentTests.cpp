@@ -17,6 +17,7 @@
 using namespace quillmere;
 using namespace quillmere::test;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -197,3 +198,4 @@ TEST(PopoverContent, ReturnTheBadgeAndTheButtonsReachTheViewModel)
     EXPECT_EQ(fixture.quits, 1);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -17,6 +17,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -396,3 +397,4 @@ TEST(TopAppsSection, FriendlyNamesInTheLanguageWithTheRawNameKept)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

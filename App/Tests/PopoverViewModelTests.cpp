@@ -9,6 +9,7 @@
 using namespace quillmere;
 using namespace quillmere::test;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -370,3 +371,4 @@ TEST(PopoverViewModel, FollowsTheModelsLanguage)
     EXPECT_TRUE(fixture.view->rightToLeft());
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

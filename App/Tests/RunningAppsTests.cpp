@@ -13,6 +13,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -138,3 +139,4 @@ TEST_F(RunningAppsTest, QuitsWithTerminateAndWaits)
     EXPECT_EQ(again, false);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

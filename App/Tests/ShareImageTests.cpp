@@ -11,6 +11,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -232,3 +233,4 @@ TEST_F(ShareImageTest, AFolderThatCannotBeUsedIsReported)
     EXPECT_TRUE(surface.offered.empty());
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using test::ModelFixture;
@@ -364,5 +365,6 @@ TEST(StatusItemController, ThePopupsPictures)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace
 
 #include "StatusItemControllerTests.moc"

@@ -8,6 +8,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -225,3 +226,4 @@ TEST(Strings, ViewsReachTheTableThroughTheValue)
     EXPECT_FALSE(engine.toScriptValue(english).property(QStringLiteral("rightToLeft")).toBool());
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -4,6 +4,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 TEST(Theme, FillByModeAndChargeThresholds)
@@ -74,3 +75,4 @@ TEST(Theme, DarkPaletteHasTextLighterThanItsWindow)
     EXPECT_TRUE(Theme::isDark(dark));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

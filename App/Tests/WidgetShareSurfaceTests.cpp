@@ -10,6 +10,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -66,3 +67,4 @@ TEST(WidgetShareSurface, SaveDialogIsASheetOfTheViewsWindow)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -6,6 +6,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 TEST(BootClockTimer, FiresOnceAtItsDeadlineAndNotWhenStopped)
@@ -38,3 +39,4 @@ TEST(BootClockTimer, FiresOnceAtItsDeadlineAndNotWhenStopped)
     ASSERT_TRUE(test::waitUntil([&] { return fired == 3; }, std::chrono::seconds(5)));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

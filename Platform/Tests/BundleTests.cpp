@@ -10,6 +10,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 TEST(Bundle, ReadsItsInfoDictionary)
@@ -69,3 +70,4 @@ TEST(AppGroupContainers, FollowsXdgDataHome)
         qputenv("XDG_DATA_HOME", saved);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -8,6 +8,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -63,3 +64,4 @@ TEST(ChildProcess, StopsReadingPastTheLargestOutput)
     child.reap();
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -6,6 +6,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -129,3 +130,4 @@ TEST(KeyedArchive, ClassesArraysAndTexts)
     EXPECT_EQ(archive.objectForKey(object(3), "NS.string"), std::nullopt);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -17,6 +17,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -215,3 +216,4 @@ TEST(LinuxMachineFacts, TheProcessorIsTheFirstModelName)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

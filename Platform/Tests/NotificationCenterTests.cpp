@@ -13,6 +13,7 @@
 using namespace quillmere;
 using namespace std::chrono_literals;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -127,3 +128,4 @@ TEST(DBusNotificationCenter, RefusesNamesThatAreNoNames)
     EXPECT_EQ(center.registerDispatch("", token, DispatchQueue::global(), [](int) {}), NotifyStatus::invalidName);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -25,6 +25,7 @@
 using namespace quillmere;
 using namespace std::chrono_literals;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -109,3 +110,4 @@ TEST(PipeInPlace, NotificationStatesAreNotSet)
     EXPECT_EQ(state, 0u);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -14,6 +14,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -162,3 +163,4 @@ TEST(LinuxPowerNotificationCenter, DeliversKernelNamesToTheirRegistrationsOnly)
     EXPECT_EQ(seen, QStringList {QStringLiteral("com.apple.system.powersources.percent")});
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -12,6 +12,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 TEST(PowerSupplyClass, ListsOnlyPlainSupplyNamesInCodePointOrder)
@@ -81,3 +82,4 @@ TEST(PowerSupplyClass, ReadsAttributesAsTheKernelWritesThem)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -9,6 +9,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -89,3 +90,4 @@ TEST(ProcHostStatistics, UnreadableFilesGiveNothing)
     EXPECT_EQ(host.processCount(), 0);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

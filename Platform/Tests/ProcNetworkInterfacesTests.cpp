@@ -8,6 +8,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -62,3 +63,4 @@ TEST(ProcNetworkInterfaces, EachInterfaceBecomesOneInformationMessage)
     EXPECT_EQ(ProcNetworkInterfaces(SystemRoot("/no/such/root")).interfaceList(), std::nullopt);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

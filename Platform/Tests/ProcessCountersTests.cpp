@@ -15,6 +15,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -188,3 +189,4 @@ TEST(ProcessCounters, KeepsItsFilesWithinItsLimitAndClosesThemWhenDropped)
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

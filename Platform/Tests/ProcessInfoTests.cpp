@@ -10,6 +10,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 TEST(ProcessInfo, SystemVersionFromTheVersionFile)
@@ -58,3 +59,4 @@ TEST(ProcessInfo, AtLeastComparesPartByPart)
     EXPECT_FALSE(info.isOperatingSystemAtLeast({27, 0, 0}));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

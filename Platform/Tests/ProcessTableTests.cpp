@@ -15,6 +15,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -157,3 +158,4 @@ TEST(ProcessTable, OwnPidIsWhatProcSelfNamesWhenItIsAPid)
     EXPECT_EQ(ProcessTable(SystemRoot("/")).ownPid(), ::getpid());
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -13,6 +13,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -124,3 +125,4 @@ TEST(SystemRootEquality, RootsOfOneFolderAreEqual)
     EXPECT_FALSE(SystemRoot(QStringLiteral("/tmp/mac")) == SystemRoot(QStringLiteral("/tmp/other")));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

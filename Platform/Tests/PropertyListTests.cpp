@@ -13,6 +13,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -364,3 +365,4 @@ TEST(PropertyNumber, CountsIntegersAndRealsButNotBooleansOrText)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -16,6 +16,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 // The simulated Mac's recorded tool outputs and registry dumps name processes
@@ -197,3 +198,4 @@ TEST(SimulatedMac, ServicesAnswerToTheAppsTheyWorkFor)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

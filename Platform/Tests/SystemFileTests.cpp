@@ -13,6 +13,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 TEST(SystemFile, ReadsWholeRegularFilesWithinTheLimitOnly)
@@ -63,3 +64,4 @@ TEST(SystemFile, DecimalIsAWholeNumberOrNone)
     EXPECT_EQ(SystemFile::decimal<std::uint32_t>("-1"), std::nullopt);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

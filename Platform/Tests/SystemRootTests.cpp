@@ -10,6 +10,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 TEST(SystemRoot, ResolvesAbsolutePathsUnderTheRoot)
@@ -72,3 +73,4 @@ TEST(SystemRoot, IsAMacExactlyWhenItHoldsTheSystemVersionList)
     EXPECT_TRUE(SystemRoot(QStringLiteral(QUILLMERE_SOURCE_DIR "/Platform/SimulatedMac")).isMac());
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -15,6 +15,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -138,3 +139,4 @@ TEST(SessionWorkspace, AnApplicationThatCannotStartIsALaunchError)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

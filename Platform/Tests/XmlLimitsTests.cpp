@@ -6,6 +6,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -50,3 +51,4 @@ TEST(XmlLimits, AdmitsOnlyDocumentsTheReaderGetsThroughInLinearTime)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

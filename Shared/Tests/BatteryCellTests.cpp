@@ -14,6 +14,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -258,3 +259,4 @@ TEST(BatteryCell, ScreenshotsOfFiveCells)
     EXPECT_TRUE(review.save(screenshotFolder() + QStringLiteral("/cell-review.png")));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

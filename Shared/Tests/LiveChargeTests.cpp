@@ -10,6 +10,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -146,3 +147,4 @@ TEST(LiveCharge, TheSimulatedMacIsOnBatteryAt64Percent)
               (Reading {64, false}));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

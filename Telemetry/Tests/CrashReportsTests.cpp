@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using test::TestHttpsServer;
@@ -395,3 +396,4 @@ TEST_F(CrashReportsTest, SignalsEachKeptReportWhenStartedAndSharing)
                                                             {"build", "1.4 (14)"}}));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

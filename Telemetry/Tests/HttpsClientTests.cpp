@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using test::TestHttpsServer;
@@ -292,3 +293,4 @@ TEST(HttpsClient, HandsTheToolItsOrderOnStandardInput)
     EXPECT_EQ(order.request.headers.front().second, QStringLiteral("Quillmere/1X-Injected: yes"));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

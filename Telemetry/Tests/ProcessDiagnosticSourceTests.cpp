@@ -10,6 +10,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -135,3 +136,4 @@ TEST(ProcessDiagnosticSource, ReadsTheProcesssOwnUsage)
     EXPECT_GE(after.writtenBytes, before.writtenBytes);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using test::TestHttpsServer;
@@ -158,3 +159,4 @@ TEST_F(TelemetryStart, PostsEachSignalAsJsonWithTheMacNameReadOnce)
     EXPECT_EQ(posted[1]["payload"]["process"], "app");
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using test::TestHttpsServer;
@@ -142,3 +143,4 @@ TEST(QuillmereTransfer, RefusesAnOrderItCannotRead)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -22,8 +22,6 @@
 
 using namespace quillmere;
 
-namespace QUILLMERE_UNIT_ID {
-
 namespace quillmere {
 void PrintTo(const Alert& alert, std::ostream* out)
 {
@@ -31,6 +29,9 @@ void PrintTo(const Alert& alert, std::ostream* out)
          << (alert.brief ? alert.brief->toStdString() : "no brief") << '}';
 }
 } // namespace quillmere
+
+namespace {
+namespace QUILLMERE_UNIT_ID {
 
 namespace {
 
@@ -229,3 +230,4 @@ TEST(AlertOutbox, LosesNoAlertPostedWhileAnotherProgramTakes)
     EXPECT_TRUE(entries(container.alertOutbox()).isEmpty());
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

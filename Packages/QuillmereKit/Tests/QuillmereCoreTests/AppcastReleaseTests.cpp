@@ -6,6 +6,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -180,3 +181,4 @@ TEST(AppcastRelease, ReadsNestedElementsAroundALongTextInOnePass)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

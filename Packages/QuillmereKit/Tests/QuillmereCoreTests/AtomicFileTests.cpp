@@ -9,6 +9,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -55,3 +56,4 @@ TEST_P(AtomicFileTest, AFailedWriteThrowsAndKeepsWhatWasThere)
 INSTANTIATE_TEST_SUITE_P(BothDurabilities, AtomicFileTest,
                          testing::Values(AtomicFile::Durability::synced, AtomicFile::Durability::deferred));
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using nlohmann::json;
@@ -401,3 +402,4 @@ TEST(CrashFile, SurvivesDeeplyNestedValues)
     EXPECT_EQ(report->frame, "");
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

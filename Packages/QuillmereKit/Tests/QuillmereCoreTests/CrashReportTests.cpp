@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using nlohmann::json;
@@ -332,3 +333,4 @@ TEST(CrashOutbox, RemovesWhatWasSentAndIgnoresWhatIsGone)
     EXPECT_EQ(outbox.pending()[0].report.summary, "two");
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

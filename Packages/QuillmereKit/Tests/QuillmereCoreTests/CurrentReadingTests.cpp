@@ -9,6 +9,7 @@
 #include <limits>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using Json = nlohmann::ordered_json;
@@ -269,3 +270,4 @@ TEST(PowerMode, StoresItsFixedWordsOnly)
     EXPECT_THROW(Json::parse("2").get<PowerMode>(), DecodingError);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using Json = nlohmann::ordered_json;
@@ -390,3 +391,4 @@ TEST(NightAlert, WritesTheAlertInTheSettingsLanguage)
                      "Something kept the Mac awake with the screen off, costing 6%."}));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

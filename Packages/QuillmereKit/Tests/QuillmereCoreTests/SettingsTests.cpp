@@ -21,6 +21,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -465,3 +466,4 @@ TEST_F(SettingsStoreTest, AFileWithoutALanguageTakesTheLocaleOne)
     EXPECT_EQ(store.load(), expected);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

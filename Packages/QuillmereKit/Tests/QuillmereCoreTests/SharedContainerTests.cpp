@@ -22,6 +22,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -196,3 +197,4 @@ TEST(InstallID, StillGivesAnIdentifierWhenNothingCanBeStored)
     EXPECT_NE(InstallID::load(container), first);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -14,6 +14,7 @@
 using namespace quillmere;
 using namespace std::chrono_literals;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -102,3 +103,4 @@ TEST(Signal, CrossesBetweenProgramsUntilTheObservationEnds)
     EXPECT_TRUE(observer.waitForFinished(10000));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -9,6 +9,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -147,3 +148,4 @@ TEST(WidgetReloadPolicy, ForgetsReloadsFromBeforeTheClockWasSetBack)
     EXPECT_TRUE(policy.shouldReload(snapshot({.charge = 78}), start - 7200 + 300));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

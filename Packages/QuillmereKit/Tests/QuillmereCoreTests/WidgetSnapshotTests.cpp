@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using Json = nlohmann::ordered_json;
@@ -258,3 +259,4 @@ TEST(WidgetSnapshotFile, NoContainerYetIsNothingPublished)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

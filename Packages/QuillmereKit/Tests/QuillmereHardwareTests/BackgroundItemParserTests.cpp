@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using Kind = BackgroundItem::Kind;
@@ -176,3 +177,4 @@ TEST(BackgroundItemParser, DisabledLabelsNeedTheFinalMarker)
     EXPECT_TRUE(BackgroundItemParser::disabledLabels(QString()).isEmpty());
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

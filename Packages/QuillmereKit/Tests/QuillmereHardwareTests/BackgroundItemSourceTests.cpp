@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using Kind = BackgroundItem::Kind;
@@ -333,3 +334,4 @@ TEST(LaunchdBackgroundItems, SimulatedMacListsTheSameItemsBothWays)
     EXPECT_NO_THROW(source.set(*updater, true));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using Kind = BackgroundItem::Kind;
@@ -73,3 +74,4 @@ TEST(BackgroundItem, RefusesJsonOfAnotherForm)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

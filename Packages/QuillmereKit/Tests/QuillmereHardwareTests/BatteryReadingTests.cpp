@@ -9,6 +9,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -278,3 +279,4 @@ TEST(BatteryReading, JsonLeavesOutWhatIsAbsentAndReadsBackTheStoredFields)
     EXPECT_THROW(missing.get<BatteryReading>(), DecodingError);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

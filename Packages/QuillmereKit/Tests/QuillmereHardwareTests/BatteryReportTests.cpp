@@ -14,6 +14,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -173,3 +174,4 @@ TEST(BatteryReport, JsonLeavesOutWhatIsAbsent)
     EXPECT_THROW(nlohmann::ordered_json::parse(R"({"cycleCount":3})").get<BatteryReport>(), DecodingError);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -9,6 +9,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -56,3 +57,4 @@ TEST(BatterySimulatedMac, ReadsTheBatteryTheReportAndTheChargeLimit)
     EXPECT_EQ(PowerdChargeLimit(simulatedMac).read(), (ChargeLimit {true, 80}));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -14,6 +14,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -171,3 +172,4 @@ TEST(IOKitBatterySource, PortsOnlyWhilePowerComesIn)
     EXPECT_EQ(plugged.power->port, std::nullopt);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -13,6 +13,7 @@
 #include <functional>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using test::ChargeLimitArchive;
@@ -258,3 +259,4 @@ TEST(PowerdChargeLimit, AvailableOnAppleSiliconFromSystem26Point4)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

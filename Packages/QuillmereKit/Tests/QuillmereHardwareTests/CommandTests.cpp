@@ -19,6 +19,7 @@
 using namespace quillmere;
 using namespace std::chrono_literals;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -256,3 +257,4 @@ TEST(RunningProcess, DroppingItLeavesTheToolRunningAndCollectsItLater)
     EXPECT_TRUE(test::waitUntil([&] { return !processExists(pid); }));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

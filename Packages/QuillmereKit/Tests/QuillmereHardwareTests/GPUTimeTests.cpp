@@ -8,6 +8,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 TEST(GPUTime, SumsTheUsageOfEveryClientByTheCreatorsPid)
@@ -53,3 +54,4 @@ TEST(GPUTime, PercentIsTheShareOfWallTimeCappedAtAHundred)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

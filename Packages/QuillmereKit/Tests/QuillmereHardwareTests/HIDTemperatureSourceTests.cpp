@@ -12,6 +12,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -113,3 +114,4 @@ TEST(HIDTemperatureSource, AServiceListThatCannotBeCopiedReadsAsNoSensors)
     EXPECT_EQ(source.read(), Temperatures::unavailable());
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -13,6 +13,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -130,3 +131,4 @@ TEST(HardwareEndToEnd, ALinuxMachineSamplesItsOwnProcesses)
     EXPECT_LE(snapshot.processes.size(), 8u);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -9,6 +9,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 TEST(HardwareError, TextsAreTheMessages)
@@ -66,3 +67,4 @@ TEST(StringFromCBuffer, TakesTheBytesBeforeTheFirstZero)
     EXPECT_EQ(stringFromCBuffer(filled), "Mac15");
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

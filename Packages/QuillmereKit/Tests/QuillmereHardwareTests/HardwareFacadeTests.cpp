@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using test::FakeBattery;
@@ -235,3 +236,4 @@ TEST(DiagnosticsReport, NamesSensorsOnlyForTheHidReader)
     EXPECT_EQ(json.at("app"), "1.0 (7)");
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using Kind = PowerLogEntry::Kind;
@@ -244,3 +245,4 @@ TEST(JournalPowerLog, ReadsThisMachinesJournal)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -15,6 +15,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -174,3 +175,4 @@ TEST(SystemState, CodesDatesAsISOTextAndLeavesAbsentOnesOut)
                  DecodingError);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

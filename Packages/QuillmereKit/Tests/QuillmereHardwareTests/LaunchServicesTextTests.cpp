@@ -6,6 +6,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -68,3 +69,4 @@ TEST(LaunchServicesText, OnlyANumberAndAParenthesisOpenAnEntry)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -13,6 +13,7 @@
 #include <functional>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using test::LinuxRoot;
@@ -266,3 +267,4 @@ TEST(PowerSupplyChargeLimit, TheKernelsChargeThreshold)
     EXPECT_EQ(PowerSupplyChargeLimit(mouse.root()).read(), ChargeLimit::unavailable);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

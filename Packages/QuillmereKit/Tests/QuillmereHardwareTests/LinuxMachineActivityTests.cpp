@@ -15,6 +15,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -106,5 +107,6 @@ TEST(LiveMachineActivity, OnLinuxIdleTimeComesFromTheLoginManagerAndAppFiguresSt
     EXPECT_FALSE(QFile::exists(root.filePath("usr/bin/ran")));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace
 
 #include "LinuxMachineActivityTests.moc"

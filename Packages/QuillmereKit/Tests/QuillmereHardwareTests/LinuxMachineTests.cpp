@@ -26,6 +26,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -307,3 +308,4 @@ TEST(LinuxMachine, ThisMachineShowsItsOwnChipAndDisksAndNoThermalPressure)
     EXPECT_GT(stats.totals->diskRead.value_or(0), 0u);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

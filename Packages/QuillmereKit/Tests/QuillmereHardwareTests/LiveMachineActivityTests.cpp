@@ -13,6 +13,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -201,3 +202,4 @@ TEST(MachineActivity, JSONWritesDockAppsAlwaysAndLeavesAbsentValuesOut)
     EXPECT_THROW(nlohmann::json::parse("{}").get<MachineActivity>(), DecodingError);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

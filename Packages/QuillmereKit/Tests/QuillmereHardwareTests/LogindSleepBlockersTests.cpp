@@ -50,6 +50,7 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, Inhibitor& inhibi
 
 } // namespace quillmere
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -275,3 +276,4 @@ TEST(Hardware, ReadsALinuxMachinesJournalAndInhibitorsAndAMacsLogAndAssertions)
     EXPECT_NE(dynamic_cast<IOKitSleepBlockers*>(onMac.sleepBlockers.get()), nullptr);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -14,6 +14,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -91,3 +92,4 @@ TEST(IORegistry, FindsEntriesOnlyByPlainRegistryPaths)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -17,6 +17,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -278,3 +279,4 @@ exit 0
     EXPECT_TRUE(test::waitUntil([&] { return !processExists(pid); }));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using Kind = PowerLogEntry::Kind;
@@ -351,3 +352,4 @@ TEST(PowerLogParser, ThreadsParseAtTheSameTime)
         EXPECT_EQ(result, alone);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using Kind = PowerLogEntry::Kind;
@@ -215,3 +216,4 @@ TEST(PmsetPowerLog, SimulatedMacStoryEndsWhenTheDemoSaysSo)
     qunsetenv("QUILLMERE_SIMULATED_END");
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -10,6 +10,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -203,3 +204,4 @@ TEST(PowerSource, JsonRoundTripKeepsEveryField)
     EXPECT_THROW(withoutSignature.get<PowerSource>(), DecodingError);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -23,6 +23,7 @@
 #include <thread>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using test::FakeProc;
@@ -397,3 +398,4 @@ TEST(ProcProcessSampler, EachMinuteSampleCoversTheMinuteSinceTheOneBefore)
     EXPECT_DOUBLE_EQ(editorCPU(), 0);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -13,6 +13,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -112,3 +113,4 @@ TEST(ProcessActivityStream, AProducerThreadEndsTheStreamWhenItReturnsOrThrows)
     EXPECT_TRUE(producerReturned);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -19,6 +19,7 @@ void PrintTo(const Process& process, std::ostream* out)
 }
 } // namespace quillmere::ProcessMemory
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -159,3 +160,4 @@ TEST(ProcessMemory, ReadsThisMachinesProcesses)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -16,6 +16,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -176,3 +177,4 @@ TEST(PropertyDictionary, ReadsPropertyListsAndJsonAlike)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

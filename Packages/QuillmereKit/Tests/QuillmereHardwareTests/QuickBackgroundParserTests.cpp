@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using Kind = BackgroundItem::Kind;
@@ -175,3 +176,4 @@ TEST(QuickBackgroundParser, LoginItemsOfTheScriptsLines)
     EXPECT_EQ(asked, (QStringList {"Notes", "Unknown", "Notes"}));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using Kind = BackgroundItem::Kind;
@@ -182,3 +183,4 @@ TEST(QuickBackgroundReader, WithoutToolsListsTheLaunchdFoldersOnly)
                             "quick.com.printbridge.helper"}));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -15,6 +15,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -95,3 +96,4 @@ TEST(HardwareRecordDecoding, TakesOnlyNumbersOfTheFieldsKindAndRange)
     });
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -11,6 +11,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -161,3 +162,4 @@ TEST(Sysctl, NothingWithoutTheNamesFile)
     EXPECT_EQ(sysctl.string("hw.model"), std::nullopt);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -16,6 +16,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -215,3 +216,4 @@ TEST(SystemStatsFan, CodesSpeedsUnderTheirNames)
     EXPECT_EQ(json.get<SystemStats::Fan>(), fan);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -16,6 +16,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -264,3 +265,4 @@ TEST(IOKitSleepBlockers, SimulatedMacHoldsTheMediaAppsBlockers)
     EXPECT_EQ(blockers, expected);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

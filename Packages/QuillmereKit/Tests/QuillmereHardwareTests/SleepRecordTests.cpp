@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using Kind = PowerLogEntry::Kind;
@@ -291,3 +292,4 @@ TEST(LinuxPowerLog, WithoutTheLoginManagerTheJournalIsReadEveryTime)
     EXPECT_TRUE(journal.calls().value(1).startsWith(QStringLiteral("--since=@")));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -12,6 +12,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -394,3 +395,4 @@ TEST(SystemStatsReader, ReadsPlausibleFiguresOfThisMachine)
     EXPECT_TRUE(stats.totals.has_value());
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

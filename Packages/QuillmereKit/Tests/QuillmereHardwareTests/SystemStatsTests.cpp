@@ -6,6 +6,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -135,3 +136,4 @@ TEST(SystemStats, JSONLeavesAbsentPartsOutButAlwaysHasThermalAndFans)
     EXPECT_THROW(nlohmann::json::parse(R"({"fans":[]})").get<SystemStats>(), DecodingError);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

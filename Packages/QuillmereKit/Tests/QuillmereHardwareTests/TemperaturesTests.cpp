@@ -6,6 +6,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 TEST(Temperatures, FiguresFromNamedSensors)
@@ -68,3 +69,4 @@ TEST(Temperatures, JSONLeavesAbsentFiguresOut)
               (Temperatures {std::nullopt, 51.0, std::nullopt}));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

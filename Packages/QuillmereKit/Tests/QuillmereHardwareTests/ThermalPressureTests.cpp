@@ -12,6 +12,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -121,3 +122,4 @@ TEST(NotifyThermalPressure, CancelsItsRegistrationWhateverTheStateGave)
     EXPECT_EQ(center->cancelled.size(), 2u);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

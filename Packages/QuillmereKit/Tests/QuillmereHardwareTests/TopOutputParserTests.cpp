@@ -16,6 +16,7 @@
 #include <string>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using Row = TopOutputParser::Row;
@@ -242,3 +243,4 @@ TEST(TopOutputParser, ReadsNumbersTheSameWhateverTheProcessLocale)
     EXPECT_EQ(parser.rows(), (std::vector<Row> {{81622, 12.5, 3.25}}));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

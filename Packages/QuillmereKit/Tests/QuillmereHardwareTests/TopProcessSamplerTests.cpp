@@ -20,6 +20,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -360,3 +361,4 @@ TEST(TopProcessSampler, EqualEnergiesKeepTopsRowOrder)
     EXPECT_EQ(sampler(mac).sample().result().processes, high);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

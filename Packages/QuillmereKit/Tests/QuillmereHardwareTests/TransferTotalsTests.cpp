@@ -11,6 +11,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -153,3 +154,4 @@ TEST(TransferTotals, ReadsLinuxCountersThroughTheStandIn)
               (TransferTotals {std::nullopt, std::nullopt, 4000, 300}));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

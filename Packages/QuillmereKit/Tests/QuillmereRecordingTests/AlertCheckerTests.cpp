@@ -7,6 +7,7 @@
 #include <memory>
 
 namespace quillmere {
+namespace {
 namespace QUILLMERE_UNIT_ID {
 namespace {
 
@@ -538,4 +539,5 @@ TEST_F(AlertCheckerTest, WithoutAUsualDrawTheLimitDecides)
 
 } // namespace
 } // namespace QUILLMERE_UNIT_ID
+} // namespace
 } // namespace quillmere

@@ -9,6 +9,7 @@
 #include <functional>
 
 namespace quillmere {
+namespace {
 namespace QUILLMERE_UNIT_ID {
 namespace {
 
@@ -157,4 +158,5 @@ TEST(AlertTextLocale, NumbersIgnoreTheProcessLocale)
 
 } // namespace
 } // namespace QUILLMERE_UNIT_ID
+} // namespace
 } // namespace quillmere

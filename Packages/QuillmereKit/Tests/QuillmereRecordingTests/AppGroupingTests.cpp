@@ -5,6 +5,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -133,3 +134,4 @@ TEST(AppGrouping, MachineStateFromTheMachinesActivity)
     EXPECT_EQ(Recorder::machineState(MachineActivity {}), MachineState {});
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

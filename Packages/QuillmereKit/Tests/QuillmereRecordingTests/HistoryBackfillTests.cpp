@@ -9,6 +9,7 @@
 using namespace quillmere;
 using namespace quillmere::HistoryBackfill;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -195,3 +196,4 @@ TEST(HistoryBackfill, RebuiltRecordsAreClosedImportedAndBare)
     EXPECT_EQ(rebuilt[0].readings[1], middle);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

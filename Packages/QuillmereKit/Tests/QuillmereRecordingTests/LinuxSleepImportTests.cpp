@@ -8,6 +8,7 @@
 using namespace quillmere;
 using namespace quillmere::test;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -103,3 +104,4 @@ TEST_F(LinuxSleepImport, AJournalThatExitsWithOneIsLoggedOnce)
     EXPECT_TRUE(unavailable[0].contains(QLatin1String("the system journal cannot be read")));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -20,6 +20,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -248,3 +249,4 @@ TEST(LiveFeed, TheSamplingToolIsGoneOnceTheFeedStops)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

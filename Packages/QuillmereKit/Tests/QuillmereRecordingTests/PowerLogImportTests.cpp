@@ -8,8 +8,6 @@
 using namespace quillmere;
 using namespace quillmere::test;
 
-namespace QUILLMERE_UNIT_ID {
-
 namespace quillmere {
 
 inline void PrintTo(const WakeRequestRecord& r, std::ostream* out)
@@ -25,6 +23,9 @@ inline void PrintTo(const PowerEventRecord& e, std::ostream* out)
 }
 
 } // namespace quillmere
+
+namespace {
+namespace QUILLMERE_UNIT_ID {
 
 namespace {
 
@@ -500,3 +501,4 @@ TEST_F(PowerLogImportTest, FillWithoutAStateAfterADarkWake)
     EXPECT_EQ(sessions[0].mode, PowerMode::charging);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

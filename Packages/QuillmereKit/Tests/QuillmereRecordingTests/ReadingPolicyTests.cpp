@@ -7,6 +7,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 TEST(ReadingPolicy, KeepsAReadingAMinuteOrOnARelevantChange)
@@ -81,3 +82,4 @@ TEST(PowerLogAndSweep, WakeForcesTheLogAndOtherNewSessionsSkipTheSweep)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -13,6 +13,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 // 15 December 2026, 14:05 at the simulated Mac's +01:00: the moment of its dumps.
@@ -139,3 +140,4 @@ TEST(RecorderEndToEnd, PowerLogOfTheSimulatedMacImportedOnce)
     EXPECT_EQ(importedHistory(*store), history);
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -8,6 +8,7 @@
 using namespace quillmere;
 using namespace quillmere::test;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -366,3 +367,4 @@ TEST_F(RecorderTest, FailedFollowUpFailsTheStepAfterItWasPublished)
     EXPECT_EQ(store->meta(MetaKey::upkeepDay), "2025-03-07");
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

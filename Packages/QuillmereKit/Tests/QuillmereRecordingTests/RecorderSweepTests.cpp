@@ -8,6 +8,7 @@
 using namespace quillmere;
 using namespace quillmere::test;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -110,3 +111,4 @@ TEST_F(RecorderTest, SweepsTheSimulatedMacsProcesses)
     EXPECT_EQ(store->appPath("Safari"), "/Applications/Safari.app");
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

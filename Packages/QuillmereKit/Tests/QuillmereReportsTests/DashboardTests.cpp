@@ -15,6 +15,7 @@
 #include <limits>
 
 namespace quillmere {
+namespace {
 namespace QUILLMERE_UNIT_ID {
 namespace {
 
@@ -541,4 +542,5 @@ TEST_F(DashboardCacheTest, HealthChangesFollowTheirLevelsHistory)
 
 } // namespace
 } // namespace QUILLMERE_UNIT_ID
+} // namespace
 } // namespace quillmere

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmere {
+namespace {
 namespace QUILLMERE_UNIT_ID {
 namespace {
 
@@ -86,4 +87,5 @@ TEST(NightRules, CoversNightAtItsLimits)
 
 } // namespace
 } // namespace QUILLMERE_UNIT_ID
+} // namespace
 } // namespace quillmere

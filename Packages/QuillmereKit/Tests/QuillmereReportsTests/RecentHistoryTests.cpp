@@ -13,6 +13,7 @@
 #include <random>
 
 namespace quillmere {
+namespace {
 namespace QUILLMERE_UNIT_ID {
 namespace {
 
@@ -271,4 +272,5 @@ TEST(RecentWidgetSnapshot, ANightLongerThanTheRecentHistoryReadsTheWholeHistory)
 
 } // namespace
 } // namespace QUILLMERE_UNIT_ID
+} // namespace
 } // namespace quillmere

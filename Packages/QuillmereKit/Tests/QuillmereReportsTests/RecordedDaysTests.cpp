@@ -11,6 +11,7 @@
 #include <functional>
 
 namespace quillmere {
+namespace {
 namespace QUILLMERE_UNIT_ID {
 namespace {
 
@@ -91,4 +92,5 @@ TEST(RecordedDays, ATimeBeyondTheCalendar)
 
 } // namespace
 } // namespace QUILLMERE_UNIT_ID
+} // namespace
 } // namespace quillmere

@@ -8,6 +8,7 @@
 #include <limits>
 
 namespace quillmere {
+namespace {
 namespace QUILLMERE_UNIT_ID {
 namespace {
 
@@ -73,4 +74,5 @@ TEST(ReportEncoder, SortedCompactUnescapedAndFiniteOnly)
 
 } // namespace
 } // namespace QUILLMERE_UNIT_ID
+} // namespace
 } // namespace quillmere

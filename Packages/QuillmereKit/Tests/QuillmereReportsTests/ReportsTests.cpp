@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 namespace quillmere {
+namespace {
 namespace QUILLMERE_UNIT_ID {
 namespace {
 
@@ -100,4 +101,5 @@ TEST(Reports, PassesTheStoresErrorsOn)
 
 } // namespace
 } // namespace QUILLMERE_UNIT_ID
+} // namespace
 } // namespace quillmere

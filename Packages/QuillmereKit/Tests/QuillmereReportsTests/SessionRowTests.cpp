@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmere {
+namespace {
 namespace QUILLMERE_UNIT_ID {
 namespace {
 
@@ -70,4 +71,5 @@ TEST(SessionRow, TheLengthRunsToTheGivenTimeElseTheEndElseTheLatestReading)
 
 } // namespace
 } // namespace QUILLMERE_UNIT_ID
+} // namespace
 } // namespace quillmere

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmere {
+namespace {
 namespace QUILLMERE_UNIT_ID {
 namespace {
 
@@ -102,4 +103,5 @@ TEST(MergingBlips, KeepsTheFirstStartAndTakesTheLastEnd)
 
 } // namespace
 } // namespace QUILLMERE_UNIT_ID
+} // namespace
 } // namespace quillmere

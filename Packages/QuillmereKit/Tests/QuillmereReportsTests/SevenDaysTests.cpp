@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmere {
+namespace {
 namespace QUILLMERE_UNIT_ID {
 namespace {
 
@@ -148,4 +149,5 @@ TEST_F(SevenDays, BackgroundUsage)
 
 } // namespace
 } // namespace QUILLMERE_UNIT_ID
+} // namespace
 } // namespace quillmere

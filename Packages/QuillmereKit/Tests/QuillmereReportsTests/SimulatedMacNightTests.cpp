@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmere {
+namespace {
 namespace QUILLMERE_UNIT_ID {
 namespace {
 
@@ -144,4 +145,5 @@ TEST(SimulatedMacNight, TheStoreTellsTheSameNight)
 
 } // namespace
 } // namespace QUILLMERE_UNIT_ID
+} // namespace
 } // namespace quillmere

@@ -9,7 +9,6 @@
 #include <ostream>
 
 namespace quillmere {
-namespace QUILLMERE_UNIT_ID {
 
 // Failing tallies show their counters.
 void PrintTo(const WearTally& t, std::ostream* out)
@@ -22,6 +21,9 @@ void PrintTo(const WearTally& t, std::ostream* out)
          << ", deep " << t.deepDischarges << ", lowest " << t.lowestOnBattery.value_or(-1) << ", heatLimited "
          << t.heatLimitedSeconds << ", thermalSince " << t.thermalSince.value_or(-1);
 }
+
+namespace {
+namespace QUILLMERE_UNIT_ID {
 
 namespace {
 
@@ -428,4 +430,5 @@ TEST(WearInsights, EveryStoreErrorEndsTheSummary)
 
 } // namespace
 } // namespace QUILLMERE_UNIT_ID
+} // namespace
 } // namespace quillmere

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmere {
+namespace {
 namespace QUILLMERE_UNIT_ID {
 namespace {
 
@@ -332,4 +333,5 @@ TEST(WidgetSnapshot, BuiltFromAStoreMatchesThePublishedFile)
 
 } // namespace
 } // namespace QUILLMERE_UNIT_ID
+} // namespace
 } // namespace quillmere

@@ -4,6 +4,7 @@
 #include <tuple>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using quillmere::test::StoreTest;
@@ -300,3 +301,4 @@ TEST_P(HealthChecks, ReplaceTheDaysEarlierRowWhenAsked)
     EXPECT_EQ(store->healthChecks(), (std::vector{yesterday, again}));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using quillmere::test::failure;
@@ -399,3 +400,4 @@ TEST_P(StepStatements, ArePreparedOnceForTheConnection)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

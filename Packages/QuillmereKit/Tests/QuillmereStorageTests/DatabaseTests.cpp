@@ -15,6 +15,7 @@
 #include <thread>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using test::failure;
@@ -388,3 +389,4 @@ TEST(Transaction, OtherThreadsWaitUntilItEnds)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace quillmere {
+namespace {
 namespace QUILLMERE_UNIT_ID {
 namespace {
 
@@ -95,4 +96,5 @@ TEST(HistoryRewrites, EveryWriteOfHistoryMovesTheGeneration)
 
 } // namespace
 } // namespace QUILLMERE_UNIT_ID
+} // namespace
 } // namespace quillmere

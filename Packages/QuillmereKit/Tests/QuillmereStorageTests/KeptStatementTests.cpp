@@ -10,6 +10,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 namespace {
@@ -95,3 +96,4 @@ TEST(KeptStatements, ARowMappingMayRunTheSameStatement)
     EXPECT_EQ(counts, (std::vector<std::size_t>{2, 1, 0}));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

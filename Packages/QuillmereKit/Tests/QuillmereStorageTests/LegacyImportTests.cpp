@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 namespace quillmere {
+namespace {
 namespace QUILLMERE_UNIT_ID {
 namespace {
 
@@ -487,4 +488,5 @@ TEST(LegacyImport, HealthCheckFileLayout)
 
 } // namespace
 } // namespace QUILLMERE_UNIT_ID
+} // namespace
 } // namespace quillmere

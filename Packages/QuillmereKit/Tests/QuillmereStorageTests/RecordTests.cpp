@@ -10,6 +10,7 @@
 
 using namespace quillmere;
 
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 TEST(SessionRecord, OpensAtOneReading)
@@ -138,3 +139,4 @@ TEST(StoredWords, MetaKeysAndBlockerSources)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

@@ -16,6 +16,7 @@
 #include <optional>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using test::failure;
@@ -296,3 +297,4 @@ TEST(Schema, TwoProgramsOpeningOneNewFileBothSucceed)
     }
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace

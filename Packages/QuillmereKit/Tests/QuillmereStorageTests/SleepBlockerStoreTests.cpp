@@ -3,6 +3,7 @@
 #include <algorithm>
 
 using namespace quillmere;
+namespace {
 namespace QUILLMERE_UNIT_ID {
 
 using quillmere::test::StoreTest;
@@ -159,3 +160,4 @@ TEST_P(BlockerRanges, ReturnEveryBlockerThatOverlapsByStartThenInsertion)
               (std::vector{blocker(10, 99), blocker(50, 100), from(Source::log, blocker(50, 60))}));
 }
 } // namespace QUILLMERE_UNIT_ID
+} // namespace
