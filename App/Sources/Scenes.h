@@ -7,6 +7,7 @@
 namespace quillmere {
 
 class AppModel;
+class UpdaterControls;
 
 // What the dashboard window shows, decided each time its content is built.
 enum class DashboardContent {
@@ -40,6 +41,9 @@ public:
     void open(Scene scene);
     // The scene's window when it was made; none before.
     QWidget* window(Scene scene) const;
+    // Handed to the settings window and the menu commands made after it is
+    // set; none while the application runs without an updater.
+    void setUpdater(UpdaterControls* updater) { m_updater = updater; }
 
 private:
     QWidget* make(Scene scene);
@@ -47,6 +51,7 @@ private:
     AppModel* m_model;
     bool m_delivering;
     bool m_hasBattery;
+    UpdaterControls* m_updater = nullptr;
     QPointer<QWidget> m_dashboard;
     QPointer<QWidget> m_feedback;
     QPointer<QWidget> m_settings;
