@@ -16,6 +16,8 @@ packages=(
   locales
   # The authorities that HTTPS answers (update feed, reports, analytics) are checked against.
   ca-certificates
+  # Checks the signature of a downloaded update before anything of it is unpacked.
+  libssl-dev
   # The application's views: Qt Quick with the QML modules they import, SVG
   # symbols, and the dashboard's web view with its script bridge.
   qt6-declarative-dev qt6-declarative-dev-tools libgl-dev
