@@ -6,16 +6,34 @@ import Quillmere
 // The settings window: the tab strip and the selected tab's page, as tall as
 // that page. Every text, choice and direction comes from the view model
 // `settings` and its pages; this file only lays them out.
-Rectangle {
+Pane {
     id: root
     objectName: "settingsView"
-    readonly property bool mirrored: LayoutMirroring.enabled
 
     width: settings.width
     implicitWidth: settings.width
     implicitHeight: column.implicitHeight
     height: implicitHeight
-    color: system.window
+    padding: 0
+    background: Rectangle { color: system.window }
+
+    // The controls take the application's palette as it is now, so they
+    // follow a change of the look like everything else in the window.
+    palette.window: system.window
+    palette.windowText: system.windowText
+    palette.base: system.base
+    palette.alternateBase: system.alternateBase
+    palette.text: system.text
+    palette.button: system.button
+    palette.buttonText: system.buttonText
+    palette.highlight: system.highlight
+    palette.highlightedText: system.highlightedText
+    palette.light: system.light
+    palette.midlight: system.midlight
+    palette.mid: system.mid
+    palette.dark: system.dark
+    palette.shadow: system.shadow
+    palette.placeholderText: system.placeholderText
 
     LayoutMirroring.enabled: settings.rightToLeft
     LayoutMirroring.childrenInherit: true

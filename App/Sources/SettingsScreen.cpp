@@ -21,17 +21,17 @@ SettingsScreen::SettingsScreen(SettingsView* view, QWindow* parent)
     setColor(QGuiApplication::palette().color(QPalette::Window));
     setTitle(view->title());
     connect(view, &SettingsView::changed, this, [this] { setTitle(m_view->title()); });
+    // Once for every showing, however often the window is told to show.
+    connect(this, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (visible)
+            m_view->appeared();
+    });
     rootContext()->setContextProperty(QStringLiteral("settings"), view);
     setSource(QUrl(QStringLiteral("qrc:/qml/SettingsView.qml")));
     for (const QQmlError& error : errors())
         qCCritical(appLog(), "Settings window: %s", qUtf8Printable(error.toString()));
 }
 
-void SettingsScreen::showEvent(QShowEvent* event)
-{
-    QQuickView::showEvent(event);
-    m_view->appeared();
-}
 
 SettingsWindow::SettingsWindow(SettingsScreen* screen, QWidget* parent)
     : QWidget(parent)
@@ -54,13 +54,6 @@ void SettingsWindow::followScreen()
     setWindowTitle(m_screen->title());
     if (const QQuickItem* root = m_screen->rootObject())
         setFixedSize(int(std::ceil(root->width())), int(std::ceil(root->height())));
-}
-
-void SettingsWindow::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    // An embedded screen is not shown anew with its window.
-    m_screen->view()->appeared();
 }
 
 } // namespace quillmere

@@ -19,15 +19,13 @@ public:
 
     SettingsView* view() const { return m_view; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     SettingsView* m_view;
 };
 
 // The settings window among the application's windows: the screen inside,
-// the window sized to it and titled as it is.
+// the window sized to it and titled as it is. The screen is shown and hidden
+// with the window, so it reads the system's state at every showing.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 
@@ -36,9 +34,6 @@ public:
     explicit SettingsWindow(SettingsScreen* screen, QWidget* parent = nullptr);
 
     SettingsScreen* screen() const { return m_screen; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void followScreen();

@@ -4,6 +4,7 @@
 
 #include "AppIconArt.h"
 #include "AppIconPicture.h"
+#include "QtDesktop.h"
 #include "Scenes.h"
 #include "SettingsScreen.h"
 
@@ -17,6 +18,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,7 @@ struct ShownSettings {
         EXPECT_TRUE(test::waitUntil([this] { return screen.isExposed(); }));
     }
 
+    SettingsView* view() const { return screen.view(); }
     QQuickItem* item(const QString& name) const { return findItem(screen.rootObject(), name); }
     QQuickItem* page() const { return screen.rootObject() ? findItem(screen.rootObject(), "page") : nullptr; }
     QString textOf(const QString& owner, const QString& child = QStringLiteral("label")) const
@@ -135,15 +138,17 @@ TEST(SettingsWindow, RendersEachTabInBothLanguagesToPictures)
             fixture.appModel->setSettingsTab(c.tab);
             ShownSettings shown(fixture);
             ASSERT_NE(shown.screen.rootObject(), nullptr);
-            // The page takes its full height once laid out.
-            ASSERT_TRUE(test::waitUntil([&shown] { return shown.page() && shown.page()->height() > 150; }));
+            // The page takes its full height once laid out, and the window the page's.
+            ASSERT_TRUE(test::waitUntil([&shown] {
+                return shown.page() && shown.page()->height() > 150
+                    && shown.screen.height() == int(std::ceil(shown.screen.rootObject()->height()));
+            }));
             const QImage picture = shown.screen.grabWindow();
             ASSERT_FALSE(picture.isNull());
             const QString path = screenshotFolder() + QStringLiteral("/settings-") + name + QStringLiteral(".png");
             EXPECT_TRUE(picture.save(path)) << path.toStdString();
 
             EXPECT_EQ(shown.screen.width(), SettingsView::windowWidth);
-            EXPECT_EQ(shown.screen.height(), int(std::ceil(shown.screen.rootObject()->height())));
             EXPECT_EQ(shown.screen.rootObject()->property("mirrored").toBool(), language == Language::arabic);
             EXPECT_EQ(shown.screen.title(), Strings(language)(labelKey(c.tab)));
             const qreal ratio = picture.devicePixelRatio();
@@ -166,6 +171,33 @@ TEST(SettingsWindow, RendersEachTabInBothLanguagesToPictures)
             }
         }
     }
+}
+
+// In the dark look the window follows the application's palette: a dark
+// background with light text, the tiles and hairlines of the dark theme.
+TEST(SettingsWindow, FollowsTheDarkLook)
+{
+    QTemporaryDir bundle;
+    QtDesktop desktop {Bundle(bundle.path())};
+    SettingsFixture fixture;
+    fixture.appModel->setSettingsTab(SettingsTab::appearance);
+    desktop.setAppearance(AppAppearance::dark);
+    // The model applies the look after it publishes the record, as here.
+    fixture.appModel->update([](Settings& s) { s.appearance = AppAppearance::dark; });
+    ShownSettings shown(fixture);
+    ASSERT_NE(shown.screen.rootObject(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&shown] { return shown.view()->theme()->dark(); }));
+    ASSERT_TRUE(test::waitUntil([&shown] { return shown.page() && shown.page()->height() > 150; }));
+    const QImage picture = shown.screen.grabWindow();
+    desktop.setAppearance(AppAppearance::system);
+    EXPECT_TRUE(picture.save(screenshotFolder() + QStringLiteral("/settings-appearance-dark-en.png")));
+    const QColor corner = picture.pixelColor(2, picture.height() - 3);
+    EXPECT_LT(corner.lightness(), 80) << "the window's background is dark";
+    const QColor background = corner;
+    EXPECT_GT(drawnPixels(picture, sceneArea(shown.item("lookSection"), picture.devicePixelRatio()), background), 100);
+    // The pop-up menus are the dark palette's too.
+    const QRect menu = sceneArea(shown.item("placement"), picture.devicePixelRatio());
+    EXPECT_LT(picture.pixelColor(menu.right() - menu.width() / 3, menu.top() + 3).lightness(), 100);
 }
 
 // The window's own controls reach the record, and each shows the record
@@ -259,6 +291,18 @@ TEST(SettingsWindow, TheScenesSettingsWindow)
         fixture.appModel->setSettingsTab(SettingsTab::recording);
         EXPECT_EQ(window->windowTitle(), "Recording");
     }
+    // Each showing of the window is one of the page, which reads the agent again.
+    SettingsWindow shownWindow(new SettingsScreen(new SettingsView(*fixture.appModel, fixture.surroundings())));
+    shownWindow.show();
+    ASSERT_TRUE(test::waitUntil([&shownWindow] { return shownWindow.screen()->isVisible(); }));
+    QCoreApplication::processEvents();
+    const int firstShowing = fixture.agentReads;
+    shownWindow.close();
+    shownWindow.show();
+    EXPECT_TRUE(test::waitUntil([&] { return fixture.agentReads == firstShowing + 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fixture.agentReads, firstShowing + 1);
+
     Scenes empty(nullptr, false, true);
     empty.open(Scenes::Scene::settings);
     QWidget* window = empty.window(Scenes::Scene::settings);
