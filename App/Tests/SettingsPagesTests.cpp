@@ -6,12 +6,19 @@
 #include "NotificationSettings.h"
 #include "RecordingSettings.h"
 #include "SettingsView.h"
+#include "QtDesktop.h"
 #include "SystemPane.h"
+
+#include "FakeNotificationServer.h"
+#include "Platform/UserNotifications/DBusUserNotificationCenter.h"
+#include "TestSupport/LogCapture.h"
 
 #include "QuillmereCore/Signal.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -651,6 +658,54 @@ TEST(SystemPane, TheCurrentDesktopsSettingsProgram)
         if (command) {
             EXPECT_EQ(*command, *c.command) << command->program.toStdString();
         }
+    }
+}
+
+// The running desktop's program is started with the pane's word; where the
+// desktop has none, the log says so and nothing starts.
+TEST(SystemPane, TheDesktopStartsItsSettingsProgram)
+{
+    QTemporaryDir bin;
+    const QString said = bin.filePath("said");
+    test::writeFile(bin.filePath("gnome-control-center"),
+                    QStringLiteral("#!/bin/sh\nprintf '%s' \"$*\" > '%1'\n").arg(said).toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(bin.filePath("gnome-control-center"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray desktopName = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("PATH", bin.path().toUtf8());
+    QtDesktop desktop {Bundle(bin.path())};
+
+    qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    desktop.openSystemPane(SystemPane::battery);
+    EXPECT_TRUE(test::waitUntil([&said] { return QFileInfo(said).size() > 0; }));
+    EXPECT_EQ(test::readFile(said), "power");
+
+    qputenv("XDG_CURRENT_DESKTOP", "KDE");
+    test::LogCapture log;
+    desktop.openSystemPane(SystemPane::notifications);
+    qputenv("PATH", path);
+    qputenv("XDG_CURRENT_DESKTOP", desktopName);
+    EXPECT_EQ(log.messages().filter("No settings panel for notifications on this desktop (KDE)").size(), 1)
+        << log.messages().join('\n').toStdString();
+}
+
+// The desktop's notification service decides the permission: one that
+// answers allows, none leaves it undecided, never refused.
+TEST(NotificationPermission, ARunningServiceAllows)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running);
+        std::optional<FakeNotificationServer> server;
+        if (running)
+            server.emplace(bus, QStringList {"body"});
+        DBusUserNotificationCenter center(bus.connect());
+        std::optional<AuthorizationStatus> status;
+        center.getAuthorizationStatus([&status](AuthorizationStatus answer) { status = answer; });
+        ASSERT_TRUE(test::waitUntil([&status] { return status.has_value(); }, std::chrono::seconds(15)));
+        EXPECT_EQ(*status, running ? AuthorizationStatus::authorized : AuthorizationStatus::notDetermined);
     }
 }
 
