@@ -39,18 +39,20 @@ NotificationSettings::NotificationSettings(AppModel& model, std::shared_ptr<User
           {QStringLiteral("nightAlert"), switchSetting(model, &Settings::nightAlert)},
           {QStringLiteral("nightAlertDaily"), switchSetting(model, &Settings::nightAlertDaily)},
       }
+    // The record's setters clamp into its ranges.
     , m_threshold(setting<int>(
           model, [](const Settings& s) { return s.lowBatteryThreshold(); },
-          [](Settings& s, int percent) { s.setLowBatteryThreshold(Settings::lowBatteryThresholds.clamp(percent)); }))
+          [](Settings& s, int percent) { s.setLowBatteryThreshold(percent); }))
     , m_watts(setting<int>(
           model, [](const Settings& s) { return s.highDrawWatts(); },
-          [](Settings& s, int watts) { s.setHighDrawWatts(Settings::highDrawWattLimits.clamp(watts)); }))
+          [](Settings& s, int watts) { s.setHighDrawWatts(watts); }))
 {
     // Back from the desktop's settings, the banner goes without reopening the window.
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            refresh();
-    });
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                refresh();
+        });
 }
 
 const SettingBinding<bool>* NotificationSettings::switchBinding(const QString& name) const
