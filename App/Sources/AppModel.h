@@ -64,6 +64,9 @@ public:
     ~AppModel() override;
 
     const SharedContainer& container() const { return m_container; }
+    // What the model works through: the settings window reaches the desktop,
+    // the signals and the login item through it too.
+    const Surroundings& surroundings() const { return m_surroundings; }
 
     const Settings& settings() const { return m_settings; }
     const std::optional<WidgetSnapshot>& snapshot() const { return m_snapshot; }

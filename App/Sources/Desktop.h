@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SystemPane.h"
+
 #include "QuillmereCore/Settings.h"
 
 #include <QIcon>
@@ -30,6 +32,9 @@ public:
     // bundle's own icon.
     virtual void setApplicationIcon(const std::optional<QIcon>& icon) = 0;
     virtual void setAppearance(AppAppearance appearance) = 0;
+    // Opens the pane in the desktop's own settings, where it has one; where
+    // it has none, says so in the log and does nothing else.
+    virtual void openSystemPane(SystemPane pane) = 0;
 };
 
 } // namespace quillmere

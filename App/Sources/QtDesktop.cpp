@@ -1,11 +1,14 @@
 #include "QtDesktop.h"
 
 #include "AppIconArt.h"
+#include "AppLog.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QWindow>
 
 namespace quillmere {
@@ -130,6 +133,22 @@ void QtDesktop::setAppearance(AppAppearance appearance)
         QGuiApplication::setPalette(darkPalette());
         return;
     }
+}
+
+void QtDesktop::openSystemPane(SystemPane pane)
+{
+    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const auto command = panelCommand(pane, desktops, [](const QString& program) {
+        return QStandardPaths::findExecutable(program);
+    });
+    if (!command) {
+        qCInfo(appLog(), "No settings panel for %s on this desktop (%s)", qUtf8Printable(rawWord(pane)),
+               qUtf8Printable(desktops.join(QLatin1Char(':'))));
+        return;
+    }
+    if (!QProcess::startDetached(command->program, command->arguments))
+        qCWarning(appLog(), "Settings panel %s did not start: %s %s", qUtf8Printable(rawWord(pane)),
+                  qUtf8Printable(command->program), qUtf8Printable(command->arguments.join(QLatin1Char(' '))));
 }
 
 } // namespace quillmere

@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "NoBatteryScreen.h"
+#include "SettingsScreen.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -65,12 +66,16 @@ QWidget* feedbackWindow()
     return window;
 }
 
-QWidget* settingsWindow()
+// Without a model the window opens empty.
+QWidget* settingsWindow(AppModel* model, UpdaterControls* updater)
 {
-    auto* window = new QWidget;
-    // The settings tabs go here, built with the model, and title the window.
-    window->resize(560, 420);
-    return window;
+    if (!model) {
+        auto* window = new QWidget;
+        window->resize(SettingsView::windowWidth, 300);
+        return window;
+    }
+    return new SettingsWindow(
+        new SettingsScreen(new SettingsView(*model, SettingsView::Surroundings::forApplication(updater))));
 }
 
 } // namespace
@@ -133,7 +138,7 @@ QWidget* Scenes::make(Scene scene)
     case Scene::feedback:
         return m_feedback = feedbackWindow();
     case Scene::settings:
-        return m_settings = settingsWindow();
+        return m_settings = settingsWindow(m_model, m_updater);
     }
     return nullptr;
 }

@@ -182,6 +182,7 @@ namespace {
 class RefusingCenter final : public UserNotificationCenter {
 public:
     void requestAuthorization(AuthorizationHandler handler) override { handler(false, std::nullopt); }
+    void getAuthorizationStatus(StatusHandler handler) override { handler(AuthorizationStatus::denied); }
     void add(const UserNotificationRequest&, AddHandler handler) override
     {
         ++added;

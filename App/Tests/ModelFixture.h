@@ -43,6 +43,7 @@ public:
         }
     }
     void setAppearance(AppAppearance appearance) override { calls << QStringLiteral("look ") + rawWord(appearance); }
+    void openSystemPane(SystemPane pane) override { calls << QStringLiteral("pane ") + rawWord(pane); }
 
     bool open = false;
     ActivationPolicy policy = ActivationPolicy::regular;

@@ -55,6 +55,13 @@ void DBusUserNotificationCenter::requestAuthorization(AuthorizationHandler handl
               });
 }
 
+void DBusUserNotificationCenter::getAuthorizationStatus(StatusHandler handler)
+{
+    requestAuthorization([handler = std::move(handler)](bool granted, const std::optional<QString>&) {
+        handler(granted ? AuthorizationStatus::authorized : AuthorizationStatus::notDetermined);
+    });
+}
+
 void DBusUserNotificationCenter::add(const UserNotificationRequest& request, AddHandler handler)
 {
     QDBusMessage call = methodCall("Notify");

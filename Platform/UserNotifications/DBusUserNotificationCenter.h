@@ -29,6 +29,9 @@ public:
 
     // Asks the service for its capabilities: any answer grants, no answer fails.
     void requestAuthorization(AuthorizationHandler handler) override;
+    // A service that answers is authorized; without one nothing is decided
+    // yet. Nothing here refuses: that is a desktop's own switch.
+    void getAuthorizationStatus(StatusHandler handler) override;
     void add(const UserNotificationRequest& request, AddHandler handler) override;
 
 private:

@@ -15,6 +15,9 @@ struct UserNotificationRequest {
     friend bool operator==(const UserNotificationRequest&, const UserNotificationRequest&) = default;
 };
 
+// Whether the application may show notifications, as the centre says.
+enum class AuthorizationStatus { notDetermined, denied, authorized, provisional, ephemeral };
+
 // The desktop's notification centre, as the application uses it: ask whether
 // notifications may be shown, then hand them over one at a time. Answers come
 // later, on the caller's thread.
@@ -28,7 +31,11 @@ public:
 
     virtual ~UserNotificationCenter() = default;
 
+    using StatusHandler = std::function<void(AuthorizationStatus status)>;
+
     virtual void requestAuthorization(AuthorizationHandler handler) = 0;
+    // Reads the permission as it stands, without asking the user anything.
+    virtual void getAuthorizationStatus(StatusHandler handler) = 0;
     virtual void add(const UserNotificationRequest& request, AddHandler handler) = 0;
 };
 
