@@ -92,8 +92,14 @@ var app = Object.freeze({
       lastId += 1;
       var id = documentWord + "-" + lastId;
       pending.set(id, { resolve: resolve, reject: reject });
-      if (endpoint) endpoint.post(id, body);
-      else waiting.push([id, body]);
+      try {
+        if (endpoint) endpoint.post(id, body);
+        else waiting.push([id, JSON.parse(JSON.stringify(body === undefined ? null : body))]);
+      } catch (error) {
+        // A body that cannot be sent as JSON (a cycle, a BigInt) goes nowhere.
+        pending.delete(id);
+        reject(error);
+      }
     });
   }
 });

@@ -119,6 +119,9 @@ ask('settings', {type: 'getSettings'});
 ask('tab', {type: 'tabChanged', tab: 'history'});
 ask('unknown', {type: 'GetSettings'});
 ask('malformed', ['getSettings']);
+const cyclic = {type: 'refresh'};
+cyclic.self = cyclic;
+ask('cyclic', cyclic);
 )";
 
 // A page of ours holding a frame of another origin, whose request's outcome
@@ -174,7 +177,10 @@ TEST(DashboardBridgeEngine, ThePageIsAnsweredThroughItsShimAndNoOtherFrameIs)
     EXPECT_EQ(settled(webPage, QStringLiteral("window.results.unknown")).toString(), QStringLiteral("error Unknown request"));
     EXPECT_EQ(settled(webPage, QStringLiteral("window.results.malformed")).toString(),
               QStringLiteral("error Malformed request"));
+    // A body that is no JSON never leaves the page.
+    EXPECT_TRUE(settled(webPage, QStringLiteral("window.results.cyclic")).toString().startsWith(QStringLiteral("error Converting circular structure")));
     EXPECT_EQ(reachedNative, 4);
+    EXPECT_TRUE(fixture.center->posted().isEmpty());
     // The channel's own names stay out of the page.
     EXPECT_EQ(pageValue(webPage, QStringLiteral("typeof window.QWebChannel + ' ' + typeof window.QObject")).toString(),
               QStringLiteral("undefined undefined"));
