@@ -352,19 +352,27 @@ TEST_F(DashboardBridgeTest, SystemStatisticsReachOnlyAVisibleReadyPage)
     EXPECT_TRUE(waitUntil([&] { return pushes() >= 2; }));
     EXPECT_TRUE(page->scripts.last().endsWith(QLatin1Char(')')));
 
+    // Pushes stop for good: none for a while, checked again and again, up to
+    // the wait's limit (a sample already under way may still land).
+    const auto fallsQuiet = [&] {
+        return waitUntil([&] {
+            const auto before = pushes();
+            processEventsFor(std::chrono::milliseconds(150));
+            return pushes() == before;
+        });
+    };
     page->visible = false;
-    processEventsFor(std::chrono::milliseconds(60));
-    const auto hidden = pushes();
-    processEventsFor(std::chrono::milliseconds(100));
-    EXPECT_EQ(pushes(), hidden);
+    EXPECT_TRUE(fallsQuiet());
 
     page->visible = true;
+    const auto hidden = pushes();
     EXPECT_TRUE(waitUntil([&] { return pushes() > hidden; }));
+
+    // Stopped, nothing more arrives, not even a sample under way.
     bridge->stop();
     EXPECT_FALSE(bridge->systemStatsRunning());
-    processEventsFor(std::chrono::milliseconds(60));
     const auto stopped = pushes();
-    processEventsFor(std::chrono::milliseconds(100));
+    processEventsFor(std::chrono::milliseconds(150));
     EXPECT_EQ(pushes(), stopped);
 }
 
