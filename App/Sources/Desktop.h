@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SystemPane.h"
+#include "Platform/SettingsPanels/SettingsPanels.h"
 
 #include "QuillmereCore/Settings.h"
 
@@ -34,7 +34,7 @@ public:
     virtual void setAppearance(AppAppearance appearance) = 0;
     // Opens the pane in the desktop's own settings, where it has one; where
     // it has none, says so in the log and does nothing else.
-    virtual void openSystemPane(SystemPane pane) = 0;
+    virtual void openSystemPane(SettingsPanel panel) = 0;
 };
 
 } // namespace quillmere

@@ -139,7 +139,7 @@ void GeneralSettings::setOpensAtLogin(bool on)
 
 void GeneralSettings::openBatterySettings()
 {
-    model().surroundings().desktop->openSystemPane(SystemPane::battery);
+    model().surroundings().desktop->openSystemPane(SettingsPanel::power);
 }
 
 void GeneralSettings::setInstallsUpdates(bool on)

@@ -154,7 +154,7 @@ void NotificationSettings::setHighDrawWatts(int watts)
 
 void NotificationSettings::openNotificationSettings()
 {
-    model().surroundings().desktop->openSystemPane(SystemPane::notifications);
+    model().surroundings().desktop->openSystemPane(SettingsPanel::notifications);
 }
 
 void NotificationSettings::refresh()

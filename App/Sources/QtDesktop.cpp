@@ -3,6 +3,8 @@
 #include "AppIconArt.h"
 #include "AppLog.h"
 
+#include "Platform/SettingsPanels/DesktopSettingsPanels.h"
+
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -135,20 +137,12 @@ void QtDesktop::setAppearance(AppAppearance appearance)
     }
 }
 
-void QtDesktop::openSystemPane(SystemPane pane)
+void QtDesktop::openSystemPane(SettingsPanel panel)
 {
-    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    const auto command = panelCommand(pane, desktops, [](const QString& program) {
-        return QStandardPaths::findExecutable(program);
-    });
-    if (!command) {
-        qCInfo(appLog(), "No settings panel for %s on this desktop (%s)", qUtf8Printable(rawWord(pane)),
-               qUtf8Printable(desktops.join(QLatin1Char(':'))));
-        return;
-    }
-    if (!QProcess::startDetached(command->program, command->arguments))
-        qCWarning(appLog(), "Settings panel %s did not start: %s %s", qUtf8Printable(rawWord(pane)),
-                  qUtf8Printable(command->program), qUtf8Printable(command->arguments.join(QLatin1Char(' '))));
+    const QString desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    if (!DesktopSettingsPanels(desktops).open(panel))
+        qCInfo(appLog(), "No settings panel for %s on this desktop (%s)", qUtf8Printable(rawWord(panel)),
+               qUtf8Printable(desktops));
 }
 
 } // namespace quillmere

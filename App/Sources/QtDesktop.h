@@ -26,7 +26,7 @@ public:
     void setAppearance(AppAppearance appearance) override;
     // The settings program of the desktop XDG_CURRENT_DESKTOP names, started
     // on its own, from the programs' search path.
-    void openSystemPane(SystemPane pane) override;
+    void openSystemPane(SettingsPanel panel) override;
 
     // The icon file the bundle's Info.plist names under "CFBundleIconFile" in
     // its resources folder (".png" or ".svg" added when the name has no

@@ -43,7 +43,7 @@ public:
         }
     }
     void setAppearance(AppAppearance appearance) override { calls << QStringLiteral("look ") + rawWord(appearance); }
-    void openSystemPane(SystemPane pane) override { calls << QStringLiteral("pane ") + rawWord(pane); }
+    void openSystemPane(SettingsPanel panel) override { calls << QStringLiteral("pane ") + rawWord(panel); }
 
     bool open = false;
     ActivationPolicy policy = ActivationPolicy::regular;

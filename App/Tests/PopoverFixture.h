@@ -28,7 +28,7 @@ public:
     void activate() override {}
     void setApplicationIcon(const std::optional<QIcon>&) override {}
     void setAppearance(AppAppearance) override {}
-    void openSystemPane(SystemPane) override {}
+    void openSystemPane(SettingsPanel) override {}
 };
 
 inline CurrentReading::Charger charger()

@@ -7,7 +7,6 @@
 #include "RecordingSettings.h"
 #include "SettingsView.h"
 #include "QtDesktop.h"
-#include "SystemPane.h"
 
 #include "FakeNotificationServer.h"
 #include "Platform/UserNotifications/DBusUserNotificationCenter.h"
@@ -462,7 +461,7 @@ TEST(GeneralSettings, TheBatterySectionOnlyWithAReadableLimit)
     SettingsFixture arabic(Language::arabic);
     EXPECT_EQ(arabic.view->general()->chargeLimit(), Strings(Language::arabic)("s.limit.off"));
     arabic.view->general()->openBatterySettings();
-    EXPECT_EQ(arabic.desktop->calls, QStringList {"pane battery"});
+    EXPECT_EQ(arabic.desktop->calls, QStringList {"pane power"});
 }
 
 // The updater's switch and last check are read when the page shows, and only
@@ -617,53 +616,9 @@ TEST(SettingsView, EveryPageTextIsInTheTable)
     }
 }
 
-// The desktop's own settings program: the current desktop's, where it is
-// installed; never another desktop's.
-TEST(SystemPane, TheCurrentDesktopsSettingsProgram)
-{
-    struct Case {
-        const char* name;
-        SystemPane pane;
-        QStringList desktops;
-        QStringList installed;
-        std::optional<PanelCommand> command;
-    };
-    const QString gnome = QStringLiteral("/usr/bin/gnome-control-center");
-    const QString kde = QStringLiteral("/usr/bin/systemsettings");
-    const Case cases[] = {
-        {"GNOME power", SystemPane::battery, {"GNOME"}, {gnome}, PanelCommand {gnome, {"power"}}},
-        {"GNOME notifications", SystemPane::notifications, {"ubuntu", "GNOME"}, {gnome},
-         PanelCommand {gnome, {"notifications"}}},
-        {"KDE notifications", SystemPane::notifications, {"KDE"}, {kde, gnome}, PanelCommand {kde, {"kcm_notifications"}}},
-        {"KDE under its older name", SystemPane::battery, {"KDE"}, {"/usr/bin/systemsettings5"},
-         PanelCommand {"/usr/bin/systemsettings5", {"powerdevilprofilesconfig"}}},
-        {"XFCE power", SystemPane::battery, {"XFCE"}, {"/usr/bin/xfce4-power-manager-settings"},
-         PanelCommand {"/usr/bin/xfce4-power-manager-settings", {}}},
-        {"GNOME's program on KDE", SystemPane::battery, {"KDE"}, {gnome}, std::nullopt},
-        {"an unknown desktop", SystemPane::battery, {"Hyprland"}, {gnome, kde}, std::nullopt},
-        {"no desktop said", SystemPane::notifications, {}, {gnome, kde}, std::nullopt},
-        {"nothing installed", SystemPane::notifications, {"GNOME"}, {}, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto find = [&c](const QString& program) {
-            for (const QString& path : c.installed) {
-                if (path.endsWith(QLatin1Char('/') + program))
-                    return path;
-            }
-            return QString();
-        };
-        const auto command = panelCommand(c.pane, c.desktops, find);
-        ASSERT_EQ(command.has_value(), c.command.has_value());
-        if (command) {
-            EXPECT_EQ(*command, *c.command) << command->program.toStdString();
-        }
-    }
-}
-
 // The running desktop's program is started with the pane's word; where the
 // desktop has none, the log says so and nothing starts.
-TEST(SystemPane, TheDesktopStartsItsSettingsProgram)
+TEST(SettingsPanel, TheDesktopStartsItsSettingsProgram)
 {
     QTemporaryDir bin;
     const QString said = bin.filePath("said");
@@ -677,13 +632,13 @@ TEST(SystemPane, TheDesktopStartsItsSettingsProgram)
     QtDesktop desktop {Bundle(bin.path())};
 
     qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
-    desktop.openSystemPane(SystemPane::battery);
+    desktop.openSystemPane(SettingsPanel::power);
     EXPECT_TRUE(test::waitUntil([&said] { return QFileInfo(said).size() > 0; }));
     EXPECT_EQ(test::readFile(said), "power");
 
     qputenv("XDG_CURRENT_DESKTOP", "KDE");
     test::LogCapture log;
-    desktop.openSystemPane(SystemPane::notifications);
+    desktop.openSystemPane(SettingsPanel::notifications);
     qputenv("PATH", path);
     qputenv("XDG_CURRENT_DESKTOP", desktopName);
     EXPECT_EQ(log.messages().filter("No settings panel for notifications on this desktop (KDE)").size(), 1)
