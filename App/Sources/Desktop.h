@@ -30,6 +30,8 @@ public:
     // bundle's own icon.
     virtual void setApplicationIcon(const std::optional<QIcon>& icon) = 0;
     virtual void setAppearance(AppAppearance appearance) = 0;
+    // Opens folder in the desktop's file manager; false when nothing opened it.
+    virtual bool openFolder(const QString& folder) = 0;
 };
 
 } // namespace quillmere

@@ -2,10 +2,12 @@
 
 #include "AppIconArt.h"
 
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QUrl>
 #include <QWindow>
 
 namespace quillmere {
@@ -130,6 +132,11 @@ void QtDesktop::setAppearance(AppAppearance appearance)
         QGuiApplication::setPalette(darkPalette());
         return;
     }
+}
+
+bool QtDesktop::openFolder(const QString& folder)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 } // namespace quillmere

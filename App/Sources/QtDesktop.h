@@ -24,6 +24,7 @@ public:
     void activate() override;
     void setApplicationIcon(const std::optional<QIcon>& icon) override;
     void setAppearance(AppAppearance appearance) override;
+    bool openFolder(const QString& folder) override;
 
     // The icon file the bundle's Info.plist names under "CFBundleIconFile" in
     // its resources folder (".png" or ".svg" added when the name has no

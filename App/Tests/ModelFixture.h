@@ -43,6 +43,11 @@ public:
         }
     }
     void setAppearance(AppAppearance appearance) override { calls << QStringLiteral("look ") + rawWord(appearance); }
+    bool openFolder(const QString& folder) override
+    {
+        calls << QStringLiteral("open ") + folder;
+        return true;
+    }
 
     bool open = false;
     ActivationPolicy policy = ActivationPolicy::regular;

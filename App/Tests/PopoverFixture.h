@@ -28,6 +28,7 @@ public:
     void activate() override {}
     void setApplicationIcon(const std::optional<QIcon>&) override {}
     void setAppearance(AppAppearance) override {}
+    bool openFolder(const QString&) override { return false; }
 };
 
 inline CurrentReading::Charger charger()
