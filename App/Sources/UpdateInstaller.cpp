@@ -1,4 +1,5 @@
 #include "UpdateInstaller.h"
+#include "AppLog.h"
 
 #include "UpdateSignature.h"
 
@@ -202,7 +203,12 @@ void UpdateInstaller::swapIn(Prepared& prepared) const
         refuse(Reason::swap, errnoText(errno));
     if (std::rename(incoming.constData(), current.constData()) != 0) {
         const int failed = errno;
-        std::rename(aside.constData(), current.constData());
+        if (std::rename(aside.constData(), current.constData()) != 0) {
+            // Kept where it is, never removed with the unpacked update.
+            prepared.m_folder.setAutoRemove(false);
+            qCCritical(appLog(), "Update: the old bundle could not return from %s: %s", aside.constData(),
+                       qUtf8Printable(errnoText(errno)));
+        }
         refuse(Reason::swap, errnoText(failed));
     }
 }

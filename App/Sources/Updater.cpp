@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillmere {
@@ -149,7 +150,10 @@ void Updater::check(Kind kind)
     m_busy = Busy::checking;
     if (!m_setup.defaults.setNumber(lastCheckKey, m_setup.now()))
         qCWarning(appLog(), "Update: the time of the check was not saved in %s", qUtf8Printable(m_setup.defaults.file()));
-    const TransferSetup transfer = m_setup.transfer;
+    // The feed is small: a fetch that drags on would hold the application's
+    // quit, which waits for it.
+    TransferSetup transfer = m_setup.transfer;
+    transfer.deadlineSeconds = std::min(transfer.deadlineSeconds, feedDeadlineSeconds);
     inBackground(
         [found, transfer] {
             HttpsRequest request;

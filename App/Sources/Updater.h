@@ -46,6 +46,7 @@ public:
     static inline const QString automaticDownloadsKey = QStringLiteral("UpdaterAutomaticallyDownloads");
     static inline const QString lastCheckKey = QStringLiteral("UpdaterLastCheck");
     static constexpr int feedTimeoutSeconds = 20;
+    static constexpr int feedDeadlineSeconds = 60;
 
     // The running bundle, its transfer tool, the user's defaults; the
     // application quits and starts again from the new bundle.
