@@ -29,8 +29,6 @@ namespace {
 // The delivering mode's wait after the delivery, on the clock that counts
 // through sleep.
 constexpr double deliveryLinger = 1.5;
-// The least time between two quiet update checks, in seconds.
-constexpr double quietCheckInterval = 3600;
 
 } // namespace
 
@@ -150,9 +148,8 @@ void AppDelegate::startUpdater()
 
 void AppDelegate::checkForUpdateQuietly(double now)
 {
-    if (!(now - m_lastQuietCheck > quietCheckInterval) || !m_updater->canCheckForUpdates())
+    if (!m_quietCheck.admit(now, m_updater->canCheckForUpdates()))
         return;
-    m_lastQuietCheck = now;
     m_updatePrompt.quiet = true;
     m_updater->checkForUpdateInformation();
 }

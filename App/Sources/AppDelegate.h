@@ -3,6 +3,7 @@
 #include "AgentKeeper.h"
 #include "AppModel.h"
 #include "Delivery.h"
+#include "QuietUpdateCheck.h"
 #include "UpdatePrompt.h"
 #include "Updater.h"
 
@@ -13,7 +14,6 @@
 #include <QObject>
 #include <QStringList>
 
-#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -87,8 +87,7 @@ private:
     std::optional<ProgramTelemetry> m_telemetry;
     UpdatePrompt m_updatePrompt;
     std::unique_ptr<Updater> m_updater;
-    // In memory only: every run's first quiet check goes ahead.
-    double m_lastQuietCheck = -std::numeric_limits<double>::infinity();
+    QuietUpdateCheck m_quietCheck;
     std::unique_ptr<BootClockTimer> m_quitTimer;
     std::unique_ptr<AgentKeeper> m_agentKeeper;
     // The popup shows the content's model: the model outlives the item.

@@ -1,4 +1,5 @@
 #include "AvailableUpdate.h"
+#include "QuietUpdateCheck.h"
 #include "UpdatePrompt.h"
 
 #include "TestSupport/TestSupport.h"
@@ -145,6 +146,32 @@ TEST(UpdatePrompt, NotFoundClearsTheOfferAndAnAbortKeepsIt)
     bare.quiet = true;
     bare.didFindValidUpdate(item("1", ""));
     EXPECT_FALSE(bare.quiet);
+}
+
+
+TEST(QuietUpdateCheck, StartsMoreThanAnHourAfterTheLastOneStartedAndOnlyWhenTheUpdaterCan)
+{
+    struct Step {
+        const char* name;
+        double at;
+        bool canCheck;
+        bool starts;
+    };
+    const Step steps[] = {
+        {"the run's first page load, while the updater is busy", 1000, false, false},
+        {"the next page load: the hour did not start", 1001, true, true},
+        {"a minute later", 1061, true, false},
+        {"exactly an hour later", 4601, true, false},
+        {"just over an hour later, the updater busy", 4601.5, false, false},
+        {"later still, the updater free", 4602, true, true},
+        {"a clock set back before the last start", 10, true, true},
+        {"a minute after that", 70, true, false},
+    };
+    QuietUpdateCheck gate;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(gate.admit(step.at, step.canCheck), step.starts);
+    }
 }
 
 } // namespace QUILLMERE_UNIT_ID
