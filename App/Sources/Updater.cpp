@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillmere {
 
@@ -112,6 +113,11 @@ void Updater::checkForUpdates()
         return;
     }
     shownWindow().showChecking(m_setup.language());
+    // A check under way answers the user too.
+    if (m_busy == Busy::checking) {
+        m_userWaits = true;
+        return;
+    }
     check(Kind::user);
 }
 
@@ -184,6 +190,8 @@ void Updater::check(Kind kind)
 void Updater::checked(Kind kind, const Found& found)
 {
     m_busy = Busy::no;
+    if (std::exchange(m_userWaits, false))
+        kind = Kind::user;
     const Language language = m_setup.language();
     if (found.error) {
         qCInfo(appLog(), "Update check failed: %s", qUtf8Printable(*found.error));

@@ -110,6 +110,8 @@ private:
     UpdaterDelegate* m_delegate;
     bool m_started = false;
     Busy m_busy = Busy::no;
+    // The user asked while another check was under way: its answer is theirs.
+    bool m_userWaits = false;
     std::optional<AppcastItem> m_offered;
     // A download made ready by an automatic download, for m_offered.
     std::shared_ptr<UpdateInstaller::Prepared> m_prepared;

@@ -184,6 +184,21 @@ TEST_F(UpdaterTest, TheUsersCheckShowsWhatItFoundInItsOwnWindow)
     }
 }
 
+TEST_F(UpdaterTest, TheUsersCheckDuringAnotherIsAnsweredByThatOne)
+{
+    auto made = updater();
+    made->start();
+    ASSERT_TRUE(emitted(*made, &Updater::checkFinished, [&made] {
+        made->checkForUpdateInformation();
+        made->checkForUpdates();
+        ASSERT_TRUE(made->window());
+        EXPECT_EQ(made->window()->state(), UpdateWindow::State::checking);
+    }));
+    EXPECT_EQ(made->window()->state(), UpdateWindow::State::offer);
+    EXPECT_EQ(delegate.answers, QStringList {QStringLiteral("found 2")});
+    EXPECT_EQ(requestsFor("/appcast.xml"), 1u);
+}
+
 TEST_F(UpdaterTest, TheOfferShowsTheVersionAndTheNotesAsTextInTheUsersLanguage)
 {
     for (const Language shown : {Language::english, Language::arabic}) {
