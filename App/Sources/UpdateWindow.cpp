@@ -54,7 +54,9 @@ UpdateWindow::UpdateWindow(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_headline);
     layout->addWidget(m_message);
-    layout->addWidget(m_notesView, 1);
+    layout->addWidget(m_notesView);
+    // The texts stay together at the top, whichever of them shows.
+    layout->addStretch(1);
     layout->addLayout(buttons);
     setMinimumWidth(420);
 

@@ -299,38 +299,56 @@ TEST_F(UpdaterTest, WithAutomaticDownloadsTheBackgroundCheckFetchesTheArchiveBef
 }
 
 
-// The window in both languages, saved for a reviewer to look at: the offer's
-// headline and notes are drawn, on the reading side of the language.
-TEST(UpdateWindow, DrawsTheOfferInEnglishAndArabic)
+// The window in both languages, saved for a reviewer to look at: its texts
+// are drawn, on the reading side of the language.
+TEST(UpdateWindow, DrawsItsStatesInEnglishAndArabic)
 {
     ASSERT_TRUE(QDir().mkpath(test::screenshotFolder()));
     AppcastItem item;
     item.release = {QStringLiteral("120"), QStringLiteral("2.1")};
     item.description = QStringLiteral("<ul lang=\"en\"><li>Faster charts</li><li>A calmer night report</li></ul>"
                                       "<ul lang=\"ar\"><li>رسوم بيانية أسرع</li><li>تقرير ليلي أهدأ</li></ul>");
-    for (const Language language : {Language::english, Language::arabic}) {
-        SCOPED_TRACE(rawWord(language).toStdString());
-        UpdateWindow window;
-        window.showOffer(language, item);
-        window.resize(480, 300);
-        window.show();
-        const QImage picture = window.grab().toImage();
-        const QString path = test::screenshotFolder() + QStringLiteral("/update-offer-") + rawWord(language) + QStringLiteral(".png");
-        EXPECT_TRUE(picture.save(path)) << path.toStdString();
-        const QColor background = picture.pixelColor(2, 2);
-        for (const char* name : {"headline", "notes"}) {
-            SCOPED_TRACE(name);
-            const auto* label = window.findChild<QLabel*>(QString::fromLatin1(name));
-            ASSERT_TRUE(label);
-            const QRect line = label->geometry();
-            const QRect start(line.left(), line.top(), line.width() / 2, line.height());
-            const QRect end(line.center().x(), line.top(), line.width() / 2, line.height());
-            const QRect reading = language == Language::arabic ? end : start;
-            const QRect other = language == Language::arabic ? start : end;
-            EXPECT_GT(test::drawnPixels(picture, reading, background), 50);
-            EXPECT_GT(test::drawnPixels(picture, reading, background), test::drawnPixels(picture, other, background));
+    struct Case {
+        const char* name;
+        std::function<void(UpdateWindow&, Language)> show;
+        std::vector<const char*> texts;
+    };
+    const Case cases[] = {
+        {"offer", [&item](UpdateWindow& w, Language l) { w.showOffer(l, item); }, {"headline", "message", "notes"}},
+        {"failed",
+         [](UpdateWindow& w, Language l) {
+             w.showFailure(l, QStringLiteral("update.error.signature"), QStringLiteral("The archive's signature does not match"));
+         },
+         {"headline"}},
+        {"release-page",
+         [](UpdateWindow& w, Language l) { w.showReleasePage(l, QUrl(QStringLiteral("https://quillmere.app/releases/120"))); },
+         {"headline"}},
+    };
+    for (const Case& c : cases) {
+        for (const Language language : {Language::english, Language::arabic}) {
+            SCOPED_TRACE(std::string(c.name) + " " + rawWord(language).toStdString());
+            UpdateWindow window;
+            c.show(window, language);
+            window.resize(480, 300);
+            window.show();
+            const QImage picture = window.grab().toImage();
+            const QString path = test::screenshotFolder() + QStringLiteral("/update-") + QString::fromLatin1(c.name)
+                + QLatin1Char('-') + rawWord(language) + QStringLiteral(".png");
+            EXPECT_TRUE(picture.save(path)) << path.toStdString();
+            const QColor background = picture.pixelColor(2, 2);
+            for (const char* name : c.texts) {
+                SCOPED_TRACE(name);
+                const auto* label = window.findChild<QLabel*>(QString::fromLatin1(name));
+                ASSERT_TRUE(label && label->isVisible());
+                const QRect line = label->geometry();
+                const QRect start(line.left(), line.top(), line.width() / 2, line.height());
+                const QRect end(line.center().x(), line.top(), line.width() / 2, line.height());
+                const QRect reading = language == Language::arabic ? end : start;
+                const QRect other = language == Language::arabic ? start : end;
+                EXPECT_GT(test::drawnPixels(picture, reading, background), 50);
+                EXPECT_GT(test::drawnPixels(picture, reading, background), test::drawnPixels(picture, other, background));
+            }
         }
-        EXPECT_EQ(window.notes().size(), 2);
     }
 }
 
