@@ -253,6 +253,14 @@ TEST_F(UpdaterTest, AFailedInstallSaysWhyAndKeepsTheOldBundle)
     const Case cases[] = {
         {"a wrong signature", [this] { serveFeed(QStringLiteral("2"), test::TestSigningKey().sign(archive)); },
          UpdateWindow::State::failed, QStringLiteral("The update’s signature does not match. It was not installed."), 1},
+        {"a truncated archive", [this] { server.serve("/Quillmere-2.tar.gz", {200, archive.left(archive.size() - 10)}); },
+         UpdateWindow::State::failed, QStringLiteral("The update’s signature does not match. It was not installed."), 1},
+        {"a plain-HTTP archive link",
+         [this] {
+             server.serve("/appcast.xml", {200, test::feedWith(QStringLiteral("2"), QStringLiteral("http://127.0.0.1:9/Quillmere-2.tar.gz"),
+                                                               key.sign(archive))});
+         },
+         UpdateWindow::State::failed, QStringLiteral("The update’s address is not secure (not HTTPS)."), 0},
         {"a read-only bundle folder",
          [this] { QFile::setPermissions(apps(), QFile::ReadOwner | QFile::ExeOwner); },
          UpdateWindow::State::releasePage,
@@ -274,6 +282,8 @@ TEST_F(UpdaterTest, AFailedInstallSaysWhyAndKeepsTheOldBundle)
         ASSERT_TRUE(page);
         EXPECT_EQ(page->isVisible(), c.state == UpdateWindow::State::releasePage);
         QFile::setPermissions(apps(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        server.serve("/Quillmere-2.tar.gz", {200, archive});
+        serveFeed(QStringLiteral("2"), key.sign(archive));
     }
 }
 
