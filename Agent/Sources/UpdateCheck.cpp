@@ -25,24 +25,11 @@ const QLoggingCategory& updatesLog()
     return Logger::quillmere(LogCategory::updates);
 }
 
-struct Feed {
-    QUrl url;
-    QString build;
-};
-
-std::optional<Feed> findFeed(const std::optional<QString>& app)
+std::optional<UpdateFeed> findFeed(const std::optional<QString>& app)
 {
     if (!app)
         return std::nullopt;
-    const QVariantMap info = Bundle(*app).infoDictionary();
-    const QVariant address = info.value(UpdateCheck::feedInfoKey);
-    const QVariant build = info.value(QStringLiteral("CFBundleVersion"));
-    if (address.typeId() != QMetaType::QString || build.typeId() != QMetaType::QString)
-        return std::nullopt;
-    const QUrl url(address.toString(), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty())
-        return std::nullopt;
-    return Feed {url, build.toString()};
+    return UpdateFeed::inInfo(Bundle(*app).infoDictionary());
 }
 
 bool isLineBreak(char32_t c)

@@ -3,6 +3,7 @@
 #include "AppMessenger.h"
 
 #include "Platform/SystemRoot/SystemRoot.h"
+#include "QuillmereCore/AppcastRelease.h"
 #include "QuillmereCore/SettingsStore.h"
 #include "QuillmereCore/SharedContainer.h"
 #include "Telemetry/HttpsClient.h"
@@ -17,7 +18,6 @@
 namespace quillmere {
 
 class AnalyticsClient;
-struct AppcastRelease;
 class BatteryStore;
 class Workspace;
 
@@ -30,7 +30,7 @@ class Workspace;
 class UpdateCheck {
 public:
     // The Info.plist key holding the feed's address.
-    static inline const QString feedInfoKey = QStringLiteral("QuillmereFeedURL");
+    static inline const QString feedInfoKey = AppcastRelease::feedInfoKey;
     static constexpr std::int64_t interval = 86400;
     static constexpr int timeoutSeconds = 20;
 

@@ -10,6 +10,7 @@
 #include "QuillmereCore/Logger.h"
 #include "QuillmereCore/SettingsStore.h"
 #include "QuillmereCore/Signal.h"
+#include "QuillmereCore/SystemClock.h"
 #include "Platform/UserNotifications/UserNotificationCenter.h"
 #include "QuillmereHardware/IOKitBatterySource.h"
 
@@ -17,6 +18,8 @@
 #include <QCoreApplication>
 #include <QFuture>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QProcessEnvironment>
 #include <QWidget>
 #include <QWindow>
 
@@ -51,6 +54,11 @@ AppDelegate::AppDelegate(const QStringList& arguments, const SystemRoot& root,
     , m_delivering(arguments.mid(1).contains(QStringLiteral("--deliver")))
     // This machine's own battery on Linux, the simulated Mac's under its root.
     , m_hasBattery(IOKitBatterySource(root).isPresent())
+    , m_updater(std::make_unique<Updater>(Updater::forMainBundle([this] {
+                                              return m_model ? m_model->settings().language
+                                                             : preferredLanguage(QProcessEnvironment::systemEnvironment());
+                                          }),
+                                          &m_updatePrompt))
 {
 }
 
@@ -85,8 +93,7 @@ void AppDelegate::applicationDidFinishLaunching()
     const SettingsStore settings(model.container(), *m_notifications);
     // The analytics client, then the application's crash and diagnostic reports.
     m_telemetry = ProgramTelemetry::start(model.container(), QStringLiteral("app"), true, settings, m_root);
-    // The updater starts here; then its prompt, the quiet check and the
-    // install action are installed, and it is asked for a background check.
+    startUpdater();
     AgentService::forMainBundle().registerAgent();
     model.enableOpenAtLoginOnce();
     startAgentKeeper();
@@ -115,6 +122,36 @@ void AppDelegate::showPopoverContent()
         content->setLiveFigures(live.charge(), live.adapter(), live.battery(), live.mode());
     });
     connect(m_popoverContent.get(), &PopoverViewModel::closeRequested, &popup, &PopoverWindow::performClose);
+}
+
+// The updater starts; then its prompt, the quiet check and the install
+// action are installed, and it is asked for a background check.
+void AppDelegate::startUpdater()
+{
+    m_updater->start();
+    const QPointer<AppModel> model(m_model.get());
+    m_updatePrompt.found = [model](std::optional<AvailableUpdate> update) {
+        if (model)
+            model->setAvailableUpdate(std::move(update));
+    };
+    const QPointer<AppDelegate> self(this);
+    m_model->checkForUpdateQuietly = [self] {
+        if (self)
+            self->checkForUpdateQuietly(systemClockSeconds());
+    };
+    m_model->installUpdate = [self] {
+        if (self)
+            self->m_updater->checkForUpdates();
+    };
+    m_updater->checkForUpdatesInBackground();
+}
+
+void AppDelegate::checkForUpdateQuietly(double now)
+{
+    if (!m_quietCheck.admit(now, m_updater->canCheckForUpdates()))
+        return;
+    m_updatePrompt.quiet = true;
+    m_updater->checkForUpdateInformation();
 }
 
 void AppDelegate::deliverAndQuit(const Delivery& delivery)

@@ -3,6 +3,9 @@
 #include "AgentKeeper.h"
 #include "AppModel.h"
 #include "Delivery.h"
+#include "QuietUpdateCheck.h"
+#include "UpdatePrompt.h"
+#include "Updater.h"
 
 #include "Platform/BootClock/BootClock.h"
 #include "Platform/SystemRoot/SystemRoot.h"
@@ -57,9 +60,18 @@ public:
     // window is shown, in the ordinary mode.
     void handleReopen(bool hasVisibleWindows);
 
+    // Created with the delegate, started by the start-up; the menu commands
+    // and the settings window use it.
+    Updater* updater() const { return m_updater.get(); }
+    // The quiet check: at most once an hour, and only when the updater can
+    // check now; its answer reaches the model's update offer. now is seconds
+    // since 1970.
+    void checkForUpdateQuietly(double now);
+
 private:
     void deliverAndQuit(const Delivery& delivery);
     void startAgentKeeper();
+    void startUpdater();
     void deliverOnceWelcomed(const Delivery& delivery);
     void observeSignals(const Delivery& delivery);
     void followWindows();
@@ -73,6 +85,9 @@ private:
     bool m_delivering;
     bool m_hasBattery;
     std::optional<ProgramTelemetry> m_telemetry;
+    UpdatePrompt m_updatePrompt;
+    std::unique_ptr<Updater> m_updater;
+    QuietUpdateCheck m_quietCheck;
     std::unique_ptr<BootClockTimer> m_quitTimer;
     std::unique_ptr<AgentKeeper> m_agentKeeper;
     // The popup shows the content's model: the model outlives the item.

@@ -35,6 +35,8 @@ public:
     // Opens the pane in the desktop's own settings, where it has one; where
     // it has none, says so in the log and does nothing else.
     virtual void openSystemPane(SettingsPanel panel) = 0;
+    // Opens folder in the desktop's file manager; false when nothing opened it.
+    virtual bool openFolder(const QString& folder) = 0;
 };
 
 } // namespace quillmere

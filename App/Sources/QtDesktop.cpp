@@ -5,12 +5,12 @@
 
 #include "Platform/SettingsPanels/DesktopSettingsPanels.h"
 
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QUrl>
 #include <QWindow>
 
 namespace quillmere {
@@ -143,6 +143,11 @@ void QtDesktop::openSystemPane(SettingsPanel panel)
     if (!DesktopSettingsPanels(desktops).open(panel))
         qCInfo(appLog(), "No settings panel for %s on this desktop (%s)", qUtf8Printable(rawWord(panel)),
                qUtf8Printable(desktops));
+}
+
+bool QtDesktop::openFolder(const QString& folder)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 } // namespace quillmere

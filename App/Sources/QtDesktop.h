@@ -27,6 +27,7 @@ public:
     // The settings program of the desktop XDG_CURRENT_DESKTOP names, started
     // on its own, from the programs' search path.
     void openSystemPane(SettingsPanel panel) override;
+    bool openFolder(const QString& folder) override;
 
     // The icon file the bundle's Info.plist names under "CFBundleIconFile" in
     // its resources folder (".png" or ".svg" added when the name has no

@@ -132,6 +132,7 @@ int runQuillmere(int& argc, char** argv)
     AppDelegate delegate(arguments, root, notifications, std::make_shared<DBusUserNotificationCenter>(),
                          makeModel(notifications, desktop));
     Scenes scenes(delegate.model(), delegate.delivering(), delegate.hasBattery());
+    scenes.setUpdater(delegate.updater());
     QGuiApplication::setQuitOnLastWindowClosed(delegate.shouldTerminateAfterLastWindowClosed());
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
                      [&delegate] { delegate.handleReopen(hasVisibleWindows()); });

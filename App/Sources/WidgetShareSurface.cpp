@@ -1,14 +1,9 @@
 #include "WidgetShareSurface.h"
 
-#include "AppLog.h"
+#include "FileManagerReveal.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDesktopServices>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QUrl>
 #include <QWindow>
 
@@ -36,39 +31,13 @@ void WidgetShareSurface::chooseSaveLocation(const QString& name,
         chosen(std::nullopt);
         return;
     }
-    auto* dialog = new QFileDialog(m_view->window());
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setMimeTypeFilters({QStringLiteral("image/png")});
-    dialog->setDefaultSuffix(QStringLiteral("png"));
-    dialog->selectFile(name);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
-        const QStringList files = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty())
-            chosen(files.first());
-        else
-            chosen(std::nullopt);
-    });
-    dialog->open();
+    openSaveSheet(m_view->window(), name, QStringLiteral("image/png"), std::move(chosen));
 }
 
 void WidgetShareSurface::offer(const QString& file, const QRectF&)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList {QUrl::fromLocalFile(file).toString()} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, file] {
-        watcher->deleteLater();
-        if (!watcher->isError())
-            return;
-        qCInfo(appLog(), "No file manager to show the shared picture in (%s): opening its folder",
-               qUtf8Printable(watcher->error().message()));
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).path())))
-            qCWarning(appLog(), "Could not open the folder of the shared picture");
+    revealInFileManager(file, QDBusConnection::sessionBus(), [](const QString& folder) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     });
 }
 

@@ -44,6 +44,11 @@ public:
     }
     void setAppearance(AppAppearance appearance) override { calls << QStringLiteral("look ") + rawWord(appearance); }
     void openSystemPane(SettingsPanel panel) override { calls << QStringLiteral("pane ") + rawWord(panel); }
+    bool openFolder(const QString& folder) override
+    {
+        calls << QStringLiteral("open ") + folder;
+        return true;
+    }
 
     bool open = false;
     ActivationPolicy policy = ActivationPolicy::regular;

@@ -29,6 +29,7 @@ public:
     void setApplicationIcon(const std::optional<QIcon>&) override {}
     void setAppearance(AppAppearance) override {}
     void openSystemPane(SettingsPanel) override {}
+    bool openFolder(const QString&) override { return false; }
 };
 
 inline CurrentReading::Charger charger()

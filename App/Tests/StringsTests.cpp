@@ -62,7 +62,7 @@ TEST(Strings, LookupPicksTheLanguageAndReturnsUnknownKeysUnchanged)
 TEST(Strings, EveryKeyOnceWithBothTextsAndTheSamePlaceholders)
 {
     const QStringList keys = Strings::keys();
-    EXPECT_EQ(keys.size(), 177);
+    EXPECT_EQ(keys.size(), 198);
     EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()) << "a key is listed twice";
     // The keys other windows look up, a sample from each group of the table.
     for (const char* key : {"title", "welcome.f.perf.body", "welcome.history.legacy", "diagnostics.help",

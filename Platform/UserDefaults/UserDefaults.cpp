@@ -2,6 +2,7 @@
 
 #include "Platform/XdgPaths/XdgPaths.h"
 
+#include <QLocale>
 #include <QSettings>
 
 namespace quillmere {
@@ -27,6 +28,26 @@ bool UserDefaults::setBoolean(const QString& key, bool value) const
 {
     QSettings settings(m_file, QSettings::IniFormat);
     settings.setValue(key, value);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+std::optional<double> UserDefaults::number(const QString& key) const
+{
+    const QSettings settings(m_file, QSettings::IniFormat);
+    const QVariant value = settings.value(key);
+    if (!value.isValid())
+        return std::nullopt;
+    // Written as decimal text; read back without the locale.
+    bool ok = false;
+    const double read = QLocale::c().toDouble(value.toString(), &ok);
+    return ok ? std::optional<double>(read) : std::nullopt;
+}
+
+bool UserDefaults::setNumber(const QString& key, double value) const
+{
+    QSettings settings(m_file, QSettings::IniFormat);
+    settings.setValue(key, QLocale::c().toString(value, 'g', 17));
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

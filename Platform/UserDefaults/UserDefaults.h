@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace quillmere {
 
 // The application's own stored preferences, apart from the shared settings:
@@ -17,6 +19,10 @@ public:
     bool boolean(const QString& key) const;
     // Written at once. Returns whether the file now holds it.
     bool setBoolean(const QString& key, bool value) const;
+    // None when the key is absent or holds no number.
+    std::optional<double> number(const QString& key) const;
+    // Written at once. Returns whether the file now holds it.
+    bool setNumber(const QString& key, double value) const;
 
 private:
     QString m_file;

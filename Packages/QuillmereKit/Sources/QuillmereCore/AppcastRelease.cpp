@@ -15,6 +15,8 @@ namespace {
 // does not process namespaces.
 const QString buildName = QStringLiteral("update:version");
 const QString versionName = QStringLiteral("update:shortVersionString");
+// The enclosure's Ed25519 signature of the archive, in Base64.
+const QString signatureName = QStringLiteral("update:signature");
 
 bool isDigit(QChar c)
 {
@@ -39,20 +41,26 @@ class FeedReader {
 public:
     // False when the document is not well-formed or not acceptable.
     bool read(const QByteArray& feed);
-    const std::vector<AppcastRelease>& releases() const { return m_releases; }
+    const std::vector<AppcastItem>& items() const { return m_items; }
 
 private:
     struct Item {
         std::optional<QString> build;
         std::optional<QString> version;
+        QString description;
+        std::optional<QUrl> archive;
+        QString signature;
+        QUrl page;
     };
 
     void start(const QXmlStreamReader& reader);
     void end(QStringView name);
 
-    std::vector<AppcastRelease> m_releases;
+    std::vector<AppcastItem> m_items;
     std::optional<Item> m_item;
     QString m_text;
+    // Also the CDATA sections, where release notes come.
+    QString m_allText;
 };
 
 bool FeedReader::read(const QByteArray& feed)
@@ -71,6 +79,8 @@ bool FeedReader::read(const QByteArray& feed)
             // Release notes come in CDATA sections; they are no build or version.
             if (!reader.isCDATA())
                 m_text += reader.text();
+            if (m_item)
+                m_allText += reader.text();
             break;
         case QXmlStreamReader::EndElement:
             end(reader.qualifiedName());
@@ -85,6 +95,7 @@ bool FeedReader::read(const QByteArray& feed)
 void FeedReader::start(const QXmlStreamReader& reader)
 {
     m_text.clear();
+    m_allText.clear();
     const QStringView name = reader.qualifiedName();
     if (name == QLatin1String("item")) {
         m_item = Item{};
@@ -101,6 +112,12 @@ void FeedReader::start(const QXmlStreamReader& reader)
             else if (!m_item->version && attribute.qualifiedName() == versionName)
                 m_item->version = value;
         }
+        // The first enclosure with an address is the archive, signed by its own signature.
+        const QString address = attributes.value(QLatin1String("url")).trimmed().toString();
+        if (!m_item->archive && !address.isEmpty()) {
+            m_item->archive = QUrl(address, QUrl::StrictMode);
+            m_item->signature = attributes.value(signatureName).trimmed().toString();
+        }
     }
 }
 
@@ -110,7 +127,12 @@ void FeedReader::end(QStringView name)
     // enclosing end tag: quadratic in a feed of nested elements around one
     // long text.
     const QString value = std::exchange(m_text, QString()).trimmed();
-    if (name == buildName && !value.isEmpty()) {
+    const QString allText = std::exchange(m_allText, QString());
+    if (m_item && name == QLatin1String("description")) {
+        m_item->description = allText.trimmed();
+    } else if (m_item && name == QLatin1String("link")) {
+        m_item->page = QUrl(value, QUrl::StrictMode);
+    } else if (name == buildName && !value.isEmpty()) {
         if (m_item)
             m_item->build = value;
     } else if (name == versionName && !value.isEmpty()) {
@@ -118,7 +140,11 @@ void FeedReader::end(QStringView name)
             m_item->version = value;
     } else if (name == QLatin1String("item")) {
         if (m_item && m_item->build)
-            m_releases.push_back({*m_item->build, m_item->version.value_or(*m_item->build)});
+            m_items.push_back({{*m_item->build, m_item->version.value_or(*m_item->build)},
+                               m_item->description,
+                               m_item->archive.value_or(QUrl()),
+                               m_item->signature,
+                               m_item->page});
         m_item.reset();
     }
 }
@@ -155,19 +181,39 @@ bool AppcastRelease::isNewer(const QString& other) const
     return compareBuilds(build, other) > 0;
 }
 
-std::optional<AppcastRelease> AppcastRelease::newest(const QByteArray& feed)
+std::optional<UpdateFeed> UpdateFeed::inInfo(const QVariantMap& info)
 {
-    if (feed.size() > largestFeed || !XmlLimits::admits(feed))
+    const QVariant address = info.value(AppcastRelease::feedInfoKey);
+    const QVariant build = info.value(QStringLiteral("CFBundleVersion"));
+    if (address.typeId() != QMetaType::QString || build.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QUrl url(address.toString(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return std::nullopt;
+    return UpdateFeed {url, build.toString()};
+}
+
+std::optional<AppcastItem> AppcastItem::newest(const QByteArray& feed)
+{
+    if (feed.size() > AppcastRelease::largestFeed || !XmlLimits::admits(feed))
         return std::nullopt;
     FeedReader reader;
-    if (!reader.read(feed) || reader.releases().empty())
+    if (!reader.read(feed) || reader.items().empty())
         return std::nullopt;
-    const AppcastRelease* best = &reader.releases().front();
-    for (const auto& release : reader.releases()) {
-        if (compareBuilds(release.build, best->build) > 0)
-            best = &release;
+    const AppcastItem* best = &reader.items().front();
+    for (const auto& item : reader.items()) {
+        if (compareBuilds(item.release.build, best->release.build) > 0)
+            best = &item;
     }
     return *best;
+}
+
+std::optional<AppcastRelease> AppcastRelease::newest(const QByteArray& feed)
+{
+    const auto item = AppcastItem::newest(feed);
+    if (!item)
+        return std::nullopt;
+    return item->release;
 }
 
 } // namespace quillmere

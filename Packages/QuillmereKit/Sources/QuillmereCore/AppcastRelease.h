@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -12,6 +14,9 @@ namespace quillmere {
 struct AppcastRelease {
     QString build;   // the machine-comparable version
     QString version; // the version shown to the user
+
+    // The application's Info.plist key holding the feed's address.
+    static inline const QString feedInfoKey = QStringLiteral("QuillmereFeedURL");
 
     // The largest feed that is read; a feed of releases is a few kilobytes.
     static constexpr qsizetype largestFeed = 4 * 1024 * 1024;
@@ -26,6 +31,33 @@ struct AppcastRelease {
     bool isNewer(const QString& build) const;
 
     friend bool operator==(const AppcastRelease&, const AppcastRelease&) = default;
+};
+
+// The feed an application bundle's Info.plist names under
+// AppcastRelease::feedInfoKey, with the bundle's own build.
+struct UpdateFeed {
+    QUrl url;
+    QString build; // "CFBundleVersion"
+
+    // None when either is missing or not a text, or the address is no URL.
+    static std::optional<UpdateFeed> inInfo(const QVariantMap& info);
+};
+
+// The whole item of a release, as the application's updater needs it: the
+// release, its notes (the item's description, HTML as text), the archive its
+// enclosure points to with the archive's Ed25519 signature in Base64, and the
+// release's page (the item's link).
+struct AppcastItem {
+    AppcastRelease release;
+    QString description;
+    QUrl archive;
+    QString signature;
+    QUrl page;
+
+    // The item of AppcastRelease::newest, read the same way; none when it gives none.
+    static std::optional<AppcastItem> newest(const QByteArray& feed);
+
+    friend bool operator==(const AppcastItem&, const AppcastItem&) = default;
 };
 
 // Compares two build texts: runs of digits by their value ("1.10" is greater

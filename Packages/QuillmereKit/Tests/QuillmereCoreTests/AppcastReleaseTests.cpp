@@ -180,5 +180,47 @@ TEST(AppcastRelease, ReadsNestedElementsAroundALongTextInOnePass)
         EXPECT_EQ(AppcastRelease::newest(feed), (AppcastRelease {"2", "2"}));
     }
 }
+
+TEST(AppcastItem, CarriesTheNewestItemsNotesArchiveSignatureAndPage)
+{
+    const QByteArray feed = feedOf(
+        "<item><title>2.0</title><link> https://quillmere.app/releases/2.0 </link>"
+        "<description><![CDATA[<ul lang=\"en\"><li>Old</li></ul>]]></description>"
+        "<enclosure url=\"https://quillmere.app/Quillmere-99.tar.gz\" update:version=\"99\" update:signature=\"b2xk\"/>"
+        "</item>"
+        "<item><title>2.1</title><link>https://quillmere.app/releases/2.1</link>"
+        "<description><![CDATA[<ul lang=\"en\"><li>Faster &amp; calmer</li></ul>]]></description>"
+        "<enclosure url=\"https://quillmere.app/Quillmere-100.tar.gz\" update:version=\"100\""
+        " update:shortVersionString=\"2.1\" update:signature=\" c2lnbmF0dXJl \"/>"
+        "<enclosure url=\"https://elsewhere.example/other.tar.gz\" update:signature=\"b3RoZXI=\"/>"
+        "</item>"
+        // Escaped HTML arrives as the same text as a CDATA section.
+        "<item><description>&lt;ul lang=\"ar\"&gt;&lt;li&gt;x&lt;/li&gt;&lt;/ul&gt;</description>"
+        "<enclosure update:version=\"98\"/></item>");
+    const auto item = AppcastItem::newest(feed);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->release, (AppcastRelease{"100", "2.1"}));
+    EXPECT_EQ(item->description, QStringLiteral("<ul lang=\"en\"><li>Faster &amp; calmer</li></ul>"));
+    // The first enclosure's archive with its own signature, never another's.
+    EXPECT_EQ(item->archive, QUrl(QStringLiteral("https://quillmere.app/Quillmere-100.tar.gz")));
+    EXPECT_EQ(item->signature, QStringLiteral("c2lnbmF0dXJl"));
+    EXPECT_EQ(item->page, QUrl(QStringLiteral("https://quillmere.app/releases/2.1")));
+    EXPECT_EQ(AppcastRelease::newest(feed), item->release);
+
+    // An item without description, enclosure address or link still counts.
+    const auto bare = AppcastItem::newest(feedOf("<item><update:version>7</update:version></item>"));
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->release, (AppcastRelease{"7", "7"}));
+    EXPECT_TRUE(bare->description.isEmpty());
+    EXPECT_TRUE(bare->archive.isEmpty());
+    EXPECT_TRUE(bare->signature.isEmpty());
+    EXPECT_TRUE(bare->page.isEmpty());
+
+    const auto escaped = AppcastItem::newest(feedOf(
+        "<item><description>&lt;ul lang=\"ar\"&gt;&lt;li&gt;x&lt;/li&gt;&lt;/ul&gt;</description>"
+        "<enclosure update:version=\"98\"/></item>"));
+    ASSERT_TRUE(escaped);
+    EXPECT_EQ(escaped->description, QStringLiteral("<ul lang=\"ar\"><li>x</li></ul>"));
+}
 } // namespace QUILLMERE_UNIT_ID
 } // namespace
