@@ -1,12 +1,14 @@
 #include "Scenes.h"
 
 #include "AppModel.h"
+#include "DiagnosticsExport.h"
 #include "NoBatteryScreen.h"
 #include "SettingsScreen.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -74,8 +76,13 @@ QWidget* settingsWindow(AppModel* model, UpdaterControls* updater)
         window->resize(SettingsView::windowWidth, 300);
         return window;
     }
-    return new SettingsWindow(
-        new SettingsScreen(new SettingsView(*model, SettingsView::Surroundings::forApplication(updater))));
+    // The export's save dialog is a sheet of this window, made just below.
+    auto sheetOf = std::make_shared<QPointer<QWidget>>();
+    auto surroundings = SettingsView::Surroundings::forApplication(updater);
+    surroundings.exportDiagnostics = [sheetOf, model] { DiagnosticsExport::save(*sheetOf, model->settings().language); };
+    auto* window = new SettingsWindow(new SettingsScreen(new SettingsView(*model, std::move(surroundings))));
+    *sheetOf = window;
+    return window;
 }
 
 } // namespace

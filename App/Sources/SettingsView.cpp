@@ -23,7 +23,6 @@ SettingsView::Surroundings SettingsView::Surroundings::forApplication(UpdaterCon
     surroundings.userNotifications = std::make_shared<DBusUserNotificationCenter>();
     surroundings.agentStatus = [] { return AgentService::forMainBundle().status(); };
     surroundings.info = Bundle::main().infoDictionary();
-    // The diagnostics export is handed over here once the application has one.
     return surroundings;
 }
 

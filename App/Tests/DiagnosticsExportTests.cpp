@@ -4,12 +4,14 @@
 #include "TestSupport/PrivateBus.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <nlohmann/json.hpp>
 
