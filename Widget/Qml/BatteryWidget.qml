@@ -12,39 +12,16 @@ Item {
     id: root
     objectName: "batteryWidget"
     readonly property var palette: widget.palette
-    readonly property int padding: 16
+    readonly property int padding: 14
     readonly property int cornerRadius: 22
 
     // The background and the glow from the top-left corner, in the widget's
     // rounded shape.
-    Canvas {
-        id: background
+    WidgetBackground {
         objectName: "background"
         anchors.fill: parent
-        property color glow: widget.glow
-        onGlowChanged: requestPaint()
-        onWidthChanged: requestPaint()
-        onHeightChanged: requestPaint()
-        onPaint: {
-            const context = getContext("2d");
-            context.reset();
-            context.beginPath();
-            context.roundedRect(0, 0, width, height, root.cornerRadius, root.cornerRadius);
-            context.closePath();
-            context.clip();
-            const fill = context.createLinearGradient(0, 0, 0, height);
-            fill.addColorStop(0, root.palette.backgroundTop);
-            fill.addColorStop(1, root.palette.backgroundBottom);
-            context.fillStyle = fill;
-            context.fillRect(0, 0, width, height);
-            if (glow.a > 0) {
-                const light = context.createRadialGradient(0, 0, 0, 0, 0, 190);
-                light.addColorStop(0, glow);
-                light.addColorStop(1, "transparent");
-                context.fillStyle = light;
-                context.fillRect(0, 0, width, height);
-            }
-        }
+        radius: root.cornerRadius
+        glow: widget.glow
     }
 
     component Symbol: SymbolIcon {
@@ -61,7 +38,7 @@ Item {
             symbol: "laptopcomputer"
             color: root.palette.secondary
         }
-        Text {
+        WidgetText {
             objectName: "device"
             visible: widget.header.device !== ""
             text: widget.header.device
@@ -98,7 +75,7 @@ Item {
                     color: widget.header.dot
                 }
             }
-            Text {
+            WidgetText {
                 objectName: "ageText"
                 text: widget.header.age
                 color: widget.header.ageColor
@@ -114,10 +91,10 @@ Item {
         objectName: "modeLine"
         Layout.fillWidth: true
         Layout.topMargin: 1
-        Text {
+        WidgetText {
             text: widget.mode.text
             color: widget.mode.color
-            font.pixelSize: modeLine.size
+            font.pixelSize: Math.round(modeLine.size)
             font.weight: Font.DemiBold
         }
     }
@@ -143,7 +120,7 @@ Item {
             symbol: widget.night.symbol || ""
             color: widget.night.color || "transparent"
         }
-        Text {
+        WidgetText {
             text: widget.night.text || ""
             color: widget.night.color || "transparent"
             font.pixelSize: 11
@@ -155,32 +132,32 @@ Item {
         objectName: "healthLine"
         spacing: 4
         Layout.fillWidth: true
-        Text {
+        WidgetText {
             text: widget.health.title || ""
             color: root.palette.secondary
             font.pixelSize: 11
             font.weight: Font.Medium
         }
-        Text {
+        WidgetText {
             objectName: "healthFigure"
             text: widget.health.figure || ""
             color: widget.health.figureColor || "white"
             font.pixelSize: 11
             font.weight: Font.Medium
         }
-        Text {
+        WidgetText {
             text: "\u00B7"
             color: root.palette.secondary
             font.pixelSize: 11
             font.weight: Font.Medium
         }
-        Text {
+        WidgetText {
             text: widget.health.cycles || ""
             color: root.palette.secondary
             font.pixelSize: 11
             font.weight: Font.Medium
         }
-        Text {
+        WidgetText {
             text: widget.health.unit || ""
             color: root.palette.secondary
             font.pixelSize: 11
@@ -206,7 +183,7 @@ Item {
                 symbol: "battery.100percent"
                 color: root.palette.mint
             }
-            Text {
+            WidgetText {
                 objectName: "connect"
                 Layout.fillWidth: true
                 text: widget.connectText
@@ -222,7 +199,13 @@ Item {
         ColumnLayout {
             objectName: "small"
             visible: widget.hasSnapshot && widget.small
-            anchors.fill: parent
+            // The desktop's fonts can be taller than the widget has room for:
+            // then the whole content shrinks a little rather than spill.
+            readonly property real fit: Math.min(1, content.height / Math.max(1, implicitHeight))
+            width: content.width / fit
+            height: content.height / fit
+            scale: fit
+            transformOrigin: Item.TopLeft
             spacing: 0
             Header {
                 Layout.fillWidth: true
@@ -232,7 +215,8 @@ Item {
                 Layout.minimumHeight: 4
             }
             ChargeFigure {
-                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignLeft
+                Layout.maximumWidth: parent.width
                 charge: widget.charge
                 size: 42
                 percentColor: root.palette.secondary
@@ -256,7 +240,13 @@ Item {
         ColumnLayout {
             objectName: "medium"
             visible: widget.hasSnapshot && !widget.small
-            anchors.fill: parent
+            // The desktop's fonts can be taller than the widget has room for:
+            // then the whole content shrinks a little rather than spill.
+            readonly property real fit: Math.min(1, content.height / Math.max(1, implicitHeight))
+            width: content.width / fit
+            height: content.height / fit
+            scale: fit
+            transformOrigin: Item.TopLeft
             spacing: 0
             Header {
                 Layout.fillWidth: true
@@ -273,7 +263,8 @@ Item {
                     Layout.alignment: Qt.AlignBottom
                     spacing: 0
                     ChargeFigure {
-                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignLeft
+                        Layout.maximumWidth: parent.width
                         charge: widget.charge
                         size: 46
                         percentColor: root.palette.secondary
@@ -288,6 +279,8 @@ Item {
                 GridLayout {
                     objectName: "metrics"
                     Layout.preferredWidth: 168
+                    Layout.minimumWidth: 168
+                    Layout.maximumWidth: 168
                     Layout.alignment: Qt.AlignBottom
                     columns: 2
                     rowSpacing: 6
@@ -297,6 +290,7 @@ Item {
                         MetricTile {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 81
+                            Layout.maximumWidth: 81
                             metric: modelData
                             palette: root.palette
                         }

@@ -23,7 +23,7 @@ Item {
         scale: figure.fit
         transformOrigin: Item.TopLeft
 
-        Text {
+        WidgetText {
             id: number
             objectName: "chargeNumber"
             text: figure.charge.toString()
@@ -31,14 +31,14 @@ Item {
             font.pixelSize: figure.size
             font.weight: Font.DemiBold
         }
-        Text {
+        WidgetText {
             id: percent
             objectName: "chargePercent"
             x: number.implicitWidth + 1
             y: number.baselineOffset - baselineOffset
             text: "%"
             color: figure.percentColor
-            font.pixelSize: figure.size * 0.42
+            font.pixelSize: Math.round(figure.size * 0.42)
             font.weight: Font.Medium
         }
     }

@@ -10,7 +10,8 @@ Item {
     readonly property real fit: Math.max(minimumScale, Math.min(1, width > 0 ? width / row.implicitWidth : 1))
 
     implicitWidth: row.implicitWidth
-    implicitHeight: row.implicitHeight * fit
+    // Not the shrunk height: the line's height must not hang on its width.
+    implicitHeight: row.implicitHeight
     clip: true
 
     Row {

@@ -22,7 +22,7 @@ Rectangle {
         anchors.topMargin: 7
         spacing: 2
 
-        Text {
+        WidgetText {
             width: parent.width
             text: tile.metric.title || ""
             color: tile.palette.tertiary
@@ -37,7 +37,7 @@ Rectangle {
             spacing: 1
             LayoutMirroring.enabled: false
             LayoutMirroring.childrenInherit: true
-            Text {
+            WidgetText {
                 id: value
                 objectName: "value"
                 text: tile.metric.value || ""
@@ -45,12 +45,13 @@ Rectangle {
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
             }
-            Text {
+            WidgetText {
                 objectName: "unit"
                 anchors.baseline: value.baseline
                 text: tile.metric.unit || ""
                 color: tile.palette.tertiary
-                font.pixelSize: 10.5
+                // 10.5 points, to the nearest pixel.
+                font.pixelSize: 11
                 font.weight: Font.Medium
             }
         }

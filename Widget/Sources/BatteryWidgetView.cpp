@@ -1,6 +1,7 @@
 #include "BatteryWidgetView.h"
 
 #include "Palette.h"
+#include "WidgetBackground.h"
 #include "WholeSeconds.h"
 
 #include "QuillmereCore/NightText.h"
@@ -64,6 +65,7 @@ void BatteryWidgetView::registerViewTypes()
 {
     static const bool registered = [] {
         qmlRegisterType<SymbolItem>("Quillmere", 1, 0, "SymbolIcon");
+        qmlRegisterType<WidgetBackground>("Quillmere", 1, 0, "WidgetBackground");
         BatteryCell::registerType();
         return true;
     }();

@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QSurfaceFormat>
 
 namespace quillmere {
@@ -32,6 +33,10 @@ void WidgetWindow::setFamily(WidgetFamily family)
     setMinimumSize(size);
     setMaximumSize(size);
     resize(size);
+    // The view sizes its root only once the window system confirms the size,
+    // which an off-screen window may never do.
+    if (QQuickItem* root = rootObject())
+        root->setSize(size);
 }
 
 QImage WidgetWindow::picture()
