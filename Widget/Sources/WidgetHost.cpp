@@ -43,19 +43,19 @@ void WidgetHost::start(WidgetFamily family)
 void WidgetHost::place(WidgetFamily family)
 {
     int x = placementMargin;
-    for (const Placed& placed : m_placed)
-        x = std::max(x, placed.window->x() + placed.window->width() + placementMargin);
+    for (const auto& placed : m_placed)
+        x = std::max(x, placed->window->x() + placed->window->width() + placementMargin);
     show(WidgetPlacement {QUuid::createUuid().toString(QUuid::WithoutBraces), family, QPoint(x, placementMargin)});
     savePlacements();
 }
 
 void WidgetHost::show(WidgetPlacement placement)
 {
-    Placed placed;
-    placed.view = std::make_unique<BatteryWidgetView>(shownEntry().value_or(BatteryEntry {m_surroundings.now(), {}}),
-                                                      placement.family, m_surroundings.now);
-    placed.window = std::make_unique<WidgetWindow>(placed.view.get());
-    WidgetWindow* window = placed.window.get();
+    auto placed = std::make_unique<Placed>();
+    placed->view = std::make_unique<BatteryWidgetView>(shownEntry().value_or(BatteryEntry {m_surroundings.now(), {}}),
+                                                       placement.family, m_surroundings.now);
+    placed->window = std::make_unique<WidgetWindow>(placed->view.get());
+    WidgetWindow* window = placed->window.get();
     if (placement.position)
         window->setPosition(*placement.position);
     const QString id = placement.id;
@@ -64,7 +64,7 @@ void WidgetHost::show(WidgetPlacement placement)
     connect(window, &WidgetWindow::moved, this, &WidgetHost::saveSoon);
     connect(window, &QWindow::xChanged, this, &WidgetHost::saveSoon);
     connect(window, &QWindow::yChanged, this, &WidgetHost::saveSoon);
-    placed.placement = std::move(placement);
+    placed->placement = std::move(placement);
     m_placed.push_back(std::move(placed));
     window->show();
 }
@@ -82,7 +82,7 @@ void WidgetHost::setFamily(const QString& id, WidgetFamily family)
 void WidgetHost::remove(const QString& id)
 {
     const auto found = std::find_if(m_placed.begin(), m_placed.end(),
-                                    [&id](const Placed& placed) { return placed.placement.id == id; });
+                                    [&id](const auto& placed) { return placed->placement.id == id; });
     if (found == m_placed.end())
         return;
     m_placed.erase(found);
@@ -93,9 +93,9 @@ void WidgetHost::remove(const QString& id)
 
 WidgetHost::Placed* WidgetHost::find(const QString& id)
 {
-    for (Placed& placed : m_placed) {
-        if (placed.placement.id == id)
-            return &placed;
+    for (const auto& placed : m_placed) {
+        if (placed->placement.id == id)
+            return placed.get();
     }
     return nullptr;
 }
@@ -109,9 +109,9 @@ void WidgetHost::savePlacements()
 {
     m_saveTimer.stop();
     std::vector<WidgetPlacement> placements;
-    for (Placed& placed : m_placed) {
-        placed.placement.position = placed.window->position();
-        placements.push_back(placed.placement);
+    for (const auto& placed : m_placed) {
+        placed->placement.position = placed->window->position();
+        placements.push_back(placed->placement);
     }
     try {
         WidgetPlacements::save(m_surroundings.container, placements);
@@ -132,8 +132,8 @@ void WidgetHost::reloadTimelines(const QString& kind)
 QList<WidgetConfiguration> WidgetHost::configurations() const
 {
     QList<WidgetConfiguration> configurations;
-    for (const Placed& placed : m_placed)
-        configurations.append(WidgetConfiguration {Identity::widgetKind, rawWord(placed.placement.family)});
+    for (const auto& placed : m_placed)
+        configurations.append(WidgetConfiguration {Identity::widgetKind, rawWord(placed->placement.family)});
     return configurations;
 }
 
@@ -147,8 +147,8 @@ std::optional<BatteryEntry> WidgetHost::shownEntry() const
 std::vector<WidgetWindow*> WidgetHost::windows() const
 {
     std::vector<WidgetWindow*> windows;
-    for (const Placed& placed : m_placed)
-        windows.push_back(placed.window.get());
+    for (const auto& placed : m_placed)
+        windows.push_back(placed->window.get());
     return windows;
 }
 
@@ -170,8 +170,8 @@ void WidgetHost::showDueEntry()
     m_shown = 0;
     while (m_shown + 1 < entries.size() && entries[m_shown + 1].date <= now)
         ++m_shown;
-    for (Placed& placed : m_placed)
-        placed.view->setEntry(entries[m_shown]);
+    for (const auto& placed : m_placed)
+        placed->view->setEntry(entries[m_shown]);
     if (m_shown + 1 < entries.size())
         m_nextEntry.startAfter(entries[m_shown + 1].date - now);
 }

@@ -77,7 +77,8 @@ private:
     Surroundings m_surroundings;
     std::optional<Timeline> m_timeline;
     std::size_t m_shown = 0;
-    std::vector<Placed> m_placed;
+    // Each apart: a window must never outlive the view it shows.
+    std::vector<std::unique_ptr<Placed>> m_placed;
     BootClockTimer m_nextEntry;
     BootClockTimer m_reload;
     // Moves come in bursts while a window is dragged: saved once it rests.
