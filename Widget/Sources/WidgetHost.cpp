@@ -1,8 +1,8 @@
 #include "WidgetHost.h"
+#include "QuillmereWidget.h"
 #include "WidgetLog.h"
 
 #include "QuillmereCore/AtomicFile.h"
-#include "QuillmereCore/Identity.h"
 
 #include <QUuid>
 
@@ -122,7 +122,7 @@ void WidgetHost::savePlacements()
 
 void WidgetHost::reloadTimelines(const QString& kind)
 {
-    if (kind != Identity::widgetKind) {
+    if (kind != QuillmereWidget::kind) {
         qCDebug(widgetLog(), "Reload of another kind of widget ignored: %s", qUtf8Printable(kind));
         return;
     }
@@ -133,7 +133,7 @@ QList<WidgetConfiguration> WidgetHost::configurations() const
 {
     QList<WidgetConfiguration> configurations;
     for (const auto& placed : m_placed)
-        configurations.append(WidgetConfiguration {Identity::widgetKind, rawWord(placed->placement.family)});
+        configurations.append(WidgetConfiguration {QuillmereWidget::kind, rawWord(placed->placement.family)});
     return configurations;
 }
 

@@ -1,5 +1,7 @@
 #include "WidgetWindow.h"
 
+#include "QuillmereWidget.h"
+
 #include <QMenu>
 #include <QMouseEvent>
 #include <QQmlContext>
@@ -14,7 +16,7 @@ WidgetWindow::WidgetWindow(BatteryWidgetView* view, QWindow* parent)
 {
     // On the desktop, beneath the windows the user works in, and no task of its own.
     setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint | Qt::Tool | Qt::NoDropShadowWindowHint);
-    setTitle(QStringLiteral("Quillmere"));
+    setTitle(QuillmereWidget::displayName);
     // The rounded corners show the desktop through.
     QSurfaceFormat surface = format();
     surface.setAlphaBufferSize(8);

@@ -1,3 +1,4 @@
+#include "QuillmereWidget.h"
 #include "WidgetHost.h"
 #include "WidgetHostService.h"
 #include "WidgetLog.h"
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
     application.setQuitOnLastWindowClosed(false);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Shows Quillmere's widget on the desktop."));
+    parser.setApplicationDescription(QuillmereWidget::displayName + QStringLiteral(": ") + QuillmereWidget::description);
     parser.addHelpOption();
     const QCommandLineOption familyOption(QStringLiteral("family"),
                                           QStringLiteral("The size of a new widget: small or medium."),
