@@ -34,7 +34,7 @@ Item {
         property bool named
         spacing: 6
         Symbol {
-            size: 12
+            size: 11
             symbol: "laptopcomputer"
             color: root.palette.secondary
         }
@@ -54,6 +54,9 @@ Item {
         Row {
             objectName: "age"
             spacing: 4
+            // The dot and the age are read out as one.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: widget.header.age
             Layout.alignment: Qt.AlignVCenter
             Item {
                 width: 6
@@ -179,7 +182,7 @@ Item {
             anchors.fill: parent
             spacing: 8
             Symbol {
-                size: 24
+                size: 22
                 symbol: "battery.100percent"
                 color: root.palette.mint
             }

@@ -4,6 +4,8 @@
 
 #include "QuillmereCore/AtomicFile.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QUuid>
 
 #include <algorithm>
@@ -42,11 +44,18 @@ void WidgetHost::start(WidgetFamily family)
 
 void WidgetHost::place(WidgetFamily family)
 {
-    int x = placementMargin;
+    show(WidgetPlacement {QUuid::createUuid().toString(QUuid::WithoutBraces), family, nextPosition()});
+    savePlacements();
+}
+
+QPoint WidgetHost::nextPosition() const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QPoint corner = screen ? screen->availableGeometry().topLeft() : QPoint();
+    int x = corner.x() + placementMargin;
     for (const auto& placed : m_placed)
         x = std::max(x, placed->window->x() + placed->window->width() + placementMargin);
-    show(WidgetPlacement {QUuid::createUuid().toString(QUuid::WithoutBraces), family, QPoint(x, placementMargin)});
-    savePlacements();
+    return QPoint(x, corner.y() + placementMargin);
 }
 
 void WidgetHost::show(WidgetPlacement placement)
@@ -56,6 +65,10 @@ void WidgetHost::show(WidgetPlacement placement)
                                                        placement.family, m_surroundings.now);
     placed->window = std::make_unique<WidgetWindow>(placed->view.get());
     WidgetWindow* window = placed->window.get();
+    // A place on a screen that is gone would hide the widget: it then starts
+    // anew beside the others.
+    if (placement.position && !QGuiApplication::screenAt(*placement.position + QPoint(1, 1)))
+        placement.position = nextPosition();
     if (placement.position)
         window->setPosition(*placement.position);
     const QString id = placement.id;

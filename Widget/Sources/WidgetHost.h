@@ -70,6 +70,8 @@ private:
     void reload();
     void showDueEntry();
     void show(WidgetPlacement placement);
+    // Beside the widgets already placed, from the top-left of the desktop.
+    QPoint nextPosition() const;
     void savePlacements();
     void saveSoon();
     Placed* find(const QString& id);

@@ -6,6 +6,8 @@
 #include "QuillmereCore/SystemClock.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 using namespace quillmere;
@@ -70,6 +72,23 @@ TEST(WidgetHost, PlacementsAndTheirSizesAreRemembered)
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].id, placed);
     EXPECT_EQ(saved[0].family, WidgetFamily::systemMedium);
+}
+
+TEST(WidgetHost, AWidgetPlacedOffEveryScreenComesBackOnOne)
+{
+    test::WidgetContainer container;
+    const test::LiveBattery battery(std::nullopt);
+    test::writeFile(WidgetPlacements::path(container.container()),
+                    "[{\"id\": \"gone\", \"family\": \"small\", \"x\": -50000, \"y\": -50000},"
+                    " {\"id\": \"here\", \"family\": \"small\", \"x\": 300, \"y\": 200}]");
+    WidgetHost host(hostOf(container, battery));
+    host.start(WidgetFamily::systemMedium);
+    ASSERT_EQ(host.windows().size(), 2u);
+    EXPECT_NE(QGuiApplication::screenAt(host.windows()[0]->position() + QPoint(1, 1)), nullptr);
+    EXPECT_EQ(host.windows()[1]->position(), QPoint(300, 200));
+    // Saved places are shown, not a new widget of the asked size.
+    EXPECT_EQ(host.configurations(), (QList<WidgetConfiguration> {{QStringLiteral("Quillmere"), QStringLiteral("small")},
+                                                                  {QStringLiteral("Quillmere"), QStringLiteral("small")}}));
 }
 
 TEST(WidgetPlacements, AFileThatHoldsNoPlacementsCountsAsNone)
