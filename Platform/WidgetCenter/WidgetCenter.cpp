@@ -1,9 +1,11 @@
 #include "Platform/WidgetCenter/WidgetCenter.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QThread>
 
 namespace quillmere {
 namespace {
@@ -70,7 +72,11 @@ void DBusWidgetCenter::getCurrentConfigurations(std::function<void(Configuration
 {
     const QDBusPendingCall pending =
         m_connection.asyncCall(widgetHostCall("CurrentConfigurations"), answerTimeout);
-    auto* watcher = new QDBusPendingCallWatcher(pending);
+    // Owned by the application until the answer comes, so that a question
+    // still open at exit goes with it.
+    QCoreApplication* application = QCoreApplication::instance();
+    auto* watcher = new QDBusPendingCallWatcher(
+        pending, application && application->thread() == QThread::currentThread() ? application : nullptr);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [answer = std::move(answer)](QDBusPendingCallWatcher* finished) {
                          finished->deleteLater();

@@ -30,7 +30,12 @@ WidgetHost::WidgetHost(Surroundings surroundings, QObject* parent)
     connect(&m_saveTimer, &QTimer::timeout, this, &WidgetHost::savePlacements);
 }
 
-WidgetHost::~WidgetHost() = default;
+WidgetHost::~WidgetHost()
+{
+    // A move the user just made is kept, even when the host ends right after it.
+    if (m_saveTimer.isActive())
+        savePlacements();
+}
 
 void WidgetHost::start(WidgetFamily family)
 {

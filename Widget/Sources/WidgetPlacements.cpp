@@ -4,6 +4,7 @@
 #include "QuillmereCore/AtomicFile.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -49,9 +50,14 @@ std::vector<WidgetPlacement> load(const SharedContainer& container)
         return {};
     }
     std::vector<WidgetPlacement> placements;
+    QStringList ids;
     for (const nlohmann::json& item : document) {
-        if (auto placement = placementOf(item))
-            placements.push_back(std::move(*placement));
+        // An id names one widget: a second entry of it is no widget of its own.
+        auto placement = placementOf(item);
+        if (!placement || ids.contains(placement->id))
+            continue;
+        ids.append(placement->id);
+        placements.push_back(std::move(*placement));
     }
     return placements;
 }

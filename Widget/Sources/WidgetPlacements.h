@@ -28,7 +28,7 @@ namespace WidgetPlacements {
 QString path(const SharedContainer& container);
 // The placements; none for a missing file. A file that cannot be read or
 // holds no placements is logged and counts as none; an entry that is not
-// one is skipped.
+// one, or names an id already seen, is skipped.
 std::vector<WidgetPlacement> load(const SharedContainer& container);
 // Replaces the file whole. Throws FileWriteError.
 void save(const SharedContainer& container, const std::vector<WidgetPlacement>& placements);

@@ -35,7 +35,8 @@ NightSummary night(const char* verdict, std::int64_t toTs)
 {
     NightSummary summary;
     summary.verdict = QString::fromLatin1(verdict);
-    summary.fromTs = toTs - 8 * 3600;
+    // Eight hours before its end, where there is room before it.
+    summary.fromTs = toTs >= std::numeric_limits<std::int64_t>::min() + 8 * 3600 ? toTs - 8 * 3600 : toTs;
     summary.toTs = toTs;
     summary.seconds = 8 * 3600;
     summary.drain = 3;

@@ -103,6 +103,7 @@ TEST(WidgetPlacements, AFileThatHoldsNoPlacementsCountsAsNone)
         {"not a list", "{\"id\": \"a\", \"family\": \"small\"}", 0},
         {"an unknown size is skipped", "[{\"id\": \"a\", \"family\": \"large\"}, {\"id\": \"b\", \"family\": \"small\"}]", 1},
         {"no position", "[{\"id\": \"a\", \"family\": \"medium\"}]", 1},
+        {"an id twice", "[{\"id\": \"a\", \"family\": \"medium\"}, {\"id\": \"a\", \"family\": \"small\"}]", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
