@@ -6,6 +6,7 @@
 #include "PopoverViewModel.h"
 #include "PopoverWindow.h"
 #include "StatusItemController.h"
+#include "WidgetRefresher.h"
 
 #include "QuillmereCore/Logger.h"
 #include "QuillmereCore/SettingsStore.h"
@@ -103,6 +104,9 @@ void AppDelegate::applicationDidFinishLaunching()
     m_statusItem = StatusItemController::forApplication(model, m_root);
     showPopoverContent();
     // The widget's timelines are reloaded here, then the widget refresher starts.
+    WidgetRefresher::reloadTimelinesNow();
+    m_widgetRefresher = WidgetRefresher::forApplication(model.container(), m_root, m_notifications);
+    m_widgetRefresher->start();
     deliverOnceWelcomed(delivery);
     observeSignals(delivery);
     qCInfo(appLog(), "Started");
@@ -156,8 +160,9 @@ void AppDelegate::checkForUpdateQuietly(double now)
 
 void AppDelegate::deliverAndQuit(const Delivery& delivery)
 {
-    // The widget's timelines are reloaded here. Then the queued alerts are
+    // The widget's timelines are reloaded first. Then the queued alerts are
     // delivered, and the application lingers a moment and quits.
+    WidgetRefresher::reloadTimelinesNow();
     m_quitTimer = std::make_unique<BootClockTimer>();
     connect(m_quitTimer.get(), &BootClockTimer::fired, qApp, [] { QCoreApplication::quit(); });
     delivery.deliverAlerts([this] { m_quitTimer->startAfter(deliveryLinger); });
@@ -197,8 +202,16 @@ void AppDelegate::observeSignals(const Delivery& delivery)
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [delivery] { delivery.deliverAlerts(); }, Qt::QueuedConnection);
     }));
-    // "reload-widget" and "recorded" are observed here once the widget
-    // refresher exists.
+    // The agent's "reload-widget" goes past the refresher; a new snapshot only asks it.
+    m_observations.push_back(observe(Signal::reloadWidget, *m_notifications, DispatchQueue::global(), [] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { WidgetRefresher::reloadTimelinesNow(); }, Qt::QueuedConnection);
+    }));
+    const QPointer<WidgetRefresher> refresher = m_widgetRefresher.get();
+    m_observations.push_back(observe(Signal::recorded, *m_notifications, DispatchQueue::global(), [refresher] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [refresher] { if (refresher) refresher->request(); }, Qt::QueuedConnection);
+    }));
 }
 
 void AppDelegate::handleReopen(bool hasVisibleWindows)

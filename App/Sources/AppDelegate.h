@@ -25,6 +25,7 @@ class SignalObservation;
 class PopoverViewModel;
 class StatusItemController;
 class UserNotificationCenter;
+class WidgetRefresher;
 
 // Decides at launch what the application runs, and starts it: every service
 // once, in one fixed order, kept for the whole run. Without a battery or a
@@ -93,6 +94,7 @@ private:
     // The popup shows the content's model: the model outlives the item.
     std::unique_ptr<PopoverViewModel> m_popoverContent;
     std::unique_ptr<StatusItemController> m_statusItem;
+    std::unique_ptr<WidgetRefresher> m_widgetRefresher;
     std::vector<std::unique_ptr<SignalObservation>> m_observations;
     bool m_followingWindows = false;
 };

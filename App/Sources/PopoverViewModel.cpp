@@ -1,11 +1,11 @@
 #include "PopoverViewModel.h"
 
 #include "Shared/BatteryCell.h"
+#include "Shared/SymbolItem.h"
 
 #include "AppLog.h"
 #include "AppModel.h"
 #include "IconTile.h"
-#include "SymbolItem.h"
 
 #include "QuillmereCore/NightText.h"
 #include "QuillmereCore/Signal.h"

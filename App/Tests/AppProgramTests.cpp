@@ -1,5 +1,6 @@
 #include "FakeNotificationServer.h"
 #include "FakeSystemdManager.h"
+#include "FakeWidgetHost.h"
 
 #include "Platform/Notify/DBusNotificationCenter.h"
 #include "QuillmereCore/AlertOutbox.h"
@@ -257,5 +258,38 @@ TEST(AppProgram, ASecondLaunchReopensTheFirstAndExits)
     // The second launch started nothing of its own.
     EXPECT_EQ(app.manager.calls().count(QStringLiteral("StartUnit ") + unit), 1);
 }
+// The widget is reloaded at the start, at the agent's "reload-widget" at once,
+// and after a new snapshot through the refresher; "--deliver" reloads it too.
+TEST(AppProgram, TheWidgetIsReloadedAtStartOnRequestAndAfterNewSnapshots)
+{
+    AppRun app;
+    app.serveManager();
+    test::FakeWidgetHost host(app.bus);
+    ASSERT_TRUE(host.isServing());
+    const QStringList once {QStringLiteral("Quillmere")};
+
+    QProcess process;
+    app.start(process, {});
+    const bool atStart = test::waitUntil([&] { return host.reloads() == once; }, std::chrono::seconds(30));
+    DBusNotificationCenter signalCenter(SystemRoot(simulatedMac), app.bus.connect());
+    post(Signal::reloadWidget, signalCenter);
+    const bool requested = test::waitUntil([&] { return host.reloads().size() == 2; }, std::chrono::seconds(30));
+    post(Signal::recorded, signalCenter);
+    const bool recorded = test::waitUntil([&] { return host.reloads().size() == 3; }, std::chrono::seconds(30));
+    stop(process);
+    ASSERT_TRUE(atStart) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(requested);
+    EXPECT_TRUE(recorded);
+    EXPECT_EQ(host.reloads(), once + once + once);
+
+    QProcess delivering;
+    app.start(delivering, {QStringLiteral("--deliver")});
+    const bool ended = test::waitUntil([&] { return delivering.state() == QProcess::NotRunning; }, std::chrono::seconds(30));
+    if (!ended)
+        stop(delivering);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(host.reloads().size(), 4);
+}
+
 } // namespace QUILLMERE_UNIT_ID
 } // namespace

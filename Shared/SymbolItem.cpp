@@ -1,4 +1,4 @@
-#include "SymbolItem.h"
+#include "Shared/SymbolItem.h"
 
 #include "Shared/SystemSymbol.h"
 

@@ -6,8 +6,8 @@
 
 namespace quillmere {
 
-// A system symbol in one colour, filling the item: the pictures the popover's
-// labels and buttons carry. In QML: SymbolIcon { symbol: "gearshape"; color: "gray" }.
+// A system symbol in one colour, filling the item: the pictures of the
+// popover's labels and buttons and of the widget's lines. In QML: SymbolIcon { symbol: "gearshape"; color: "gray" }.
 // Painted rather than loaded as an image, so nothing of it outlives its window.
 class SymbolItem : public QQuickPaintedItem {
     Q_OBJECT
