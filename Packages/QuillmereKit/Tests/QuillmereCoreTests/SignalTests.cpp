@@ -4,10 +4,11 @@
 #include "Platform/Notify/DBusNotificationCenter.h"
 
 #include "FakeNotificationCenter.h"
+#include "TestSupport/PrivateBus.h"
 #include "TestSupport/TestSupport.h"
 
-#include <QDBusConnection>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -72,16 +73,22 @@ TEST(Signal, ObservationCancelsItsRegistrationOnlyWhenItHasOne)
 
 TEST(Signal, CrossesBetweenProgramsUntilTheObservationEnds)
 {
-    if (!QDBusConnection::sessionBus().isConnected())
-        GTEST_SKIP() << "no D-Bus session bus";
+    // A bus of the test's own: other tests post the same signals on the
+    // shared session bus at the same time.
+    test::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
     QProcess observer;
+    observer.setProcessEnvironment(environment);
     QByteArray seen;
     QObject::connect(&observer, &QProcess::readyReadStandardOutput, [&] { seen += observer.readAllStandardOutput(); });
     observer.start(SIGNAL_PROBE, {"observe", "refresh"});
     ASSERT_TRUE(test::waitUntil([&] { return seen.contains("ready\n"); }, 10s)) << seen.toStdString();
 
-    const auto postFromAnotherProgram = [](const char* word) {
+    const auto postFromAnotherProgram = [&environment](const char* word) {
         QProcess poster;
+        poster.setProcessEnvironment(environment);
         poster.start(SIGNAL_PROBE, {"post", word});
         EXPECT_TRUE(poster.waitForFinished(10000));
         EXPECT_EQ(poster.exitCode(), 0);
