@@ -109,32 +109,37 @@ Item {
             font.pixelSize: 13
         }
 
-        CheckBox {
-            id: diagnosticsBox
-            readonly property real textInset: indicator ? indicator.width + spacing : 0
+        // The switch at the top of its two lines; a click on the lines flips it too.
+        RowLayout {
             objectName: "diagnostics"
             Layout.fillWidth: true
-            checked: feedback.includeDiagnostics
-            onToggled: feedback.includeDiagnostics = checked
-            contentItem: ColumnLayout {
+            spacing: 6
+            CheckBox {
+                id: diagnosticsBox
+                objectName: "diagnosticsBox"
+                Layout.alignment: Qt.AlignTop
+                padding: 0
+                checked: feedback.includeDiagnostics
+                onToggled: feedback.includeDiagnostics = checked
+                Accessible.name: root.texts.diagnostics
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
                 spacing: 2
                 Text {
                     Layout.fillWidth: true
-                    leftPadding: diagnosticsBox.mirrored ? 0 : diagnosticsBox.textInset
-                    rightPadding: diagnosticsBox.mirrored ? diagnosticsBox.textInset : 0
                     text: root.texts.diagnostics
                     color: root.primary
                     font.pixelSize: 13
                 }
                 Text {
                     Layout.fillWidth: true
-                    leftPadding: diagnosticsBox.mirrored ? 0 : diagnosticsBox.textInset
-                    rightPadding: diagnosticsBox.mirrored ? diagnosticsBox.textInset : 0
                     text: root.texts.diagnostics_help
                     color: root.secondary
                     font.pixelSize: 11
                     wrapMode: Text.Wrap
                 }
+                TapHandler { onTapped: feedback.includeDiagnostics = !feedback.includeDiagnostics }
             }
         }
 

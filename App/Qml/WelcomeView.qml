@@ -319,24 +319,34 @@ Item {
             }
         }
 
-        // The placement picker, lined up with the steps' texts.
-        Row {
+        // The placement picker, lined up with the steps' texts: one framed
+        // row of segments, the chosen one highlighted.
+        Rectangle {
             objectName: "placement"
             Layout.leftMargin: 28 + 38
             Layout.rightMargin: 28
-            spacing: -1
-            Repeater {
-                model: welcome.placements
-                Button {
-                    required property int index
-                    required property string modelData
-                    objectName: "place" + index
-                    text: modelData
-                    checkable: true
-                    checked: welcome.placement === index
-                    highlighted: checked
-                    flat: !checked
-                    onClicked: welcome.setPlacement(index)
+            implicitWidth: segments.implicitWidth + 2
+            implicitHeight: segments.implicitHeight + 2
+            radius: 6
+            color: "transparent"
+            border.width: 1
+            border.color: Qt.rgba(root.primary.r, root.primary.g, root.primary.b, 0.25)
+            Row {
+                id: segments
+                anchors.centerIn: parent
+                Repeater {
+                    model: welcome.placements
+                    Button {
+                        required property int index
+                        required property string modelData
+                        objectName: "place" + index
+                        text: modelData
+                        checkable: true
+                        checked: welcome.placement === index
+                        highlighted: checked
+                        flat: !checked
+                        onClicked: welcome.setPlacement(index)
+                    }
                 }
             }
         }

@@ -32,6 +32,8 @@ void ApplicationIconItem::setShadowed(bool shadowed)
 void ApplicationIconItem::paint(QPainter* painter)
 {
     const QIcon icon = QGuiApplication::windowIcon();
+    if (icon.isNull())
+        return;
     if (!m_shadowed) {
         icon.paint(painter, boundingRect().toAlignedRect());
         return;
