@@ -10,6 +10,8 @@
 #include "Platform/SystemRoot/SystemRoot.h"
 #include "Platform/UserNotifications/DBusUserNotificationCenter.h"
 
+#include <QDBusConnectionInterface>
+
 
 namespace quillmere {
 
@@ -27,6 +29,15 @@ WelcomeViewModel::Surroundings WelcomeSheet::applicationSurroundings()
 {
     WelcomeViewModel::Surroundings surroundings;
     surroundings.agentStatus = [] { return AgentService::forMainBundle().status(); };
+    surroundings.notificationServiceRunning = [] {
+        // Asking the bus who owns the name starts nothing.
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return false;
+        const QDBusReply<bool> owned =
+            bus.interface()->isServiceRegistered(QString::fromLatin1(DBusUserNotificationCenter::service));
+        return owned.isValid() && owned.value();
+    };
     surroundings.notifications = std::make_shared<DBusUserNotificationCenter>();
     surroundings.widgetHost = std::make_shared<BundleWidgetHost>(Bundle::main(), SystemRoot::fromEnvironment());
     surroundings.openLoginItems = [] { openDesktopSettingsPanel(DesktopPanel::loginItems); };

@@ -168,9 +168,9 @@ QString WelcomeViewModel::widgetBodyKey(WidgetState state)
     return QStringLiteral("welcome.widget.where");
 }
 
-WelcomeViewModel::NotificationPermission WelcomeViewModel::permissionFromAnswer(bool granted)
+WelcomeViewModel::NotificationPermission WelcomeViewModel::permissionFromService(bool running)
 {
-    return granted ? NotificationPermission::authorized : NotificationPermission::notDetermined;
+    return running ? NotificationPermission::authorized : NotificationPermission::notDetermined;
 }
 
 Strings WelcomeViewModel::text() const
@@ -357,13 +357,8 @@ void WelcomeViewModel::refresh()
         }
     }
     pollWidget();
-    if (m_surroundings.notifications) {
-        QPointer<WelcomeViewModel> self(this);
-        m_surroundings.notifications->requestAuthorization([self](bool granted, const std::optional<QString>&) {
-            if (self)
-                self->setNotifications(permissionFromAnswer(granted));
-        });
-    }
+    if (m_surroundings.notificationServiceRunning)
+        setNotifications(permissionFromService(m_surroundings.notificationServiceRunning()));
 }
 
 void WelcomeViewModel::setNotifications(NotificationPermission permission)

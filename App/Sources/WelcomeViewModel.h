@@ -104,7 +104,11 @@ public:
     struct Surroundings {
         // The background agent's status with the service manager, read afresh.
         std::function<ServiceStatus()> agentStatus;
-        // Asked for permission; its answer is the permission there is.
+        // Whether the desktop's notification service runs now: read without
+        // starting it, so that reading is never asking.
+        std::function<bool()> notificationServiceRunning;
+        // Asked for permission when the user allows notifications (this may
+        // start the service).
         std::shared_ptr<UserNotificationCenter> notifications;
         std::shared_ptr<WidgetHost> widgetHost;
         // The desktop's pages where the agent and notifications are allowed.
@@ -145,9 +149,9 @@ public:
     static Control notificationControl(NotificationPermission permission);
     static Control widgetControl(WidgetState state);
     static QString widgetBodyKey(WidgetState state);
-    // How the desktop's notification service answers a request: a running
-    // service is permission given; none is no answer yet, never a refusal.
-    static NotificationPermission permissionFromAnswer(bool granted);
+    // The permission on this desktop: a running notification service is
+    // permission given; none is no answer yet, never a refusal.
+    static NotificationPermission permissionFromService(bool running);
 
     Strings text() const;
     bool rightToLeft() const;

@@ -17,12 +17,13 @@
 namespace quillmere::test {
 
 // Answers every request later, as the desktop's service does: granted while
-// `running` is set.
+// `running` is set, and asking starts a service that can be started.
 class FakeUserNotificationCenter final : public UserNotificationCenter {
 public:
     void requestAuthorization(AuthorizationHandler handler) override
     {
         ++requests;
+        running = running || startable;
         const bool granted = running;
         QTimer::singleShot(0, [handler = std::move(handler), granted] {
             handler(granted, granted ? std::nullopt : std::optional<QString>(QStringLiteral("no service")));
@@ -31,6 +32,7 @@ public:
     void add(const UserNotificationRequest&, AddHandler handler) override { handler(std::nullopt); }
 
     bool running = false;
+    bool startable = false;
     int requests = 0;
 };
 
@@ -62,6 +64,7 @@ struct WelcomeFixture : ModelFixture {
             ++agentReads;
             return agent;
         };
+        s.notificationServiceRunning = [this] { return notifications->running; };
         s.notifications = notifications;
         s.widgetHost = widgetHost;
         s.openLoginItems = [this] { opened << QStringLiteral("login items"); };

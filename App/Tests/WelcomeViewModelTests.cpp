@@ -104,8 +104,8 @@ TEST(WelcomeViewModel, NotificationStepFollowsThePermission)
         EXPECT_EQ(WelcomeViewModel::notificationControl(c.permission), c.control);
     }
     // The desktop's service: running is permission, absent is no answer, never a refusal.
-    EXPECT_EQ(WelcomeViewModel::permissionFromAnswer(true), Permission::authorized);
-    EXPECT_EQ(WelcomeViewModel::permissionFromAnswer(false), Permission::notDetermined);
+    EXPECT_EQ(WelcomeViewModel::permissionFromService(true), Permission::authorized);
+    EXPECT_EQ(WelcomeViewModel::permissionFromService(false), Permission::notDetermined);
 }
 
 TEST(WelcomeViewModel, WidgetStepSaysWhereTheWidgetIsOrWhyNot)
@@ -159,11 +159,16 @@ TEST(WelcomeViewModel, StepButtonsOpenTheDesktopsPagesAndAskForPermission)
     EXPECT_EQ(fixture.opened, (QStringList {"login items", "notifications"}));
     EXPECT_FALSE(view->perform(QStringLiteral("deleteEverything")));
 
-    // Until the first answer the step offers to allow; asking reads the
-    // permission again, which the running service grants.
+    // Until the first reading the step offers to allow. Reading never asks,
+    // so a service that is not running stays so; asking starts it, and the
+    // reading after the answer finds it.
     EXPECT_EQ(view->notifications(), Permission::notDetermined);
-    fixture.notifications->running = true;
+    fixture.notifications->startable = true;
+    view->refresh();
+    EXPECT_EQ(view->notifications(), Permission::notDetermined);
+    EXPECT_EQ(fixture.notifications->requests, 0);
     view->allowNotifications();
+    EXPECT_EQ(fixture.notifications->requests, 1);
     EXPECT_TRUE(waitUntil([&] { return view->notifications() == Permission::authorized; }));
     EXPECT_EQ(controlText(view->stepList(), 1), QStringLiteral("Allowed"));
 }
@@ -186,6 +191,7 @@ TEST(WelcomeViewModel, SetupPagePollsTheStatesOnlyWhileShown)
     EXPECT_TRUE(waitUntil([&] { return view->agent() == ServiceStatus::enabled; }));
     EXPECT_TRUE(waitUntil([&] { return view->notifications() == Permission::authorized; }));
     EXPECT_EQ(controlText(view->stepList(), 0), QStringLiteral("Running"));
+    EXPECT_EQ(fixture.notifications->requests, 0) << "polling reads, it never asks";
 
     view->back();
     EXPECT_EQ(view->page(), 0);
