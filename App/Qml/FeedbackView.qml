@@ -61,7 +61,7 @@ Item {
         Rectangle {
             objectName: "editorFrame"
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.max(feedback.layout.editorHeight, editor.implicitHeight)
+            Layout.preferredHeight: feedback.layout.editorHeight
             radius: 8
             color: system.base
             border.width: 1

@@ -78,6 +78,12 @@ TEST(FeedbackScreen, RendersTheFourStatesInBothLanguagesToPictures)
         EXPECT_EQ(pixelArea(root, "send", 1).center().x() < pixelArea(root, "title", 1).center().x(),
                   language == Language::arabic);
 
+        // A long message scrolls inside the editor; the window keeps its height.
+        const int editingHeight = screen.height();
+        findItem(root, "message")->setProperty("text", QStringLiteral("line\n").repeated(60));
+        processEventsFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(screen.height(), editingHeight);
+
         service.hold();
         findItem(root, "message")->setProperty("text", QStringLiteral("Health shows 0% since the last update."));
         findItem(root, "email")->setProperty("text", QStringLiteral("me@example.org"));
