@@ -59,6 +59,9 @@ std::optional<HttpsRequest> FeedbackSender::request(const FeedbackReport& report
                        {"User-Agent", QStringLiteral("Quillmere/") + m_facts.appVersion}};
     request.body = report.body(m_facts);
     request.timeoutSeconds = timeoutSeconds;
+    // Only the status counts; an answer is taken in whole up to this size so
+    // that a delivered report with a wordy answer is not reported as failed.
+    request.largestAnswer = largestAnswer;
     return request;
 }
 

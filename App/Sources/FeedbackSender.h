@@ -32,6 +32,7 @@ public:
     // The Info.plist key of the service's feedback address.
     static inline const QString addressKey = QStringLiteral("QuillmereFeedbackAddress");
     static constexpr int timeoutSeconds = 20;
+    static constexpr qint64 largestAnswer = 4 * 1024 * 1024;
 
     // endpoint: none when the bundle names no HTTPS address.
     FeedbackSender(std::optional<QUrl> endpoint, FeedbackReport::Facts facts, HttpsClient client);

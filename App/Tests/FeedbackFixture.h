@@ -39,7 +39,7 @@ struct FeedbackService {
             QMutexLocker lock(&mutex);
             while (held)
                 released.wait(&mutex);
-            return TestHttpsServer::Reply {status, "{}"};
+            return TestHttpsServer::Reply {status, answer};
         })
     {
     }
@@ -64,6 +64,8 @@ struct FeedbackService {
     }
 
     std::atomic<int> status {200};
+    // Set before a send, read under the mutex.
+    QByteArray answer = "{}";
     QMutex mutex;
     QWaitCondition released;
     bool held = false;

@@ -156,14 +156,19 @@ TEST(FeedbackSender, OnlyTwoHundredCountsAsSent)
     FeedbackService service;
     const FeedbackReport report {QStringLiteral("  It says 0%  "), QStringLiteral("me@example.org"), Language::arabic,
                                  false};
-    struct Case { int status; Outcome outcome; };
+    struct Case { int status; qsizetype answerBytes; Outcome outcome; };
     const Case cases[] = {
-        {200, Outcome::sent}, {201, Outcome::failed}, {204, Outcome::failed}, {500, Outcome::failed},
-        {0, Outcome::failed}, // the connection closed without an answer
+        {200, 2, Outcome::sent},    {201, 2, Outcome::failed}, {204, 0, Outcome::failed}, {500, 2, Outcome::failed},
+        {0, 0, Outcome::failed}, // the connection closed without an answer
+        {200, 200 * 1024, Outcome::sent}, // a wordy answer: the report arrived all the same
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.status);
+        SCOPED_TRACE(testing::Message() << c.status << ", " << c.answerBytes << " bytes");
         service.status = c.status;
+        {
+            QMutexLocker lock(&service.mutex);
+            service.answer = QByteArray(c.answerBytes, 'x');
+        }
         EXPECT_EQ(service.sender().send(report), c.outcome);
     }
 
