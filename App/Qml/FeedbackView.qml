@@ -122,6 +122,24 @@ Item {
                 checked: feedback.includeDiagnostics
                 onToggled: feedback.includeDiagnostics = checked
                 Accessible.name: root.texts.diagnostics
+                // Drawn rather than the style's picture, which stays in the
+                // scene graph's texture cache after the window is gone.
+                indicator: Rectangle {
+                    implicitWidth: 16
+                    implicitHeight: 16
+                    radius: 4
+                    color: diagnosticsBox.checked ? feedback.theme.accent : system.base
+                    border.width: diagnosticsBox.checked ? 0 : 1
+                    border.color: Qt.rgba(root.primary.r, root.primary.g, root.primary.b, 0.35)
+                    SymbolIcon {
+                        objectName: "tick"
+                        anchors.fill: parent
+                        anchors.margins: 2
+                        visible: diagnosticsBox.checked
+                        symbol: "checkmark"
+                        color: "white"
+                    }
+                }
             }
             ColumnLayout {
                 Layout.fillWidth: true

@@ -5,10 +5,8 @@
 #include "PopoverViewModel.h"
 
 #include <QGuiApplication>
-#include <QPromise>
+#include <QCoreApplication>
 #include <QThreadPool>
-
-#include <memory>
 
 namespace quillmere {
 
@@ -155,18 +153,24 @@ void FeedbackViewModel::send()
     setState(SendState::sending);
     // The send holds its own copies: it goes on to its end whatever happens
     // to the window, and only its outcome needs the form still there.
-    auto promise = std::make_shared<QPromise<FeedbackSender::Outcome>>();
-    QFuture<FeedbackSender::Outcome> ended = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([sender = m_sender, report = report(), promise] {
-        promise->addResult(sender.send(report));
-        promise->finish();
+    QThreadPool::globalInstance()->start([sender = m_sender, report = report(), form = QPointer(this)] {
+        const FeedbackSender::Outcome outcome = sender.send(report);
+        // Back on the main thread, to a form that may be gone by then.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [form, outcome] {
+                if (form)
+                    form->finishSend(outcome);
+            },
+            Qt::QueuedConnection);
     });
-    ended.then(this, [this](FeedbackSender::Outcome outcome) {
-        m_outcome = outcome;
-        setState(outcome == FeedbackSender::Outcome::sent ? SendState::sent : SendState::failed);
-        emit sendFinished(outcome);
-    });
+}
+
+void FeedbackViewModel::finishSend(FeedbackSender::Outcome outcome)
+{
+    m_outcome = outcome;
+    setState(outcome == FeedbackSender::Outcome::sent ? SendState::sent : SendState::failed);
+    emit sendFinished(outcome);
 }
 
 void FeedbackViewModel::cancel()

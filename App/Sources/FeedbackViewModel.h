@@ -100,6 +100,7 @@ signals:
 
 private:
     void setState(SendState state);
+    void finishSend(FeedbackSender::Outcome outcome);
 
     QPointer<AppModel> m_model;
     FeedbackSender m_sender;
