@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WidgetHost.h"
+#include "WidgetHostProgram.h"
 
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/SystemRoot/SystemRoot.h"
@@ -10,7 +10,7 @@ namespace quillmere {
 // The widget host the bundle ships: "QuillmereWidgetHost" in its executables
 // folder, found running among the processes under the system root by the
 // path of their executable, and started directly, in a session of its own.
-class BundleWidgetHost final : public WidgetHost {
+class BundleWidgetHost final : public WidgetHostProgram {
 public:
     static inline const QString executableName = QStringLiteral("QuillmereWidgetHost");
 

@@ -4,7 +4,7 @@
 #include "ApplicationIconItem.h"
 #include "AppModel.h"
 #include "PopoverViewModel.h"
-#include "WidgetHost.h"
+#include "WidgetHostProgram.h"
 
 #include "Platform/Process/LaunchError.h"
 #include "Platform/UserNotifications/UserNotificationCenter.h"

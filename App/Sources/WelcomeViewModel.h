@@ -26,7 +26,7 @@ namespace quillmere {
 
 class AppModel;
 class UserNotificationCenter;
-class WidgetHost;
+class WidgetHostProgram;
 
 // The first-start flow over the dashboard: an intro page of four features and
 // a setup page of four steps (the background agent, notifications, where the
@@ -110,7 +110,7 @@ public:
         // Asked for permission when the user allows notifications (this may
         // start the service).
         std::shared_ptr<UserNotificationCenter> notifications;
-        std::shared_ptr<WidgetHost> widgetHost;
+        std::shared_ptr<WidgetHostProgram> widgetHost;
         // The desktop's pages where the agent and notifications are allowed.
         std::function<void()> openLoginItems;
         std::function<void()> openNotificationSettings;

@@ -5,7 +5,7 @@
 #include "Platform/Process/LaunchError.h"
 #include "Platform/UserNotifications/UserNotificationCenter.h"
 #include "WelcomeViewModel.h"
-#include "WidgetHost.h"
+#include "WidgetHostProgram.h"
 
 #include <QTimer>
 
@@ -36,7 +36,7 @@ public:
     int requests = 0;
 };
 
-class FakeWidgetHost final : public WidgetHost {
+class FakeWidgetHost final : public WidgetHostProgram {
 public:
     bool installed() const override { return present; }
     bool isRunning() const override { return running; }

@@ -7,9 +7,9 @@ namespace quillmere {
 // The program that shows the desktop widget on this platform, as the welcome
 // flow sees it: whether this installation has it, whether it runs, and a way
 // to start it.
-class WidgetHost {
+class WidgetHostProgram {
 public:
-    virtual ~WidgetHost() = default;
+    virtual ~WidgetHostProgram() = default;
 
     // Its executable is in the bundle.
     virtual bool installed() const = 0;
