@@ -64,8 +64,9 @@ public:
     ~AppModel() override;
 
     const SharedContainer& container() const { return m_container; }
-    // The centre that carries the signals, for readers that watch some too.
-    const std::shared_ptr<NotificationCenter>& notifications() const { return m_surroundings.notifications; }
+    // What the model works through: the settings window reaches the desktop,
+    // the signals and the login item through it too.
+    const Surroundings& surroundings() const { return m_surroundings; }
 
     const Settings& settings() const { return m_settings; }
     const std::optional<WidgetSnapshot>& snapshot() const { return m_snapshot; }

@@ -64,7 +64,7 @@ QWidget* feedbackWindow(AppModel* model)
     layout->setContentsMargins(0, 0, 0, 0);
     if (model) {
         auto* view = new FeedbackViewModel(
-            model, FeedbackSender::forMainBundle(SystemRoot::fromEnvironment(), model->notifications()));
+            model, FeedbackSender::forMainBundle(SystemRoot::fromEnvironment(), model->surroundings().notifications));
         auto* screen = new FeedbackScreen(view);
         QWidget* content = QWidget::createWindowContainer(screen, window);
         content->setObjectName(QStringLiteral("feedbackForm"));
