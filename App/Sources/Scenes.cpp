@@ -2,8 +2,11 @@
 
 #include "AppModel.h"
 #include "DiagnosticsExport.h"
+#include "FeedbackScreen.h"
 #include "NoBatteryScreen.h"
 #include "SettingsScreen.h"
+
+#include "Platform/SystemRoot/SystemRoot.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -56,13 +59,29 @@ QWidget* dashboardWindow(DashboardContent content, const AppModel* model)
     return window;
 }
 
-QWidget* feedbackWindow()
+QWidget* feedbackWindow(AppModel* model)
 {
     auto* window = new QWidget;
     window->setWindowTitle(QStringLiteral("Report a Problem"));
-    // The feedback form goes here, built with the model; its size limits
-    // become the window's.
-    window->resize(480, 360);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (model) {
+        auto* view = new FeedbackViewModel(
+            model, FeedbackSender::forMainBundle(SystemRoot::fromEnvironment(), model->surroundings().notifications));
+        auto* screen = new FeedbackScreen(view);
+        QWidget* content = QWidget::createWindowContainer(screen, window);
+        content->setObjectName(QStringLiteral("feedbackForm"));
+        layout->addWidget(content);
+        // The window is as large as the form shows, also when it turns into the confirmation.
+        const auto fit = [window, content, screen] {
+            content->setFixedSize(screen->size());
+            window->adjustSize();
+        };
+        QObject::connect(screen, &QWindow::widthChanged, window, fit);
+        QObject::connect(screen, &QWindow::heightChanged, window, fit);
+        QObject::connect(view, &FeedbackViewModel::closeRequested, window, &QWidget::close);
+        fit();
+    }
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window->move(screen->availableGeometry().center() - window->rect().center());
     return window;
@@ -143,7 +162,7 @@ QWidget* Scenes::make(Scene scene)
     case Scene::dashboard:
         return m_dashboard = dashboardWindow(dashboardContent(m_delivering, m_hasBattery, m_model != nullptr), m_model);
     case Scene::feedback:
-        return m_feedback = feedbackWindow();
+        return m_feedback = feedbackWindow(m_model);
     case Scene::settings:
         return m_settings = settingsWindow(m_model, m_updater);
     }

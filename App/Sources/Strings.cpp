@@ -96,6 +96,14 @@ constexpr Row rows[] = {
     {u"welcome.widget.title", u"الـ widget على سطح المكتب", u"The desktop widget"},
     {u"welcome.widget.body", u"انقر بالزر الأيمن على سطح المكتب ← تعديل الأدوات ← ابحث عن Quillmere.",
      u"Right-click the desktop → Edit Widgets → search for Quillmere."},
+    {u"welcome.widget.where", u"يظهر على سطح المكتب في نافذة صغيرة خاصة به؛ اسحبه إلى حيث تشاء.",
+     u"It sits on your desktop in a small window of its own; drag it wherever you like."},
+    {u"welcome.widget.show", u"إظهاره على سطح المكتب", u"Show on desktop"},
+    {u"welcome.widget.on", u"على سطح المكتب", u"On your desktop"},
+    {u"welcome.widget.missing", u"لا يتضمن هذا الإصدار من Quillmere مضيف الـ widget، فلا يمكن عرضه.",
+     u"This copy of Quillmere has no widget host, so the widget can’t be shown."},
+    {u"welcome.widget.failed", u"تعذّر تشغيل الـ widget. حاول مرة أخرى.",
+     u"The widget could not be started. Try again."},
     {u"welcome.history.log",
      u"سجلّك منذ %@ موجود هنا، أُعيد بناؤه من سجل الطاقة في macOS: الشحن والشاحن والنوم. طاقة التطبيقات "
      u"والواط تبدأ من الآن.",
@@ -194,6 +202,11 @@ constexpr Row rows[] = {
     {u"feedback.failed",
      u"لم يُرسل تقريرك. تحقّق من اتصالك بالإنترنت وحاول مرة أخرى، أو راسلنا على support@quillmere.app.",
      u"Your report was not sent. Check your internet connection and try again, or write to "
+     u"support@quillmere.app."},
+    {u"feedback.unconfigured",
+     u"لم يُرسل تقريرك: لا يعرف هذا الإصدار من Quillmere عنواناً آمناً يرسله إليه. راسلنا على "
+     u"support@quillmere.app.",
+     u"Your report was not sent: this copy of Quillmere has no secure address to send it to. Write to "
      u"support@quillmere.app."},
     {u"feedback.sent.title", u"وصلنا، شكراً لك", u"Got it, thank you"},
     {u"feedback.sent.body", u"سنقرؤه ونرد على بريدك الإلكتروني.", u"We’ll read it and reply to your email."},

@@ -1,4 +1,5 @@
 #include "PopoverFixture.h"
+#include "QuickItems.h"
 #include "ScreenPictures.h"
 
 #include "TestSupport/TestSupport.h"
@@ -35,39 +36,9 @@ struct PopoverWindow {
             ADD_FAILURE() << error.toString().toStdString();
     }
 
-    // The first item of that name, searched through the visual tree (a
-    // repeater's items are not its QObject children).
-    QQuickItem* item(const char* name) const
-    {
-        std::vector<QQuickItem*> pending {window.rootObject()};
-        while (!pending.empty()) {
-            QQuickItem* next = pending.front();
-            pending.erase(pending.begin());
-            if (!next)
-                continue;
-            if (next->objectName() == QLatin1String(name))
-                return next;
-            const QList<QQuickItem*> children = next->childItems();
-            pending.insert(pending.end(), children.begin(), children.end());
-        }
-        return nullptr;
-    }
-
-    // Whether the item is there and shown, itself and every item above it.
-    bool shows(const char* name) const
-    {
-        const QQuickItem* found = item(name);
-        return found && found->isVisible() && found->height() > 0 && found->width() > 0;
-    }
-
-    QRect pixelArea(const char* name, qreal ratio) const
-    {
-        QQuickItem* found = item(name);
-        if (!found)
-            return {};
-        const QRectF area = found->mapRectToScene(QRectF(0, 0, found->width(), found->height()));
-        return QRect((area.topLeft() * ratio).toPoint(), (area.size() * ratio).toSize());
-    }
+    QQuickItem* item(const char* name) const { return findItem(window.rootObject(), name); }
+    bool shows(const char* name) const { return isShown(window.rootObject(), name); }
+    QRect pixelArea(const char* name, qreal ratio) const { return test::pixelArea(window.rootObject(), name, ratio); }
 
     QQuickView window;
 };

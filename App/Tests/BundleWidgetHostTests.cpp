@@ -1,0 +1,112 @@
+#include "BundleWidgetHost.h"
+#include "DesktopSettingsPanel.h"
+
+#include "Platform/Process/LaunchError.h"
+
+#include "TestSupport/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quillmere;
+using namespace quillmere::test;
+
+namespace {
+namespace QUILLMERE_UNIT_ID {
+
+struct HostBundle {
+    HostBundle() { EXPECT_TRUE(QDir().mkpath(bundle.executablesPath())); }
+
+    QString hostPath() const { return host.executablePath(); }
+    // Puts a copy of a program in the host's place.
+    void install(const QString& program) const
+    {
+        ASSERT_TRUE(QFile::copy(program, hostPath()));
+        ASSERT_TRUE(QFile::setPermissions(hostPath(), QFile::permissions(hostPath()) | QFile::ExeOwner));
+    }
+
+    QTemporaryDir folder;
+    Bundle bundle {folder.filePath(QStringLiteral("Quillmere.app"))};
+    BundleWidgetHost host {bundle, SystemRoot()};
+};
+
+TEST(BundleWidgetHost, AMissingHostIsAStateAndItsStartAnError)
+{
+    HostBundle fixture;
+    EXPECT_EQ(fixture.hostPath(), fixture.bundle.executablesPath() + QStringLiteral("/QuillmereWidgetHost"));
+    EXPECT_FALSE(fixture.host.installed());
+    EXPECT_FALSE(fixture.host.isRunning());
+    try {
+        fixture.host.start();
+        ADD_FAILURE() << "a missing host started";
+    } catch (const LaunchError& error) {
+        EXPECT_EQ(error.path(), fixture.hostPath());
+        EXPECT_EQ(error.code(), ENOENT);
+    }
+}
+
+TEST(BundleWidgetHost, RunsOnlyWhileAProcessRunsTheBundlesHost)
+{
+    HostBundle fixture;
+    fixture.install(QStringLiteral("/bin/sleep"));
+    EXPECT_TRUE(fixture.host.installed());
+
+    // The same program from elsewhere is not the host.
+    QProcess elsewhere;
+    elsewhere.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(elsewhere.waitForStarted());
+    EXPECT_FALSE(fixture.host.isRunning());
+
+    QProcess host;
+    host.start(fixture.hostPath(), {QStringLiteral("30")});
+    ASSERT_TRUE(host.waitForStarted());
+    EXPECT_TRUE(waitUntil([&] { return fixture.host.isRunning(); }));
+    host.kill();
+    host.waitForFinished();
+    EXPECT_FALSE(fixture.host.isRunning());
+    elsewhere.kill();
+    elsewhere.waitForFinished();
+}
+
+TEST(BundleWidgetHost, StartRunsTheBundlesHostWithoutWaiting)
+{
+    HostBundle fixture;
+    const QString marker = fixture.folder.filePath(QStringLiteral("started"));
+    writeScript(fixture.hostPath(), "#!/bin/sh\necho \"$#\" > '" + marker.toUtf8() + "'\n");
+    ASSERT_TRUE(fixture.host.installed());
+    fixture.host.start();
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(marker) && readFile(marker) == "0\n"; }));
+}
+
+TEST(DesktopSettingsPanel, OpensTheFirstInstalledProgramThatHasThePage)
+{
+    struct Case { const char* name; DesktopPanel panel; QStringList installed; const char* opened; };
+    const Case cases[] = {
+        {"notifications on either desktop", DesktopPanel::notifications,
+         {"gnome-control-center", "systemsettings"}, "gnome-control-center"},
+        {"notifications on the second", DesktopPanel::notifications, {"systemsettings"}, "systemsettings"},
+        {"login items where a desktop has the page", DesktopPanel::loginItems,
+         {"gnome-control-center", "systemsettings5"}, "systemsettings5"},
+        {"no settings program", DesktopPanel::loginItems, {"gnome-control-center"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList asked;
+        // Every program found is /bin/true, which starts and ends at once.
+        const bool opened = openDesktopSettingsPanel(c.panel, [&](const QString& name) {
+            asked << name;
+            return c.installed.contains(name) ? QStringLiteral("/bin/true") : QString();
+        });
+        EXPECT_EQ(opened, c.opened != nullptr);
+        if (c.opened) {
+            EXPECT_EQ(asked.constLast(), QString::fromLatin1(c.opened)) << "the search stops at the first found";
+        }
+    }
+}
+
+} // namespace QUILLMERE_UNIT_ID
+} // namespace

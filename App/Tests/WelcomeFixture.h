@@ -1,0 +1,95 @@
+#pragma once
+
+#include "ModelFixture.h"
+
+#include "Platform/Process/LaunchError.h"
+#include "Platform/UserNotifications/UserNotificationCenter.h"
+#include "WelcomeViewModel.h"
+#include "WidgetHostProgram.h"
+
+#include <QTimer>
+
+#include <cerrno>
+#include <memory>
+
+// The welcome flow's tests: a model over a container of the test's own, and
+// the services the flow reads as fakes the test sets.
+namespace quillmere::test {
+
+// Answers every request later, as the desktop's service does: granted while
+// `running` is set, and asking starts a service that can be started.
+class FakeUserNotificationCenter final : public UserNotificationCenter {
+public:
+    void requestAuthorization(AuthorizationHandler handler) override
+    {
+        ++requests;
+        running = running || startable;
+        const bool granted = running;
+        QTimer::singleShot(0, [handler = std::move(handler), granted] {
+            handler(granted, granted ? std::nullopt : std::optional<QString>(QStringLiteral("no service")));
+        });
+    }
+    void add(const UserNotificationRequest&, AddHandler handler) override { handler(std::nullopt); }
+
+    bool running = false;
+    bool startable = false;
+    int requests = 0;
+};
+
+class FakeWidgetHost final : public WidgetHostProgram {
+public:
+    bool installed() const override { return present; }
+    bool isRunning() const override { return running; }
+    void start() override
+    {
+        ++starts;
+        if (!startable)
+            throw LaunchError(QStringLiteral("/opt/Quillmere.app/Contents/MacOS/QuillmereWidgetHost"), EACCES);
+        running = true;
+    }
+
+    bool present = true;
+    bool running = false;
+    bool startable = true;
+    int starts = 0;
+};
+
+struct WelcomeFixture : ModelFixture {
+    WelcomeFixture() { appModel = model(); }
+
+    WelcomeViewModel::Surroundings surroundings(std::chrono::milliseconds poll = std::chrono::milliseconds(2000))
+    {
+        WelcomeViewModel::Surroundings s;
+        s.agentStatus = [this] {
+            ++agentReads;
+            return agent;
+        };
+        s.notificationServiceRunning = [this] { return notifications->running; };
+        s.notifications = notifications;
+        s.widgetHost = widgetHost;
+        s.openLoginItems = [this] { opened << QStringLiteral("login items"); };
+        s.openNotificationSettings = [this] { opened << QStringLiteral("notifications"); };
+        s.timeZone = QTimeZone(QByteArrayLiteral("UTC"));
+        s.pollInterval = poll;
+        return s;
+    }
+
+    std::unique_ptr<WelcomeViewModel> view(std::chrono::milliseconds poll = std::chrono::milliseconds(2000))
+    {
+        return std::make_unique<WelcomeViewModel>(appModel.get(), surroundings(poll));
+    }
+
+    void setLanguage(Language language)
+    {
+        appModel->update([language](Settings& settings) { settings.language = language; });
+    }
+
+    ServiceStatus agent = ServiceStatus::enabled;
+    int agentReads = 0;
+    std::shared_ptr<FakeUserNotificationCenter> notifications = std::make_shared<FakeUserNotificationCenter>();
+    std::shared_ptr<FakeWidgetHost> widgetHost = std::make_shared<FakeWidgetHost>();
+    QStringList opened;
+    std::unique_ptr<AppModel> appModel;
+};
+
+} // namespace quillmere::test
