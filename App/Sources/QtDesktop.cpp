@@ -139,6 +139,11 @@ void QtDesktop::setAppearance(AppAppearance appearance)
 
 void QtDesktop::openSystemPane(SettingsPanel panel)
 {
+    openSettingsPanel(panel);
+}
+
+void openSettingsPanel(SettingsPanel panel)
+{
     const QString desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
     if (!DesktopSettingsPanels(desktops).open(panel))
         qCInfo(appLog(), "No settings panel for %s on this desktop (%s)", qUtf8Printable(rawWord(panel)),

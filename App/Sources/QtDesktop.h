@@ -44,4 +44,8 @@ private:
     ActivationPolicy m_policy = ActivationPolicy::regular;
 };
 
+// Opens the panel in the settings program of the desktop XDG_CURRENT_DESKTOP
+// names; where it has none, says so in the log.
+void openSettingsPanel(SettingsPanel panel);
+
 } // namespace quillmere

@@ -3,7 +3,7 @@
 #include "AgentService.h"
 #include "AppModel.h"
 #include "BundleWidgetHost.h"
-#include "DesktopSettingsPanel.h"
+#include "QtDesktop.h"
 #include "QmlContent.h"
 
 #include "Platform/Bundle/Bundle.h"
@@ -40,8 +40,8 @@ WelcomeViewModel::Surroundings WelcomeSheet::applicationSurroundings()
     };
     surroundings.notifications = std::make_shared<DBusUserNotificationCenter>();
     surroundings.widgetHost = std::make_shared<BundleWidgetHost>(Bundle::main(), SystemRoot::fromEnvironment());
-    surroundings.openLoginItems = [] { openDesktopSettingsPanel(DesktopPanel::loginItems); };
-    surroundings.openNotificationSettings = [] { openDesktopSettingsPanel(DesktopPanel::notifications); };
+    surroundings.openLoginItems = [] { openSettingsPanel(SettingsPanel::startupApplications); };
+    surroundings.openNotificationSettings = [] { openSettingsPanel(SettingsPanel::notifications); };
     return surroundings;
 }
 

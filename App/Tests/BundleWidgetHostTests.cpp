@@ -1,5 +1,4 @@
 #include "BundleWidgetHost.h"
-#include "DesktopSettingsPanel.h"
 
 #include "Platform/Process/LaunchError.h"
 
@@ -80,32 +79,6 @@ TEST(BundleWidgetHost, StartRunsTheBundlesHostWithoutWaiting)
     ASSERT_TRUE(fixture.host.installed());
     fixture.host.start();
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(marker) && readFile(marker) == "0\n"; }));
-}
-
-TEST(DesktopSettingsPanel, OpensTheFirstInstalledProgramThatHasThePage)
-{
-    struct Case { const char* name; DesktopPanel panel; QStringList installed; const char* opened; };
-    const Case cases[] = {
-        {"notifications on either desktop", DesktopPanel::notifications,
-         {"gnome-control-center", "systemsettings"}, "gnome-control-center"},
-        {"notifications on the second", DesktopPanel::notifications, {"systemsettings"}, "systemsettings"},
-        {"login items where a desktop has the page", DesktopPanel::loginItems,
-         {"gnome-control-center", "systemsettings5"}, "systemsettings5"},
-        {"no settings program", DesktopPanel::loginItems, {"gnome-control-center"}, nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QStringList asked;
-        // Every program found is /bin/true, which starts and ends at once.
-        const bool opened = openDesktopSettingsPanel(c.panel, [&](const QString& name) {
-            asked << name;
-            return c.installed.contains(name) ? QStringLiteral("/bin/true") : QString();
-        });
-        EXPECT_EQ(opened, c.opened != nullptr);
-        if (c.opened) {
-            EXPECT_EQ(asked.constLast(), QString::fromLatin1(c.opened)) << "the search stops at the first found";
-        }
-    }
 }
 
 } // namespace QUILLMERE_UNIT_ID

@@ -30,6 +30,10 @@ public:
         });
     }
     void add(const UserNotificationRequest&, AddHandler handler) override { handler(std::nullopt); }
+    void getAuthorizationStatus(StatusHandler handler) override
+    {
+        handler(running ? AuthorizationStatus::authorized : AuthorizationStatus::notDetermined);
+    }
 
     bool running = false;
     bool startable = false;
