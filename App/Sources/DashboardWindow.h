@@ -1,0 +1,116 @@
+#pragma once
+
+#include "DashboardSection.h"
+#include "DashboardWindowModel.h"
+
+#include <QDialog>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QSplitter;
+class QStackedWidget;
+class QToolButton;
+
+namespace quillmere {
+
+class AppModel;
+class DashboardCommands;
+class DashboardNotices;
+
+// The dashboard window's content: a sidebar of the seven sections with their
+// badges and a settings link, the detail column (the page, the failure text,
+// or a progress state), a toolbar with refresh and settings and the status
+// line, and the menus of the commands. It follows its top-level window: its
+// page and everything behind it are made when the window is shown and taken
+// down when it is closed, so a closed dashboard keeps no web engine running.
+// Right to left in Arabic. Main thread only.
+class DashboardWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The welcome flow's view for the model, shown as a sheet over the
+    // window while the settings' `welcomed` is false; the window owns it.
+    using WelcomeView = std::function<QWidget*(AppModel& model)>;
+
+    // model, notices and commands outlive the window; the clock gives seconds since 1970.
+    DashboardWindow(AppModel& model, DashboardNotices& notices, DashboardCommands& commands,
+                    std::function<double()> clock = {}, QWidget* parent = nullptr);
+    ~DashboardWindow() override;
+
+    // The hook for the welcome flow. Until it is set no sheet is shown.
+    void setWelcomeView(WelcomeView view);
+
+    // Fits the top-level window whose name holds "dashboard" to its screen's
+    // available area, on the next turn of the event loop.
+    static void fillScreen();
+
+    // What the window shows, for its tests.
+    DashboardSection section() const { return m_section; }
+    void setSection(DashboardSection section);
+    std::optional<QString> badge(DashboardSection section) const;
+    QString status() const;
+    DashboardWindowModel::Detail detail() const { return m_detail; }
+    QDialog* welcomeSheet() const { return m_welcome; }
+    // When the status line is next redrawn on its own; none while no redraw waits.
+    std::optional<double> nextStatusRedraw() const;
+
+signals:
+    // The section changed, from the sidebar, a command or the page.
+    void sectionChanged(quillmere::DashboardSection section);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildSidebar();
+    void buildDetail();
+    void buildToolbar();
+    void redraw();
+    void retranslate();
+    void showDetail(DashboardWindowModel::Detail detail, const QString& failure);
+    // Follows the top-level window this content sits in.
+    void attachToTopLevel();
+    void windowShown();
+    void windowClosed();
+    void presentWelcome();
+    void scheduleStatusRedraw();
+
+    AppModel& m_model;
+    DashboardNotices& m_notices;
+    DashboardCommands& m_commands;
+    std::function<double()> m_clock;
+    WelcomeView m_welcomeView;
+
+    DashboardSection m_section = DashboardSection::now;
+    DashboardWindowModel::Detail m_detail = DashboardWindowModel::Detail::waiting;
+    QWidget* m_topLevel = nullptr;
+    bool m_built = false;
+
+    QSplitter* m_split = nullptr;
+    QWidget* m_sidebar = nullptr;
+    QLabel* m_sidebarTitle = nullptr;
+    QListWidget* m_sections = nullptr;
+    QToolButton* m_sidebarSettings = nullptr;
+    QStackedWidget* m_detailStack = nullptr;
+    QWidget* m_pageHolder = nullptr;
+    QLabel* m_failure = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_progressLabel = nullptr;
+    QAction* m_refresh = nullptr;
+    QAction* m_settings = nullptr;
+    QLabel* m_status = nullptr;
+    QTimer m_statusRedraw;
+    std::optional<double> m_statusRedrawAt;
+    QPointer<QDialog> m_welcome;
+};
+
+} // namespace quillmere

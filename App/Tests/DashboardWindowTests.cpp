@@ -1,0 +1,195 @@
+#include "ModelFixture.h"
+
+#include "DashboardCommands.h"
+#include "DashboardNotices.h"
+#include "DashboardWindow.h"
+
+#include "TestSupport/TestSupport.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace quillmere;
+using namespace quillmere::test;
+
+namespace {
+namespace QUILLMERE_UNIT_ID {
+
+namespace {
+
+// A dashboard window in a top-level window as the scene list makes it, on a
+// clock the test sets.
+struct WindowFixture {
+    WindowFixture()
+    {
+        model = fixture.model();
+        commands = std::make_unique<DashboardCommands>(
+            *model, nullptr, notices,
+            DashboardCommands::Actions {[this] { ++opened; }, [] {}, [] {}, [] {}, [](const QUrl&) {}});
+        top = std::make_unique<QWidget>();
+        top->setObjectName(QStringLiteral("dashboard"));
+        auto* layout = new QVBoxLayout(top.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        window = new DashboardWindow(*model, notices, *commands, [this] { return now; }, top.get());
+        layout->addWidget(window);
+        top->resize(900, 700);
+    }
+
+    QListWidget& sidebar() const { return *window->findChild<QListWidget*>(QStringLiteral("sections")); }
+    QString statusLine() const { return window->findChild<QLabel*>(QStringLiteral("status"))->text(); }
+
+    ModelFixture fixture;
+    std::unique_ptr<AppModel> model;
+    DashboardNotices notices;
+    std::unique_ptr<DashboardCommands> commands;
+    std::unique_ptr<QWidget> top;
+    DashboardWindow* window = nullptr;
+    double now = 1'700'000'000;
+    int opened = 0;
+};
+
+} // namespace
+
+TEST(DashboardWindow, SidebarCarriesTheSnapshotsFiguresAndFollowsTheLanguage)
+{
+    WindowFixture f;
+    f.top->show();
+    for (int row = 0; row < f.sidebar().count(); ++row)
+        EXPECT_TRUE(f.sidebar().item(row)->data(Qt::UserRole + 1).toString().isEmpty()) << row;
+
+    WidgetSnapshot snapshot = snapshotAt(std::int64_t(f.now), 64);
+    snapshot.current.health = 91;
+    NightSummary night;
+    night.drain = 7;
+    snapshot.night = night;
+    f.fixture.publish(*f.model, snapshot);
+    const QStringList badges = {QStringLiteral("64%"), {}, QString(QChar(0x2212)) + QStringLiteral("7%"), {},
+                                QStringLiteral("91%"), {}, {}};
+    for (int row = 0; row < f.sidebar().count(); ++row)
+        EXPECT_EQ(f.sidebar().item(row)->data(Qt::UserRole + 1).toString(), badges[row]) << row;
+    EXPECT_EQ(f.sidebar().item(2)->text(), QStringLiteral("Sleep"));
+    EXPECT_EQ(f.top->windowTitle(), QStringLiteral("Now"));
+    EXPECT_EQ(f.top->layoutDirection(), Qt::LeftToRight);
+
+    f.model->update([](Settings& s) { s.language = Language::arabic; });
+    EXPECT_EQ(f.top->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(f.window->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(f.sidebar().item(2)->text(), QStringLiteral("النوم"));
+    EXPECT_EQ(f.top->windowTitle(), QStringLiteral("الآن"));
+    EXPECT_TRUE(f.statusLine().startsWith(QStringLiteral("مباشر \u00B7 ")));
+}
+
+// The menu's section command and the sidebar choose the same section; a
+// selection of nothing keeps it.
+TEST(DashboardWindow, SectionFollowsTheSidebarAndTheCommands)
+{
+    WindowFixture f;
+    f.top->show();
+    std::vector<DashboardSection> changes;
+    QObject::connect(f.window, &DashboardWindow::sectionChanged, [&](DashboardSection s) { changes.push_back(s); });
+
+    f.commands->action(DashboardSection::sleep)->trigger();
+    EXPECT_EQ(f.opened, 1);
+    EXPECT_EQ(f.window->section(), DashboardSection::sleep);
+    EXPECT_EQ(f.sidebar().currentRow(), 2);
+    EXPECT_EQ(f.top->windowTitle(), QStringLiteral("Sleep"));
+
+    f.sidebar().setCurrentRow(5);
+    EXPECT_EQ(f.window->section(), DashboardSection::background);
+    f.sidebar().setCurrentRow(-1);
+    EXPECT_EQ(f.window->section(), DashboardSection::background);
+    // Choosing the section shown changes nothing.
+    emit f.notices.showDashboardSection(DashboardSection::background);
+    EXPECT_EQ(changes, (std::vector {DashboardSection::sleep, DashboardSection::background}));
+}
+
+// "Live" gives way to "Reading delayed" a second after the reading turned
+// stale, with no new reading and nothing else redrawing the window.
+TEST(DashboardWindow, StatusTurnsDelayedWithoutANewReading)
+{
+    WindowFixture f;
+    f.top->show();
+    EXPECT_EQ(f.statusLine(), QStringLiteral("Waiting for the first reading"));
+    EXPECT_EQ(f.window->nextStatusRedraw(), std::nullopt);
+
+    const auto ts = std::int64_t(f.now) - 149;
+    WidgetSnapshot snapshot = snapshotAt(ts, 50);
+    snapshot.staleAfter = 150;
+    f.fixture.publish(*f.model, snapshot);
+    EXPECT_TRUE(f.statusLine().startsWith(QStringLiteral("Live \u00B7 ")));
+    ASSERT_EQ(f.window->nextStatusRedraw(), std::optional<double>(double(ts + 151)));
+
+    // The window's own timer fires two seconds on; by then the clock has passed the limit.
+    f.now = double(ts + 151);
+    const int readings = f.model->readingCount();
+    ASSERT_TRUE(waitUntil([&] { return f.statusLine().startsWith(QStringLiteral("Reading delayed \u00B7 ")); }));
+    EXPECT_EQ(f.model->readingCount(), readings);
+    EXPECT_EQ(f.window->nextStatusRedraw(), std::nullopt);
+}
+
+TEST(DashboardWindow, WelcomeSheetUntilWelcomedThenNeverAgain)
+{
+    {
+        SCOPED_TRACE("dismissed");
+        WindowFixture f;
+        int made = 0;
+        f.window->setWelcomeView([&](AppModel&) {
+            ++made;
+            return new QLabel(QStringLiteral("welcome"));
+        });
+        ASSERT_FALSE(f.model->settings().welcomed);
+        f.top->show();
+        ASSERT_NE(f.window->welcomeSheet(), nullptr);
+        EXPECT_EQ(made, 1);
+        f.window->welcomeSheet()->reject();
+        EXPECT_EQ(f.window->welcomeSheet(), nullptr);
+        EXPECT_TRUE(f.model->settings().welcomed);
+
+        // Closed and opened again: no sheet.
+        f.top->close();
+        f.top->show();
+        EXPECT_EQ(f.window->welcomeSheet(), nullptr);
+        EXPECT_EQ(made, 1);
+    }
+    {
+        SCOPED_TRACE("finished by the flow");
+        WindowFixture f;
+        f.window->setWelcomeView([](AppModel&) { return new QLabel(QStringLiteral("welcome")); });
+        f.top->show();
+        QPointer<QDialog> sheet = f.window->welcomeSheet();
+        ASSERT_TRUE(sheet);
+        f.model->update([](Settings& s) { s.welcomed = true; });
+        EXPECT_EQ(f.window->welcomeSheet(), nullptr);
+        EXPECT_TRUE(waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }));
+    }
+    {
+        SCOPED_TRACE("without the hook");
+        WindowFixture f;
+        f.top->show();
+        EXPECT_EQ(f.window->welcomeSheet(), nullptr);
+    }
+}
+
+TEST(DashboardWindow, FillsItsScreensAvailableArea)
+{
+    WindowFixture f;
+    f.top->resize(700, 500);
+    f.top->move(120, 90);
+    f.top->show();
+    const QRect available = f.top->screen()->availableGeometry();
+    // The off-screen display is small: the window keeps at least the height its content needs.
+    ASSERT_TRUE(waitUntil([&] {
+        const QRect frame = f.top->frameGeometry();
+        return frame.topLeft() == available.topLeft() && frame.width() == available.width()
+            && frame.height() >= available.height();
+    })) << f.top->frameGeometry().x() << "," << f.top->frameGeometry().y() << " " << f.top->frameGeometry().width();
+}
+
+} // namespace QUILLMERE_UNIT_ID
+} // namespace
