@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -94,14 +93,9 @@ DashboardWindow::DashboardWindow(AppModel& model, DashboardNotices& notices, Das
         retranslate();
         redraw();
         if (m_model.settings().welcomed) {
-            // The flow finished on its own: the sheet goes without a second save.
-            if (m_welcome) {
-                QDialog* sheet = m_welcome;
-                m_welcome = nullptr;
-                sheet->disconnect(this);
-                sheet->close();
-                sheet->deleteLater();
-            }
+            // Welcomed, by the flow or by dismissing it: the sheet goes, never to return.
+            if (m_welcome)
+                m_welcome->close();
         } else if (m_topLevel && m_topLevel->isVisible()) {
             presentWelcome();
         }
@@ -234,9 +228,9 @@ void DashboardWindow::buildDetail()
     m_detailStack->addWidget(progress);
 }
 
-void DashboardWindow::setWelcomeView(WelcomeView view)
+void DashboardWindow::setWelcomeSheet(WelcomeSheet present)
 {
-    m_welcomeView = std::move(view);
+    m_presentWelcome = std::move(present);
     if (m_topLevel && m_topLevel->isVisible())
         presentWelcome();
 }
@@ -336,23 +330,9 @@ void DashboardWindow::showDetail(DashboardWindowModel::Detail detail, const QStr
 
 void DashboardWindow::presentWelcome()
 {
-    if (m_welcome || !m_welcomeView || m_model.settings().welcomed || !m_topLevel)
+    if (m_welcome || !m_presentWelcome || m_model.settings().welcomed || !m_topLevel)
         return;
-    auto* sheet = new QDialog(m_topLevel, Qt::Sheet);
-    sheet->setObjectName(QStringLiteral("welcomeSheet"));
-    sheet->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_welcomeView(m_model));
-    // Dismissed in any way: the user has been welcomed, for good.
-    connect(sheet, &QDialog::finished, this, [this, sheet] {
-        if (m_welcome == sheet)
-            m_welcome = nullptr;
-        sheet->deleteLater();
-        m_model.update([](Settings& settings) { settings.welcomed = true; });
-    });
-    m_welcome = sheet;
-    sheet->open();
+    m_welcome = m_presentWelcome(m_model, m_topLevel->windowHandle());
 }
 
 void DashboardWindow::fillScreen()

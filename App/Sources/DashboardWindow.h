@@ -3,10 +3,10 @@
 #include "DashboardSection.h"
 #include "DashboardWindowModel.h"
 
-#include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -36,9 +36,11 @@ class DashboardWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    // The welcome flow's view for the model, shown as a sheet over the
-    // window while the settings' `welcomed` is false; the window owns it.
-    using WelcomeView = std::function<QWidget*(AppModel& model)>;
+    // Opens the welcome flow as a sheet over the window `over` and returns
+    // it, or returns none when it opens nothing. Called each time the window
+    // is shown while the settings' `welcomed` is false and no sheet is open;
+    // the sheet itself sets `welcomed` when it is finished or dismissed.
+    using WelcomeSheet = std::function<QWindow*(AppModel& model, QWindow* over)>;
 
     // model, notices and commands outlive the window; the clock gives seconds since 1970.
     DashboardWindow(AppModel& model, DashboardNotices& notices, DashboardCommands& commands,
@@ -46,7 +48,7 @@ public:
     ~DashboardWindow() override;
 
     // The hook for the welcome flow. Until it is set no sheet is shown.
-    void setWelcomeView(WelcomeView view);
+    void setWelcomeSheet(WelcomeSheet present);
 
     // Fits the top-level window whose name holds "dashboard" to its screen's
     // available area, on the next turn of the event loop.
@@ -58,7 +60,7 @@ public:
     std::optional<QString> badge(DashboardSection section) const;
     QString status() const;
     DashboardWindowModel::Detail detail() const { return m_detail; }
-    QDialog* welcomeSheet() const { return m_welcome; }
+    QWindow* welcomeSheet() const { return m_welcome; }
     // When the status line is next redrawn on its own; none while no redraw waits.
     std::optional<double> nextStatusRedraw() const;
 
@@ -88,7 +90,7 @@ private:
     DashboardNotices& m_notices;
     DashboardCommands& m_commands;
     std::function<double()> m_clock;
-    WelcomeView m_welcomeView;
+    WelcomeSheet m_presentWelcome;
 
     DashboardSection m_section = DashboardSection::now;
     DashboardWindowModel::Detail m_detail = DashboardWindowModel::Detail::waiting;
@@ -110,7 +112,7 @@ private:
     QLabel* m_status = nullptr;
     QTimer m_statusRedraw;
     std::optional<double> m_statusRedrawAt;
-    QPointer<QDialog> m_welcome;
+    QPointer<QWindow> m_welcome;
 };
 
 } // namespace quillmere

@@ -6,7 +6,7 @@
 
 #include "TestSupport/TestSupport.h"
 
-#include <QDialog>
+#include <QWindow>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -133,47 +133,61 @@ TEST(DashboardWindow, StatusTurnsDelayedWithoutANewReading)
     EXPECT_EQ(f.window->nextStatusRedraw(), std::nullopt);
 }
 
+// The sheet opens over the window each time it is shown while the user has
+// not been welcomed, never twice at once, and goes once they have been.
 TEST(DashboardWindow, WelcomeSheetUntilWelcomedThenNeverAgain)
 {
-    {
-        SCOPED_TRACE("dismissed");
-        WindowFixture f;
-        int made = 0;
-        f.window->setWelcomeView([&](AppModel&) {
-            ++made;
-            return new QLabel(QStringLiteral("welcome"));
-        });
-        ASSERT_FALSE(f.model->settings().welcomed);
-        f.top->show();
-        ASSERT_NE(f.window->welcomeSheet(), nullptr);
-        EXPECT_EQ(made, 1);
-        f.window->welcomeSheet()->reject();
-        EXPECT_EQ(f.window->welcomeSheet(), nullptr);
-        EXPECT_TRUE(f.model->settings().welcomed);
+    WindowFixture f;
+    std::vector<std::unique_ptr<QWindow>> sheets;
+    std::vector<QWindow*> overs;
+    f.window->setWelcomeSheet([&](AppModel& model, QWindow* over) {
+        EXPECT_EQ(&model, f.model.get());
+        overs.push_back(over);
+        sheets.push_back(std::make_unique<QWindow>());
+        sheets.back()->show();
+        return sheets.back().get();
+    });
+    ASSERT_FALSE(f.model->settings().welcomed);
+    f.top->show();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(overs.front(), f.top->windowHandle());
+    EXPECT_EQ(f.window->welcomeSheet(), sheets.front().get());
 
-        // Closed and opened again: no sheet.
-        f.top->close();
-        f.top->show();
-        EXPECT_EQ(f.window->welcomeSheet(), nullptr);
-        EXPECT_EQ(made, 1);
-    }
+    // Shown again while the sheet is still there: no second sheet.
+    f.top->hide();
+    f.top->show();
+    EXPECT_EQ(sheets.size(), 1u);
+
+    // The flow closed without setting the flag (it failed to save): the next opening asks again.
+    sheets.front().reset();
+    f.top->close();
+    f.top->show();
+    ASSERT_EQ(sheets.size(), 2u);
+
+    // Welcomed: the sheet closes, and no later opening shows one.
+    f.model->update([](Settings& s) { s.welcomed = true; });
+    EXPECT_FALSE(sheets.back()->isVisible());
+    f.top->close();
+    f.top->show();
+    EXPECT_EQ(sheets.size(), 2u);
+}
+
+TEST(DashboardWindow, NoWelcomeSheetWithoutItsHookOrOnceWelcomed)
+{
     {
-        SCOPED_TRACE("finished by the flow");
-        WindowFixture f;
-        f.window->setWelcomeView([](AppModel&) { return new QLabel(QStringLiteral("welcome")); });
-        f.top->show();
-        QPointer<QDialog> sheet = f.window->welcomeSheet();
-        ASSERT_TRUE(sheet);
-        f.model->update([](Settings& s) { s.welcomed = true; });
-        EXPECT_EQ(f.window->welcomeSheet(), nullptr);
-        EXPECT_TRUE(waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }));
-    }
-    {
-        SCOPED_TRACE("without the hook");
         WindowFixture f;
         f.top->show();
         EXPECT_EQ(f.window->welcomeSheet(), nullptr);
     }
+    WindowFixture f;
+    f.model->update([](Settings& s) { s.welcomed = true; });
+    int asked = 0;
+    f.window->setWelcomeSheet([&](AppModel&, QWindow*) {
+        ++asked;
+        return nullptr;
+    });
+    f.top->show();
+    EXPECT_EQ(asked, 0);
 }
 
 TEST(DashboardWindow, FillsItsScreensAvailableArea)
