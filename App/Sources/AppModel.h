@@ -64,6 +64,8 @@ public:
     ~AppModel() override;
 
     const SharedContainer& container() const { return m_container; }
+    // The centre that carries the signals, for readers that watch some too.
+    const std::shared_ptr<NotificationCenter>& notifications() const { return m_surroundings.notifications; }
 
     const Settings& settings() const { return m_settings; }
     const std::optional<WidgetSnapshot>& snapshot() const { return m_snapshot; }

@@ -1,8 +1,12 @@
 #include "Scenes.h"
 
 #include "AppModel.h"
+#include "DashboardCommands.h"
+#include "DashboardNotices.h"
+#include "DashboardWindow.h"
 #include "NoBatteryScreen.h"
 
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
@@ -15,9 +19,12 @@ namespace {
 // The platform's standard padding around a window's content.
 constexpr int standardPadding = 16;
 
-QWidget* dashboardWindow(DashboardContent content, const AppModel* model)
+QWidget* dashboardWindow(DashboardContent content, const AppModel* model,
+                         const std::function<QWidget*(QWidget* window)>& makeDashboard)
 {
     auto* window = new QWidget;
+    // How the window is found again to fit it to the screen.
+    window->setObjectName(QStringLiteral("dashboard"));
     window->setWindowTitle(QStringLiteral("Quillmere"));
     window->resize(1280, 880);
     auto* layout = new QVBoxLayout(window);
@@ -40,7 +47,8 @@ QWidget* dashboardWindow(DashboardContent content, const AppModel* model)
         break;
     }
     case DashboardContent::dashboard:
-        // The dashboard's pages go here, with a controller of their own for the model.
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(makeDashboard(window));
         break;
     case DashboardContent::containerUnavailable: {
         auto* text = new QLabel(containerUnavailableText, window);
@@ -90,6 +98,7 @@ Scenes::Scenes(AppModel* model, bool delivering, bool hasBattery)
     : m_model(model)
     , m_delivering(delivering)
     , m_hasBattery(hasBattery)
+    , m_notices(std::make_unique<DashboardNotices>())
 {
     // With a model, the windows open through it: the popover, the reopen
     // request and the menu commands all call these.
@@ -129,13 +138,28 @@ QWidget* Scenes::make(Scene scene)
 {
     switch (scene) {
     case Scene::dashboard:
-        return m_dashboard = dashboardWindow(dashboardContent(m_delivering, m_hasBattery, m_model != nullptr), m_model);
+        return m_dashboard = dashboardWindow(dashboardContent(m_delivering, m_hasBattery, m_model != nullptr), m_model,
+                                             [this](QWidget* window) { return makeDashboard(window); });
     case Scene::feedback:
         return m_feedback = feedbackWindow();
     case Scene::settings:
         return m_settings = settingsWindow();
     }
     return nullptr;
+}
+
+QWidget* Scenes::makeDashboard(QWidget* window)
+{
+    auto* commands = new DashboardCommands(*m_model, m_updater, *m_notices,
+                                           {
+                                               [this] { open(Scene::dashboard); },
+                                               [this] { open(Scene::settings); },
+                                               [this] { open(Scene::feedback); },
+                                               [model = m_model] { post(Signal::refresh, *model->notifications()); },
+                                               [](const QUrl& url) { QDesktopServices::openUrl(url); },
+                                           },
+                                           window);
+    return new DashboardWindow(*m_model, *m_notices, *commands, {}, window);
 }
 
 void Scenes::open(Scene scene)

@@ -4,9 +4,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 namespace quillmere {
 
 class AppModel;
+class DashboardNotices;
 class UpdaterControls;
 
 // What the dashboard window shows, decided each time its content is built.
@@ -47,11 +50,15 @@ public:
 
 private:
     QWidget* make(Scene scene);
+    // The dashboard's content with its menus, inside window.
+    QWidget* makeDashboard(QWidget* window);
 
     AppModel* m_model;
     bool m_delivering;
     bool m_hasBattery;
     UpdaterControls* m_updater = nullptr;
+    // From the menu commands to an open dashboard window.
+    std::unique_ptr<DashboardNotices> m_notices;
     QPointer<QWidget> m_dashboard;
     QPointer<QWidget> m_feedback;
     QPointer<QWidget> m_settings;
