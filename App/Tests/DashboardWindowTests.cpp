@@ -2,6 +2,9 @@
 
 #include "DashboardCommands.h"
 #include "DashboardNotices.h"
+#include "DashboardPageServer.h"
+#include "DashboardSchemeSource.h"
+#include "DashboardWebView.h"
 #include "DashboardWindow.h"
 
 #include "TestSupport/TestSupport.h"
@@ -11,6 +14,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
+#include <QShortcut>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -203,6 +208,51 @@ TEST(DashboardWindow, FillsItsScreensAvailableArea)
         return frame.topLeft() == available.topLeft() && frame.width() == available.width()
             && frame.height() >= available.height();
     })) << f.top->frameGeometry().x() << "," << f.top->frameGeometry().y() << " " << f.top->frameGeometry().width();
+}
+
+// Ctrl+0 is the command that opens the dashboard, also while the page has
+// the focus; the page's zoom keys are the others.
+TEST(DashboardWindow, CtrlZeroOpensTheDashboardRatherThanResettingTheZoom)
+{
+    pagetest::prepareEngine();
+    struct Content final : DashboardSchemeSource {
+        struct NoIcons final : AppIconSource {
+            QByteArray iconForPath(const QString&) override { return {}; }
+            QByteArray iconForName(const QString&) override { return {}; }
+        } icons_;
+        std::shared_ptr<const DashboardPages> built = std::make_shared<DashboardPages>(
+            DashboardPages {"<!DOCTYPE html><html><body><p>page</p></body></html>", {}, {}});
+        std::optional<QString> assets() const override { return std::nullopt; }
+        std::shared_ptr<const DashboardPages> pages() const override { return built; }
+        AppIconSource& icons() override { return icons_; }
+    };
+    WindowFixture f;
+    auto* view = new DashboardWebView(std::make_shared<Content>(), {}, f.top.get());
+    f.top->layout()->addWidget(view);
+    bool loaded = false;
+    QObject::connect(view, &DashboardWebView::pageLoaded, [&] { loaded = true; });
+    f.top->show();
+    f.top->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return loaded && view->focusProxy(); }, std::chrono::seconds(30)));
+    view->setFocus();
+    QWidget* input = view->focusProxy();
+
+    QTest::keyClick(input, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_GT(view->zoomFactor(), 1.0);
+    const qreal zoomed = view->zoomFactor();
+    QTest::keyClick(input, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(f.opened, 1);
+    EXPECT_DOUBLE_EQ(view->zoomFactor(), zoomed);
+    QTest::keyClick(input, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_LT(view->zoomFactor(), zoomed);
+
+    // No other shortcut in the window claims Ctrl+0, which would make it ambiguous.
+    int claims = 0;
+    for (const QAction* action : f.top->findChildren<QAction*>() + f.commands->findChildren<QAction*>())
+        claims += action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_0));
+    for (const QShortcut* shortcut : f.top->findChildren<QShortcut*>())
+        claims += shortcut->keys().contains(QKeySequence(Qt::CTRL | Qt::Key_0));
+    EXPECT_EQ(claims, 1);
 }
 
 } // namespace QUILLMERE_UNIT_ID
