@@ -68,12 +68,15 @@ public:
     // The gray tile with the symbol, inset by 6 on every side of rect.
     static void drawSystemTile(QPainter& painter, const QString& symbol, const QRectF& rect);
 
+    // The app path the history database remembers for a name; none without
+    // a database or such an app (a database error is logged).
+    std::optional<QString> rememberedPath(const QString& name);
+
     // How many pictures have been drawn, for the cache's tests.
     int drawn() const { return m_drawn; }
 
 private:
     QByteArray icon(const QString& key, const std::optional<QString>& path, const QString& symbol);
-    std::optional<QString> rememberedPath(const QString& name);
 
     std::shared_ptr<BatteryStore> m_store;
     QStringList m_folders; // canonical, existing
