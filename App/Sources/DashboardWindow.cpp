@@ -62,13 +62,15 @@ QIcon symbolIcon(const QString& name)
 
 } // namespace
 
-DashboardWindow::DashboardWindow(AppModel& model, DashboardNotices& notices, DashboardCommands& commands,
+DashboardWindow::DashboardWindow(AppModel& model, DashboardNotices& notices, DashboardCommands& commands, Parts parts,
                                  std::function<double()> clock, QWidget* parent)
     : QMainWindow(parent)
     , m_model(model)
     , m_notices(notices)
     , m_commands(commands)
     , m_clock(clock ? std::move(clock) : [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000; })
+    , m_parts(std::move(parts))
+    , m_language(model.settings().language)
 {
     setObjectName(QStringLiteral("dashboardContent"));
     // A main window is a window of its own unless told it sits inside one.
@@ -87,11 +89,24 @@ DashboardWindow::DashboardWindow(AppModel& model, DashboardNotices& notices, Das
 
     connect(&m_commands, &DashboardCommands::sidebarToggled, m_sidebar, &QWidget::setVisible);
     connect(&m_notices, &DashboardNotices::showDashboardSection, this, &DashboardWindow::setSection);
-    connect(&m_model, &AppModel::snapshotChanged, this, &DashboardWindow::redraw);
-    connect(&m_model, &AppModel::readingCountChanged, this, &DashboardWindow::redraw);
+    connect(&m_notices, &DashboardNotices::runDashboardScript, this, [this](const QString& script) {
+        if (m_controller)
+            m_controller->run(script);
+    });
+    connect(&m_model, &AppModel::snapshotChanged, this, &DashboardWindow::updateDetail);
+    connect(&m_model, &AppModel::readingCountChanged, this, [this] {
+        redraw();
+        if (m_controller)
+            m_controller->readingChanged();
+    });
     connect(&m_model, &AppModel::settingsChanged, this, [this] {
         retranslate();
         redraw();
+        if (m_model.settings().language != m_language) {
+            m_language = m_model.settings().language;
+            if (m_controller)
+                m_controller->languageChanged();
+        }
         if (m_model.settings().welcomed) {
             // Welcomed, by the flow or by dismissing it: the sheet goes, never to return.
             if (m_welcome)
@@ -237,6 +252,11 @@ void DashboardWindow::setWelcomeSheet(WelcomeSheet present)
 
 void DashboardWindow::setSection(DashboardSection section)
 {
+    // The controller tells the page and counts the view; its change comes back here.
+    if (m_controller) {
+        m_controller->setSection(section);
+        return;
+    }
     if (section == m_section)
         return;
     m_section = section;
@@ -309,19 +329,32 @@ void DashboardWindow::scheduleStatusRedraw()
     m_statusRedraw.start(int(std::min(wait * 1000, double(std::numeric_limits<int>::max()))));
 }
 
-void DashboardWindow::showDetail(DashboardWindowModel::Detail detail, const QString& failure)
+void DashboardWindow::updateDetail()
 {
-    m_detail = detail;
-    switch (detail) {
-    case DashboardWindowModel::Detail::page:
+    using DashboardWindowModel::Detail;
+    const bool hasPages = m_controller && m_controller->pages();
+    const std::optional<QString> failure = m_pageFailure ? m_pageFailure : m_controller ? m_controller->failure() : std::nullopt;
+    // A page that stopped for good gives way to its failure text.
+    m_detail = m_pageFailure ? Detail::failure
+                             : DashboardWindowModel::detail(hasPages, failure.has_value(), m_model.hasSnapshot());
+    switch (m_detail) {
+    case Detail::page:
+        if (!m_page && m_parts.page) {
+            m_page = std::make_unique<DashboardPageHost>(*m_controller, m_parts.page(), m_pageHolder);
+            m_pageHolder->layout()->addWidget(m_page->view());
+            connect(m_page.get(), &DashboardPageHost::failed, this, [this](const QString& text) {
+                m_pageFailure = text;
+                updateDetail();
+            });
+        }
         m_detailStack->setCurrentIndex(0);
         break;
-    case DashboardWindowModel::Detail::failure:
-        m_failure->setText(failure);
+    case Detail::failure:
+        m_failure->setText(failure.value_or(QString()));
         m_detailStack->setCurrentIndex(1);
         break;
-    case DashboardWindowModel::Detail::waiting:
-    case DashboardWindowModel::Detail::loading:
+    case Detail::waiting:
+    case Detail::loading:
         m_detailStack->setCurrentIndex(2);
         break;
     }
@@ -354,14 +387,33 @@ void DashboardWindow::fillScreen()
 
 void DashboardWindow::windowShown()
 {
+    if (!m_controller && m_parts.controller) {
+        m_controller = m_parts.controller(m_model);
+        m_section = m_controller->section();
+        connect(m_controller.get(), &DashboardController::pagesChanged, this, &DashboardWindow::updateDetail);
+        connect(m_controller.get(), &DashboardController::failureChanged, this, &DashboardWindow::updateDetail);
+        connect(m_controller.get(), &DashboardController::sectionChanged, this, [this] {
+            m_section = m_controller->section();
+            redraw();
+            emit sectionChanged(m_section);
+        });
+        m_controller->rebuild();
+    }
+    if (QWindow* handle = m_topLevel->windowHandle())
+        handle->installEventFilter(this);
     retranslate();
-    redraw();
+    updateDetail();
     fillScreen();
     presentWelcome();
 }
 
 void DashboardWindow::windowClosed()
 {
+    // The page and its engine end with the window; the next opening starts afresh.
+    m_page.reset();
+    m_controller.reset();
+    m_pageFailure.reset();
+    updateDetail();
 }
 
 void DashboardWindow::attachToTopLevel()
@@ -386,6 +438,14 @@ bool DashboardWindow::event(QEvent* event)
 
 bool DashboardWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window was exposed, covered, minimised or restored: stale pages may be built now.
+    if (m_controller && m_topLevel && watched == m_topLevel->windowHandle()
+        && (event->type() == QEvent::Expose || event->type() == QEvent::WindowStateChange)) {
+        QTimer::singleShot(0, this, [this] {
+            if (m_controller)
+                m_controller->windowVisibilityChanged();
+        });
+    }
     if (watched == m_topLevel) {
         switch (event->type()) {
         case QEvent::Show:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DashboardController.h"
+#include "DashboardPageHost.h"
 #include "DashboardSection.h"
 #include "DashboardWindowModel.h"
 
@@ -42,8 +44,17 @@ public:
     // the sheet itself sets `welcomed` when it is finished or dismissed.
     using WelcomeSheet = std::function<QWindow*(AppModel& model, QWindow* over)>;
 
-    // model, notices and commands outlive the window; the clock gives seconds since 1970.
-    DashboardWindow(AppModel& model, DashboardNotices& notices, DashboardCommands& commands,
+    // What the window makes each time it is opened.
+    struct Parts {
+        // The window's state for one opening.
+        std::function<std::unique_ptr<DashboardController>(AppModel& model)> controller;
+        // What the page is shown with, once there are pages.
+        std::function<DashboardPageHost::Surroundings()> page;
+    };
+
+    // model, notices and commands outlive the window; the clock gives seconds
+    // since 1970. Without parts the detail column only ever waits.
+    DashboardWindow(AppModel& model, DashboardNotices& notices, DashboardCommands& commands, Parts parts = {},
                     std::function<double()> clock = {}, QWidget* parent = nullptr);
     ~DashboardWindow() override;
 
@@ -63,6 +74,9 @@ public:
     QWindow* welcomeSheet() const { return m_welcome; }
     // When the status line is next redrawn on its own; none while no redraw waits.
     std::optional<double> nextStatusRedraw() const;
+    // The state of the open window and its page; none while it is closed.
+    DashboardController* controller() const { return m_controller.get(); }
+    DashboardPageHost* pageHost() const { return m_page.get(); }
 
 signals:
     // The section changed, from the sidebar, a command or the page.
@@ -78,7 +92,7 @@ private:
     void buildToolbar();
     void redraw();
     void retranslate();
-    void showDetail(DashboardWindowModel::Detail detail, const QString& failure);
+    void updateDetail();
     // Follows the top-level window this content sits in.
     void attachToTopLevel();
     void windowShown();
@@ -91,6 +105,12 @@ private:
     DashboardCommands& m_commands;
     std::function<double()> m_clock;
     WelcomeSheet m_presentWelcome;
+    Parts m_parts;
+    std::unique_ptr<DashboardController> m_controller;
+    std::unique_ptr<DashboardPageHost> m_page;
+    // Why the page stopped for good in this opening.
+    std::optional<QString> m_pageFailure;
+    Language m_language;
 
     DashboardSection m_section = DashboardSection::now;
     DashboardWindowModel::Detail m_detail = DashboardWindowModel::Detail::waiting;

@@ -6,6 +6,8 @@
 #include "DashboardWindow.h"
 #include "NoBatteryScreen.h"
 
+#include "Platform/SystemRoot/SystemRoot.h"
+
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
@@ -159,7 +161,15 @@ QWidget* Scenes::makeDashboard(QWidget* window)
                                                [](const QUrl& url) { QDesktopServices::openUrl(url); },
                                            },
                                            window);
-    return new DashboardWindow(*m_model, *m_notices, *commands, {}, window);
+    const SystemRoot root = SystemRoot::fromEnvironment();
+    DashboardWindow::Parts parts {
+        [root, analytics = m_analytics](AppModel& model) {
+            return std::make_unique<DashboardController>(
+                model, DashboardController::forApplication(model, root, analytics, *model.notifications()));
+        },
+        [root, model = m_model] { return DashboardPageHost::Surroundings::forApplication(*model, root); },
+    };
+    return new DashboardWindow(*m_model, *m_notices, *commands, std::move(parts), {}, window);
 }
 
 void Scenes::open(Scene scene)

@@ -8,6 +8,7 @@
 
 namespace quillmere {
 
+class AnalyticsClient;
 class AppModel;
 class DashboardNotices;
 class UpdaterControls;
@@ -47,6 +48,9 @@ public:
     // Handed to the settings window and the menu commands made after it is
     // set; none while the application runs without an updater.
     void setUpdater(UpdaterControls* updater) { m_updater = updater; }
+    // Counts the dashboard's page views once it is set and started; none
+    // counts as never started.
+    void setAnalytics(std::shared_ptr<AnalyticsClient> analytics) { m_analytics = std::move(analytics); }
 
 private:
     QWidget* make(Scene scene);
@@ -57,6 +61,7 @@ private:
     bool m_delivering;
     bool m_hasBattery;
     UpdaterControls* m_updater = nullptr;
+    std::shared_ptr<AnalyticsClient> m_analytics;
     // From the menu commands to an open dashboard window.
     std::unique_ptr<DashboardNotices> m_notices;
     QPointer<QWidget> m_dashboard;

@@ -3,6 +3,7 @@
 
 #include "DashboardNavigation.h"
 #include "DashboardPageServer.h"
+#include "DashboardSchemeHandler.h"
 #include "DashboardSchemeSource.h"
 #include "DashboardWebView.h"
 

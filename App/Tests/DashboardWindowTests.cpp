@@ -41,7 +41,7 @@ struct WindowFixture {
         top->setObjectName(QStringLiteral("dashboard"));
         auto* layout = new QVBoxLayout(top.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        window = new DashboardWindow(*model, notices, *commands, [this] { return now; }, top.get());
+        window = new DashboardWindow(*model, notices, *commands, {}, [this] { return now; }, top.get());
         layout->addWidget(window);
         top->resize(900, 700);
     }
