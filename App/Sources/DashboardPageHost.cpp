@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "DashboardController.h"
 #include "DashboardPage.h"
+#include "SaveDialogSheet.h"
 #include "WidgetShareSurface.h"
 
 #include "QuillmereCore/Signal.h"
@@ -10,7 +11,6 @@
 #include "Platform/SystemRoot/SystemRoot.h"
 
 #include <QDateTime>
-#include <QFileDialog>
 #include <QWindow>
 
 namespace quillmere {
@@ -81,22 +81,7 @@ DashboardPageHost::Surroundings DashboardPageHost::Surroundings::forApplication(
     made.viewOptions = [] { return DashboardWebView::Options {}; };
     made.chooseTextLocation = [](QWidget* window, const QString& name,
                                  std::function<void(std::optional<QString>)> chosen) {
-        auto* dialog = new QFileDialog(window);
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setFileMode(QFileDialog::AnyFile);
-        dialog->setMimeTypeFilters({QStringLiteral("text/csv")});
-        dialog->setDefaultSuffix(QStringLiteral("csv"));
-        dialog->selectFile(name);
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
-            const QStringList files = dialog->selectedFiles();
-            if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty())
-                chosen(files.first());
-            else
-                chosen(std::nullopt);
-        });
-        dialog->open();
+        openSaveDialogSheet(window, name, QStringLiteral("text/csv"), QStringLiteral("csv"), std::move(chosen));
     };
     made.clock = [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000; };
     return made;

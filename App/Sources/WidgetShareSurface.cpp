@@ -1,13 +1,13 @@
 #include "WidgetShareSurface.h"
 
 #include "AppLog.h"
+#include "SaveDialogSheet.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QUrl>
 #include <QWindow>
@@ -36,22 +36,7 @@ void WidgetShareSurface::chooseSaveLocation(const QString& name,
         chosen(std::nullopt);
         return;
     }
-    auto* dialog = new QFileDialog(m_view->window());
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setMimeTypeFilters({QStringLiteral("image/png")});
-    dialog->setDefaultSuffix(QStringLiteral("png"));
-    dialog->selectFile(name);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
-        const QStringList files = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty())
-            chosen(files.first());
-        else
-            chosen(std::nullopt);
-    });
-    dialog->open();
+    openSaveDialogSheet(m_view->window(), name, QStringLiteral("image/png"), QStringLiteral("png"), std::move(chosen));
 }
 
 void WidgetShareSurface::offer(const QString& file, const QRectF&)
