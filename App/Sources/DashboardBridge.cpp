@@ -55,14 +55,17 @@ QString proposedTextName(const QString& name)
 }
 
 // The main frame's postMessage: each request goes over the web channel with
-// an id of its own and waits for the reply of that id. Requests made before
-// the channel is up wait for it. The channel's own script stays inside, so
-// the page gains no names but window.webkit.
+// an id of its own and waits for the reply of that id. The ids of each
+// document begin with a word of their own: a reply still on its way to a
+// document since replaced finds nothing to settle in the new one. Requests
+// made before the channel is up wait for it. The channel's own script stays
+// inside, so the page gains no names but window.webkit.
 const char* const mainFrameShim = R"(
 var transport = window.qt && window.qt.webChannelTransport;
 var pending = new Map();
 var waiting = [];
 var endpoint = null;
+var documentWord = Date.now().toString(36) + "-" + Math.random().toString(36).slice(2);
 var lastId = 0;
 function answer(id, reply) {
   var request = pending.get(id);
@@ -86,10 +89,17 @@ var app = Object.freeze({
         reject(new Error("Not allowed"));
         return;
       }
-      lastId = lastId >= 2147483647 ? 1 : lastId + 1;
-      pending.set(lastId, { resolve: resolve, reject: reject });
-      if (endpoint) endpoint.post(lastId, body);
-      else waiting.push([lastId, body]);
+      lastId += 1;
+      var id = documentWord + "-" + lastId;
+      pending.set(id, { resolve: resolve, reject: reject });
+      try {
+        if (endpoint) endpoint.post(id, body);
+        else waiting.push([id, JSON.parse(JSON.stringify(body === undefined ? null : body))]);
+      } catch (error) {
+        // A body that cannot be sent as JSON (a cycle, a BigInt) goes nowhere.
+        pending.delete(id);
+        reject(error);
+      }
     });
   }
 });
@@ -126,7 +136,7 @@ QJsonObject channelAnswer(const DashboardBridge::Reply& reply)
 
 } // namespace
 
-void DashboardChannelEndpoint::post(int id, const QJsonValue& body)
+void DashboardChannelEndpoint::post(const QString& id, const QJsonValue& body)
 {
     emit requested(id, body);
 }
@@ -148,7 +158,7 @@ DashboardBridge::DashboardBridge(DashboardController& controller, Surroundings s
 {
     m_channel.registerObject(QStringLiteral("app"), &m_endpoint);
     connect(&m_endpoint, &DashboardChannelEndpoint::requested, this,
-            [this](int id, const QJsonValue& body) {
+            [this](const QString& id, const QJsonValue& body) {
                 QPointer<DashboardChannelEndpoint> endpoint(&m_endpoint);
                 handle(body, [endpoint, id](const Reply& reply) {
                     if (endpoint)

@@ -51,15 +51,17 @@ class DashboardChannelEndpoint : public QObject {
 public:
     using QObject::QObject;
 
-    // id: the page's number for the request, given back with its reply.
-    Q_INVOKABLE void post(int id, const QJsonValue& body);
+    // id: the page's name for the request, given back with its reply; unique
+    // across documents, so that a reply meant for a page since reloaded never
+    // settles a request of the new one.
+    Q_INVOKABLE void post(const QString& id, const QJsonValue& body);
 
 signals:
     // The page asked; the bridge answers with replied.
-    void requested(int id, const QJsonValue& body);
+    void requested(const QString& id, const QJsonValue& body);
     // answer: {"value": …} or {"error": text}. (The web channel cannot carry
     // a bare JSON value as a signal's argument, only inside an object.)
-    void replied(int id, const QJsonObject& answer);
+    void replied(const QString& id, const QJsonObject& answer);
 };
 
 // The page's requests: the script message handler "app" the page calls as

@@ -65,6 +65,20 @@ private:
     QWebEnginePage& m_page;
 };
 
+// Save dialogs that stay open until the test closes them.
+class HeldSheets final : public DashboardSheets {
+public:
+    bool inWindow() const override { return true; }
+    void chooseTextLocation(const QString&, std::function<void(std::optional<QString>)> chosen) override
+    {
+        open.push_back(std::move(chosen));
+    }
+    void printPage(std::function<void(bool)> done) override { done(false); }
+    ShareSurface* shareSurface() override { return nullptr; }
+
+    std::vector<std::function<void(std::optional<QString>)>> open;
+};
+
 QVariant pageValue(QWebEnginePage& page, const QString& script)
 {
     std::optional<QVariant> result;
@@ -105,6 +119,9 @@ ask('settings', {type: 'getSettings'});
 ask('tab', {type: 'tabChanged', tab: 'history'});
 ask('unknown', {type: 'GetSettings'});
 ask('malformed', ['getSettings']);
+const cyclic = {type: 'refresh'};
+cyclic.self = cyclic;
+ask('cyclic', cyclic);
 )";
 
 // A page of ours holding a frame of another origin, whose request's outcome
@@ -160,10 +177,30 @@ TEST(DashboardBridgeEngine, ThePageIsAnsweredThroughItsShimAndNoOtherFrameIs)
     EXPECT_EQ(settled(webPage, QStringLiteral("window.results.unknown")).toString(), QStringLiteral("error Unknown request"));
     EXPECT_EQ(settled(webPage, QStringLiteral("window.results.malformed")).toString(),
               QStringLiteral("error Malformed request"));
+    // A body that is no JSON never leaves the page.
+    EXPECT_TRUE(settled(webPage, QStringLiteral("window.results.cyclic")).toString().startsWith(QStringLiteral("error Converting circular structure")));
     EXPECT_EQ(reachedNative, 4);
+    EXPECT_TRUE(fixture.center->posted().isEmpty());
     // The channel's own names stay out of the page.
     EXPECT_EQ(pageValue(webPage, QStringLiteral("typeof window.QWebChannel + ' ' + typeof window.QObject")).toString(),
               QStringLiteral("undefined undefined"));
+
+    // A reply still on its way when the page is loaded again never settles
+    // a request of the new page, even the one in the same place.
+    auto sheets = std::make_shared<HeldSheets>();
+    bridge.setSheets(sheets);
+    const QString saveAs = QStringLiteral("window.webkit.messageHandlers.app.postMessage({type: 'saveFile', text: 'x'})"
+                                          ".then((value) => { window.saved = value; }); 0");
+    pageValue(webPage, saveAs);
+    ASSERT_TRUE(waitUntil([&] { return sheets->open.size() == 1; }));
+    ASSERT_TRUE(load(webPage, [&] { webPage.load(QUrl(QStringLiteral("quillmere://app/page.html"))); }));
+    settled(webPage, QStringLiteral("window.results.malformed"));
+    pageValue(webPage, saveAs);
+    ASSERT_TRUE(waitUntil([&] { return sheets->open.size() == 2; }));
+    sheets->open[0](std::nullopt);
+    sheets->open[1](fixture.home.filePath(QStringLiteral("saved.csv")));
+    EXPECT_EQ(settled(webPage, QStringLiteral("window.saved")).toString(), QStringLiteral("true"));
+    EXPECT_EQ(reachedNative, 10);
 
     // Scripts the controller runs say whether they failed.
     {
@@ -180,7 +217,7 @@ TEST(DashboardBridgeEngine, ThePageIsAnsweredThroughItsShimAndNoOtherFrameIs)
     // A frame of another origin inside our page never reaches the bridge.
     ASSERT_TRUE(load(webPage, [&] { webPage.setUrl(QUrl(QStringLiteral("quillmere://app/framed.html"))); }));
     EXPECT_EQ(settled(webPage, QStringLiteral("window.fromFrame")).toString(), QStringLiteral("error Not allowed"));
-    EXPECT_EQ(reachedNative, 4);
+    EXPECT_EQ(reachedNative, 10);
 
     // A document of another origin in the main frame reaches the bridge,
     // which refuses it.
@@ -192,7 +229,7 @@ TEST(DashboardBridgeEngine, ThePageIsAnsweredThroughItsShimAndNoOtherFrameIs)
                                      "(value) => { window.outcome = 'value ' + value; },"
                                      "(error) => { window.outcome = 'error ' + error.message; }); 0"));
     EXPECT_EQ(settled(webPage, QStringLiteral("window.outcome")).toString(), QStringLiteral("error Not allowed"));
-    EXPECT_EQ(reachedNative, 5);
+    EXPECT_EQ(reachedNative, 11);
     EXPECT_TRUE(fixture.center->posted().isEmpty());
 }
 

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -249,6 +250,27 @@ TEST_F(DashboardBridgeTest, AnInstalledAppIsDescribed)
     EXPECT_EQ(info.value(QStringLiteral("bundle_id")), QStringLiteral("org.example.notes"));
 }
 
+TEST_F(DashboardBridgeTest, AnInstalledAppRunningIsFoundAndQuit)
+{
+    const QString bundle = home.filePath(QStringLiteral("Applications/Sleeper.app"));
+    writeFile(bundle + QStringLiteral("/Contents/Info.plist"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>CFBundleIdentifier</key><string>org.example.sleeper</string></dict></plist>\n");
+    ASSERT_TRUE(QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), bundle + QStringLiteral("/Contents/MacOS/Sleeper")));
+    QProcess child;
+    child.start(bundle + QStringLiteral("/Contents/MacOS/Sleeper"), {QStringLiteral("60")});
+    ASSERT_TRUE(child.waitForStarted());
+
+    const QJsonObject both = object(R"({"running": true, "quittable": true})");
+    EXPECT_TRUE(waitUntil([&] { return askOnce(body(R"({"type": "runningApp", "name": "Sleeper"})")) == value(both); }));
+    EXPECT_EQ(askOnce(body(R"({"type": "quitApp", "name": "Sleeper"})")), value(true));
+    // The child may have been seen ending already.
+    EXPECT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(askOnce(body(R"({"type": "runningApp", "name": "Sleeper"})")),
+              value(object(R"({"running": false, "quittable": false})")));
+}
+
 TEST_F(DashboardBridgeTest, SettingsPanesOpenTheDesktopsPanels)
 {
     struct Case {
@@ -330,19 +352,27 @@ TEST_F(DashboardBridgeTest, SystemStatisticsReachOnlyAVisibleReadyPage)
     EXPECT_TRUE(waitUntil([&] { return pushes() >= 2; }));
     EXPECT_TRUE(page->scripts.last().endsWith(QLatin1Char(')')));
 
+    // Pushes stop for good: none for a while, checked again and again, up to
+    // the wait's limit (a sample already under way may still land).
+    const auto fallsQuiet = [&] {
+        return waitUntil([&] {
+            const auto before = pushes();
+            processEventsFor(std::chrono::milliseconds(150));
+            return pushes() == before;
+        });
+    };
     page->visible = false;
-    processEventsFor(std::chrono::milliseconds(60));
-    const auto hidden = pushes();
-    processEventsFor(std::chrono::milliseconds(100));
-    EXPECT_EQ(pushes(), hidden);
+    EXPECT_TRUE(fallsQuiet());
 
     page->visible = true;
+    const auto hidden = pushes();
     EXPECT_TRUE(waitUntil([&] { return pushes() > hidden; }));
+
+    // Stopped, nothing more arrives, not even a sample under way.
     bridge->stop();
     EXPECT_FALSE(bridge->systemStatsRunning());
-    processEventsFor(std::chrono::milliseconds(60));
     const auto stopped = pushes();
-    processEventsFor(std::chrono::milliseconds(100));
+    processEventsFor(std::chrono::milliseconds(150));
     EXPECT_EQ(pushes(), stopped);
 }
 
