@@ -339,7 +339,7 @@ void DashboardWindow::updateDetail()
                              : DashboardWindowModel::detail(hasPages, failure.has_value(), m_model.hasSnapshot());
     switch (m_detail) {
     case Detail::page:
-        if (!m_page && m_parts.page) {
+        if (!m_page && m_parts.page && m_open) {
             m_page = std::make_unique<DashboardPageHost>(*m_controller, m_parts.page(), m_pageHolder);
             m_pageHolder->layout()->addWidget(m_page->view());
             connect(m_page.get(), &DashboardPageHost::failed, this, [this](const QString& text) {
@@ -387,6 +387,9 @@ void DashboardWindow::fillScreen()
 
 void DashboardWindow::windowShown()
 {
+    // The controller is made at the first opening and kept while the window
+    // is, with its pages and its builder's kept reports: an opening shows the
+    // last pages at once and brings them up to date.
     if (!m_controller && m_parts.controller) {
         m_controller = m_parts.controller(m_model);
         m_section = m_controller->section();
@@ -397,8 +400,10 @@ void DashboardWindow::windowShown()
             redraw();
             emit sectionChanged(m_section);
         });
-        m_controller->rebuild();
     }
+    m_open = true;
+    if (m_controller)
+        m_controller->rebuild();
     if (QWindow* handle = m_topLevel->windowHandle())
         handle->installEventFilter(this);
     retranslate();
@@ -409,9 +414,10 @@ void DashboardWindow::windowShown()
 
 void DashboardWindow::windowClosed()
 {
-    // The page and its engine end with the window; the next opening starts afresh.
+    // The page and its web engine end with the window: a closed dashboard
+    // keeps no renderer. The next opening makes the page afresh.
+    m_open = false;
     m_page.reset();
-    m_controller.reset();
     m_pageFailure.reset();
     updateDetail();
 }

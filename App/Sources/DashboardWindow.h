@@ -31,8 +31,9 @@ class DashboardNotices;
 // badges and a settings link, the detail column (the page, the failure text,
 // or a progress state), a toolbar with refresh and settings and the status
 // line, and the menus of the commands. It follows its top-level window: its
-// page and everything behind it are made when the window is shown and taken
-// down when it is closed, so a closed dashboard keeps no web engine running.
+// controller is made when the window is first shown, its page each time the
+// window is shown, and the page is taken down when the window is closed, so
+// a closed dashboard keeps no web page running.
 // Right to left in Arabic. Main thread only.
 class DashboardWindow : public QMainWindow {
     Q_OBJECT
@@ -74,8 +75,9 @@ public:
     QWindow* welcomeSheet() const { return m_welcome; }
     // When the status line is next redrawn on its own; none while no redraw waits.
     std::optional<double> nextStatusRedraw() const;
-    // The state of the open window and its page; none while it is closed.
+    // The window's state, made when it is first shown; none before.
     DashboardController* controller() const { return m_controller.get(); }
+    // The page while the window is open; none while it is closed.
     DashboardPageHost* pageHost() const { return m_page.get(); }
 
 signals:
@@ -116,6 +118,8 @@ private:
     DashboardWindowModel::Detail m_detail = DashboardWindowModel::Detail::waiting;
     QWidget* m_topLevel = nullptr;
     bool m_built = false;
+    // Between the window's showing and its closing.
+    bool m_open = false;
 
     QSplitter* m_split = nullptr;
     QWidget* m_sidebar = nullptr;

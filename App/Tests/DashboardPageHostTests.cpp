@@ -156,7 +156,7 @@ TEST(DashboardPageHost, LivePushRunsOnceASecondOnlyWhileTheWindowShows)
     const int postsOpen = d.livePosts();
     d.top->close();
     EXPECT_EQ(d.window->pageHost(), nullptr);
-    EXPECT_EQ(d.window->controller(), nullptr);
+    EXPECT_FALSE(d.window->controller()->pageReady());
     EXPECT_TRUE(waitUntil([&] { return processGone(renderer); }, std::chrono::seconds(15)));
     processEventsFor(std::chrono::milliseconds(1500));
     EXPECT_EQ(d.livePosts(), postsOpen);
@@ -182,10 +182,12 @@ TEST(DashboardPageHost, ThreeRendererCrashesShowTheFailureText)
     processEventsFor(std::chrono::milliseconds(500));
     EXPECT_FALSE(d.window->controller()->pageReady());
 
-    // Closing and opening again starts afresh.
+    // Closing and opening again starts afresh, with the pages already built.
     d.top->close();
     d.top->show();
-    EXPECT_NE(d.window->detail(), DashboardWindowModel::Detail::failure);
+    EXPECT_EQ(d.window->detail(), DashboardWindowModel::Detail::page);
+    ASSERT_NE(d.window->pageHost(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return d.window->controller()->pageReady(); }, std::chrono::seconds(30)));
 }
 
 // The window with the real page and the one-year document, in both
