@@ -9,6 +9,7 @@
 
 #include "HistoryGenerator/BenchHistory.h"
 #include "HistoryGenerator/HistoryGenerator.h"
+#include "HistoryGenerator/SilentNotificationCenter.h"
 
 #include "AppModel.h"
 #include "DashboardCommands.h"
@@ -19,7 +20,6 @@
 #include "QtDesktop.h"
 
 #include "Platform/Bundle/Bundle.h"
-#include "Platform/Notify/NotificationCenter.h"
 #include "Platform/SystemRoot/SystemRoot.h"
 #include "QuillmereCore/WidgetSnapshot.h"
 
@@ -43,19 +43,6 @@ using namespace quillmere;
 
 namespace {
 
-// Signals go nowhere: nothing publishes while the bench runs.
-class SilentNotificationCenter final : public NotificationCenter {
-public:
-    NotifyStatus post(const QString&) override { return NotifyStatus::ok; }
-    NotifyStatus registerDispatch(const QString&, int& token, DispatchQueue, Handler) override
-    {
-        token = 1;
-        return NotifyStatus::ok;
-    }
-    NotifyStatus registerCheck(const QString&, int&) override { return NotifyStatus::failed; }
-    NotifyStatus getState(int, std::uint64_t&) override { return NotifyStatus::failed; }
-    NotifyStatus cancel(int) override { return NotifyStatus::ok; }
-};
 
 // A field of /proc/<pid>/status in kibibytes; 0 when it cannot be read.
 long statusKiB(const QString& pid, const char* field)
@@ -203,7 +190,7 @@ int main(int argc, char** argv)
     snapshot.topApps = std::vector<WidgetSnapshot::TopApp> {};
     WidgetSnapshotFile::save(SharedContainer(container), snapshot);
 
-    auto center = std::make_shared<SilentNotificationCenter>();
+    auto center = std::make_shared<bench::SilentNotificationCenter>();
     AppModel model(SharedContainer(container),
                    AppModel::Surroundings {center, std::make_shared<QtDesktop>(Bundle(home.path())),
                                            AutostartLoginItem(home.filePath(QStringLiteral("autostart.desktop")),
