@@ -74,12 +74,18 @@ signals:
 // native code. Lives on the main thread, as long as its web view.
 //
 // What the web view side does with it:
-// - installOn(page) once, before the first load: the web channel in the main
-//   world and the two scripts (set after any channel of its own);
+// - installOn(page) once, before the first load: it becomes the page's one
+//   web channel (main world) and adds the two scripts;
+// - the controller's setPage() with a page whose url() is the web engine
+//   page's own url(): every request is checked against it, and without a
+//   page every request is refused;
 // - setSheets() with the window's sheets once the view exists (held weakly);
 // - pageLoaded() when the main frame finished loading our page successfully,
 //   pageEnded() when the page's content process ended (before reloading it);
 // - stop() when the view goes.
+// The live push and the navigation policy are the web view's; the bridge
+// refuses any other document, but only the navigation policy keeps one from
+// loading.
 class DashboardBridge : public QObject {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #include "DashboardFakes.h"
 
 #include "DashboardController.h"
+#include "DashboardSchemeHandler.h"
 
 #include "TestSupport/LogCapture.h"
 #include "TestSupport/TestSupport.h"
@@ -320,6 +321,40 @@ TEST_F(DashboardControllerTest, SharingIsReadFromTheSettingsFileAtEachCount)
     dashboard->countPage(QStringLiteral("today"));
     ASSERT_EQ(analytics->sent.size(), 1u);
     EXPECT_EQ(analytics->sent[0].second.at(QStringLiteral("page")), QStringLiteral("today"));
+}
+
+TEST_F(DashboardControllerTest, TheApplicationsControllerReadsSharingFromTheFileAsItStands)
+{
+    appModel = model();
+    DashboardController::Surroundings surroundings =
+        DashboardController::forApplication(*appModel, SystemRoot(home.path()), analytics, *center);
+    DashboardController dashboard(*appModel, std::move(surroundings));
+    ASSERT_TRUE(appModel->settings().shareUsage);
+
+    // Another writer turned sharing off; the model has not caught up.
+    Settings stored = appModel->settings();
+    stored.shareUsage = false;
+    writeFile(settingsFile(), QByteArray::fromStdString(nlohmann::json(stored).dump()));
+    dashboard.countPage(QStringLiteral("now"));
+    EXPECT_TRUE(analytics->sent.empty());
+
+    stored.shareUsage = true;
+    writeFile(settingsFile(), QByteArray::fromStdString(nlohmann::json(stored).dump()));
+    dashboard.countPage(QStringLiteral("today"));
+    EXPECT_EQ(analytics->opened(QStringLiteral("today")), 1);
+}
+
+TEST_F(DashboardControllerTest, TheSchemeAnswersFromTheLatestBuild)
+{
+    auto dashboard = withSnapshot(44);
+    const QUrl data(QStringLiteral("quillmere://app/battery-data.js"));
+    const QUrl ours(QStringLiteral("quillmere://app"));
+    EXPECT_EQ(DashboardSchemeHandler::answer(data, ours, *dashboard).failure, DashboardAnswer::Failure::fileDoesNotExist);
+    dashboard->rebuild();
+    builder->succeed();
+    const DashboardAnswer answer = DashboardSchemeHandler::answer(data, ours, *dashboard);
+    EXPECT_EQ(answer.failure, DashboardAnswer::Failure::none);
+    EXPECT_EQ(answer.body, QByteArray("data(44);\n"));
 }
 
 TEST_F(DashboardControllerTest, TheUpdateIsOfferedToAReadyPageUnlessDismissed)
