@@ -11,6 +11,7 @@
 #include "DashboardWindow.h"
 #include "ScreenPictures.h"
 
+#include "TestSupport/LogCapture.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
@@ -47,7 +48,7 @@ bool processGone(qint64 pid)
 // A dashboard window in its top-level window, made as the scene list makes
 // it but with a fake page builder, battery and machine.
 struct OpenDashboard : ControllerFixture {
-    OpenDashboard()
+    explicit OpenDashboard(bool withPage = true)
     {
         pagetest::prepareEngine();
         appModel = model();
@@ -78,6 +79,8 @@ struct OpenDashboard : ControllerFixture {
                 return made;
             },
         };
+        if (!withPage)
+            parts.page = nullptr;
         top = std::make_unique<QWidget>();
         top->setObjectName(QStringLiteral("dashboard"));
         auto* layout = new QVBoxLayout(top.get());
@@ -107,8 +110,8 @@ struct OpenDashboard : ControllerFixture {
         ASSERT_TRUE(waitUntil([this] { return window->controller()->pageReady(); }, std::chrono::seconds(30)));
     }
 
-    QWebEnginePage& page() const { return *window->pageHost()->view()->page(); }
-    QVariant js(const QString& script) const { return pagetest::evaluate(page(), script); }
+    QWebEnginePage& webPage() const { return *window->pageHost()->view()->page(); }
+    QVariant js(const QString& script) const { return pagetest::evaluate(webPage(), script); }
     int liveCalls() const { return js(QStringLiteral("calls.filter(c => c === 'live').length")).toInt(); }
     int livePosts() const { return int(center->posted().count(notificationName(Signal::live))); }
 
@@ -151,7 +154,7 @@ TEST(DashboardPageHost, LivePushRunsOnceASecondOnlyWhileTheWindowShows)
     d.top->show();
     ASSERT_TRUE(waitUntil([&] { return d.liveCalls() > hidden; }));
 
-    const qint64 renderer = d.page().renderProcessPid();
+    const qint64 renderer = d.webPage().renderProcessPid();
     ASSERT_GT(renderer, 0);
     const int postsOpen = d.livePosts();
     d.top->close();
@@ -171,7 +174,7 @@ TEST(DashboardPageHost, ThreeRendererCrashesShowTheFailureText)
     for (int crash = 1; crash <= 3; ++crash) {
         SCOPED_TRACE(crash);
         ASSERT_TRUE(waitUntil([&] { return d.window->controller()->pageReady(); }, std::chrono::seconds(30)));
-        const qint64 pid = d.page().renderProcessPid();
+        const qint64 pid = d.webPage().renderProcessPid();
         ASSERT_GT(pid, 0);
         ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
         ASSERT_TRUE(waitUntil([&] { return !d.window->controller()->pageReady(); }, std::chrono::seconds(15)));
@@ -217,8 +220,8 @@ TEST(DashboardPageHost, RendersBothLanguagesToPictures)
         snapshot.night = night;
         d.publish(*d.appModel, snapshot);
         d.openWith(html);
-        ASSERT_TRUE(pagetest::waitFor(d.page(), QStringLiteral("document.documentElement.classList.contains('ready')")));
-        ASSERT_TRUE(pagetest::waitFor(d.page(), QStringLiteral("document.documentElement.lang === '%1'")
+        ASSERT_TRUE(pagetest::waitFor(d.webPage(), QStringLiteral("document.documentElement.classList.contains('ready')")));
+        ASSERT_TRUE(pagetest::waitFor(d.webPage(), QStringLiteral("document.documentElement.lang === '%1'")
                                                     .arg(language == Language::arabic ? "ar" : "en")));
         processEventsFor(std::chrono::milliseconds(800));
         const QImage picture = d.top->grab().toImage();
@@ -231,6 +234,70 @@ TEST(DashboardPageHost, RendersBothLanguagesToPictures)
         const QRect area(view->mapTo(d.top.get(), QPoint(0, 0)), view->size());
         EXPECT_GT(drawnPixels(picture, area, d.top->palette().color(QPalette::Window)), 5000);
     }
+}
+
+// What the window passes on to its controller: a build when first shown,
+// each new reading, a language change (not the language found at opening),
+// the menu commands' sections and scripts.
+TEST(DashboardPageHost, WindowHandsItsChangesToTheController)
+{
+    OpenDashboard d(false);
+    d.publish(*d.appModel, snapshotAt(std::int64_t(d.now), 57));
+    d.top->show();
+    DashboardController* controller = d.window->controller();
+    ASSERT_NE(controller, nullptr);
+    controller->setPage(d.page);
+    EXPECT_EQ(d.builder->started, 1);
+    d.builder->succeed();
+    EXPECT_EQ(d.window->detail(), DashboardWindowModel::Detail::page);
+    EXPECT_EQ(d.page->scripts, QStringList {});
+
+    d.publish(*d.appModel, snapshotAt(std::int64_t(d.now) + 60, 58));
+    EXPECT_EQ(d.builder->started, 2);
+    d.builder->succeed();
+
+    // A settings change that leaves the language says nothing to the page.
+    d.appModel->update([](Settings& s) { s.nightAlertDaily = !s.nightAlertDaily; });
+    EXPECT_EQ(d.page->scripts, QStringList {});
+    d.appModel->update([](Settings& s) { s.language = Language::arabic; });
+    EXPECT_EQ(d.page->scripts, QStringList {QStringLiteral("window.appSetLanguage && window.appSetLanguage('ar')")});
+
+    d.page->scripts.clear();
+    emit d.notices.showDashboardSection(DashboardSection::sleep);
+    emit d.notices.runDashboardScript(DashboardCommands::exportScript);
+    EXPECT_EQ(d.window->section(), DashboardSection::sleep);
+    EXPECT_EQ(controller->section(), DashboardSection::sleep);
+    EXPECT_EQ(d.page->scripts, (QStringList {QStringLiteral("window.appSelectTab && window.appSelectTab('sleep')"),
+                                             DashboardCommands::exportScript}));
+
+    // Closed and opened again: the same controller, its pages brought up to date.
+    d.top->close();
+    d.top->show();
+    EXPECT_EQ(d.window->controller(), controller);
+    EXPECT_EQ(d.builder->started, 3);
+    EXPECT_EQ(d.window->detail(), DashboardWindowModel::Detail::page);
+}
+
+// A load that does not finish within the time-out is stopped and said in the log.
+TEST(DashboardWebView, ALoadPastItsTimeOutIsStopped)
+{
+    pagetest::prepareEngine();
+    ControllerFixture fixture;
+    auto controller = fixture.controller(false);
+    LogCapture log;
+    DashboardWebView::Options options;
+    options.loadTimeoutMilliseconds = 1;
+    QWidget top;
+    auto* view = new DashboardWebView(std::shared_ptr<DashboardSchemeSource>(std::shared_ptr<void>(), controller.get()),
+                                      std::move(options), &top);
+    bool loaded = false;
+    QObject::connect(view, &DashboardWebView::pageLoaded, [&] { loaded = true; });
+    top.show();
+    ASSERT_TRUE(waitUntil([&] {
+        return !log.messages().filter(QStringLiteral("Dashboard failed to load: The request timed out.")).isEmpty();
+    }));
+    processEventsFor(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(loaded);
 }
 
 } // namespace QUILLMERE_UNIT_ID
