@@ -97,6 +97,12 @@ void DashboardCommands::evaluate()
     m_model.openFeedback = m_actions.openFeedback;
 }
 
+void DashboardCommands::setUpdater(UpdaterControls* updater)
+{
+    m_updater = updater;
+    evaluate();
+}
+
 void DashboardCommands::addMenus(QMenuBar& bar)
 {
     QMenu* application = bar.addMenu(QString());

@@ -56,6 +56,9 @@ public:
     // on every change the model publishes and before the application menu opens.
     void evaluate();
 
+    // The updater handed over after the commands were made; none disables the update check.
+    void setUpdater(UpdaterControls* updater);
+
     // The menus in order: application, File, View, Help.
     void addMenus(QMenuBar& bar);
 

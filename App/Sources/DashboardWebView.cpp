@@ -1,6 +1,7 @@
 #include "DashboardWebView.h"
 
 #include "DashboardNavigation.h"
+#include "DashboardPage.h"
 #include "DashboardSchemeHandler.h"
 
 #include "QuillmereCore/Logger.h"
@@ -82,13 +83,10 @@ DashboardWebView::DashboardWebView(std::shared_ptr<DashboardSchemeSource> conten
     setBackgroundRole(QPalette::Window);
 
     // The zoom keys; Ctrl+0 stays the menu command that opens the dashboard.
-    auto* in = new QShortcut(QKeySequence::ZoomIn, this, this, &DashboardWebView::zoomIn, Qt::WidgetWithChildrenShortcut);
-    auto* inEquals = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), this, this, &DashboardWebView::zoomIn,
-                                   Qt::WidgetWithChildrenShortcut);
-    auto* out = new QShortcut(QKeySequence::ZoomOut, this, this, &DashboardWebView::zoomOut, Qt::WidgetWithChildrenShortcut);
-    Q_UNUSED(in)
-    Q_UNUSED(inEquals)
-    Q_UNUSED(out)
+    new QShortcut(QKeySequence::ZoomIn, this, this, &DashboardWebView::zoomIn, Qt::WidgetWithChildrenShortcut);
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), this, this, &DashboardWebView::zoomIn,
+                  Qt::WidgetWithChildrenShortcut);
+    new QShortcut(QKeySequence::ZoomOut, this, this, &DashboardWebView::zoomOut, Qt::WidgetWithChildrenShortcut);
 
     m_printer = new PagePrinter(*this, options.printDialog ? std::move(options.printDialog)
                                                            : std::make_unique<QtPrintDialog>(), this);
@@ -150,8 +148,7 @@ void DashboardWebView::printPage(PagePrinter::Reply reply)
 
 bool DashboardWebView::isOnScreen() const
 {
-    const QWidget* top = window();
-    return isVisible() && top && !top->isMinimized() && top->windowHandle() && top->windowHandle()->isExposed();
+    return isVisible() && DashboardPage::windowShows(window()->windowHandle());
 }
 
 void DashboardWebView::stop()
@@ -194,8 +191,9 @@ void DashboardWebView::rendererEnded()
         return;
     const auto delay = m_restarts.crashed(m_clock());
     if (!delay) {
-        qCCritical(dashboardWebLog(), "The dashboard page ended %d times within %d s; it is not loaded again",
-                   RendererRestarts::limit, int(RendererRestarts::windowSeconds));
+        qCCritical(dashboardWebLog(), "The dashboard page ended %s times within %s s; it is not loaded again",
+                   qUtf8Printable(QString::number(RendererRestarts::limit)),
+                   qUtf8Printable(QString::number(RendererRestarts::windowSeconds)));
         emit failed(RendererRestarts::failureText);
         return;
     }

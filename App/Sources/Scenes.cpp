@@ -150,6 +150,13 @@ QWidget* Scenes::make(Scene scene)
     return nullptr;
 }
 
+void Scenes::setUpdater(UpdaterControls* updater)
+{
+    m_updater = updater;
+    if (m_commands)
+        m_commands->setUpdater(updater);
+}
+
 QWidget* Scenes::makeDashboard(QWidget* window)
 {
     auto* commands = new DashboardCommands(*m_model, m_updater, *m_notices,
@@ -161,6 +168,7 @@ QWidget* Scenes::makeDashboard(QWidget* window)
                                                [](const QUrl& url) { QDesktopServices::openUrl(url); },
                                            },
                                            window);
+    m_commands = commands;
     const SystemRoot root = SystemRoot::fromEnvironment();
     DashboardWindow::Parts parts {
         [root, analytics = m_analytics](AppModel& model) {

@@ -140,8 +140,13 @@ TEST(DashboardCommands, ShortcutsAndLabelsFollowTheLanguage)
 TEST(DashboardCommands, UpdateCheckIsEnabledOnlyWhileTheUpdaterCanCheck)
 {
     {
-        SCOPED_TRACE("no updater");
+        SCOPED_TRACE("no updater, then one handed over later");
         CommandsFixture f;
+        EXPECT_FALSE(f.commands->action(QStringLiteral("updates"))->isEnabled());
+        FakeUpdater later;
+        f.commands->setUpdater(&later);
+        EXPECT_TRUE(f.commands->action(QStringLiteral("updates"))->isEnabled());
+        f.commands->setUpdater(nullptr);
         EXPECT_FALSE(f.commands->action(QStringLiteral("updates"))->isEnabled());
     }
     FakeUpdater updater;
