@@ -94,12 +94,22 @@ void reportMemory(const char* when)
     malloc_trim(0);
     const QStringList helpers = descendants();
     long helpersKiB = 0;
-    for (const QString& pid : helpers)
+    QStringList kinds;
+    for (const QString& pid : helpers) {
         helpersKiB += statusKiB(pid, "VmRSS:");
+        QFile command(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (command.open(QIODevice::ReadOnly)) {
+            // The engine rewrites its helpers' command lines into one text.
+            for (const QByteArray& argument : command.readAll().replace('\0', ' ').split(' ')) {
+                if (argument.startsWith("--type="))
+                    kinds << QString::fromLatin1(argument.mid(7));
+            }
+        }
+    }
     const long selfKiB = statusKiB(QStringLiteral("self"), "VmRSS:");
     std::cout << when << ": application " << selfKiB / 1024 << " MiB resident, " << helpers.size()
-              << " web engine processes " << helpersKiB / 1024 << " MiB, together " << (selfKiB + helpersKiB) / 1024
-              << " MiB\n";
+              << " web engine processes (" << kinds.join(QStringLiteral(", ")).toStdString() << ") " << helpersKiB / 1024
+              << " MiB, together " << (selfKiB + helpersKiB) / 1024 << " MiB\n";
 }
 
 void settle(int milliseconds)
