@@ -15,6 +15,8 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
+#include <QExposeEvent>
+#include <QWindow>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -276,6 +278,39 @@ TEST(DashboardPageHost, WindowHandsItsChangesToTheController)
     EXPECT_EQ(d.window->controller(), controller);
     EXPECT_EQ(d.builder->started, 3);
     EXPECT_EQ(d.window->detail(), DashboardWindowModel::Detail::page);
+}
+
+// Pages that went stale while the window was covered are built when its own
+// window is exposed again; another window's exposure does not reach the controller.
+TEST(DashboardPageHost, OnlyItsOwnWindowsExposureBuildsStalePages)
+{
+    OpenDashboard d(false);
+    d.publish(*d.appModel, snapshotAt(std::int64_t(d.now), 57));
+    d.top->show();
+    DashboardController* controller = d.window->controller();
+    controller->setPage(d.page);
+    d.builder->succeed();
+    controller->setPageReady(true);
+    d.page->visible = false;
+    d.publish(*d.appModel, snapshotAt(std::int64_t(d.now) + 60, 58));
+    ASSERT_TRUE(controller->isStale());
+    const int builds = d.builder->started;
+
+    // Visible again, but the exposure is the settings window's.
+    d.page->visible = true;
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(waitUntil([&] { return other.windowHandle() && other.windowHandle()->isExposed(); }));
+    QExposeEvent otherExposed(QRegion(0, 0, 10, 10));
+    QCoreApplication::sendEvent(other.windowHandle(), &otherExposed);
+    processEventsFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(controller->isStale());
+    EXPECT_EQ(d.builder->started, builds);
+
+    QExposeEvent ownExposed(QRegion(0, 0, 10, 10));
+    QCoreApplication::sendEvent(d.top->windowHandle(), &ownExposed);
+    ASSERT_TRUE(waitUntil([&] { return !controller->isStale(); }));
+    EXPECT_EQ(d.builder->started, builds + 1);
 }
 
 // A load that does not finish within the time-out is stopped and said in the log.
