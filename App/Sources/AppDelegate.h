@@ -64,6 +64,8 @@ public:
     // Created with the delegate, started by the start-up; the menu commands
     // and the settings window use it.
     Updater* updater() const { return m_updater.get(); }
+    // None until the launch started the program's telemetry.
+    std::shared_ptr<HttpAnalyticsClient> analytics() const { return m_telemetry ? m_telemetry->analytics : nullptr; }
     // The quiet check: at most once an hour, and only when the updater can
     // check now; its answer reaches the model's update offer. now is seconds
     // since 1970.

@@ -137,10 +137,14 @@ int runQuillmere(int& argc, char** argv)
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
                      [&delegate] { delegate.handleReopen(hasVisibleWindows()); });
 
-    // The first scene opens at launch, as a delivery runs out of sight.
-    if (!delegate.delivering())
-        scenes.open(Scenes::Scene::dashboard);
-    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    QTimer::singleShot(0, &delegate, [&delegate, &scenes] {
+        delegate.applicationDidFinishLaunching();
+        // The dashboard counts its pages through the analytics the launch started.
+        scenes.setAnalytics(delegate.analytics());
+        // The first scene opens at launch, as a delivery runs out of sight.
+        if (!delegate.delivering())
+            scenes.open(Scenes::Scene::dashboard);
+    });
     if (!delegate.delivering())
         QTimer::singleShot(0, &delegate, [] { installThemeIcons(Bundle::main()); });
     return QCoreApplication::exec();

@@ -3,11 +3,18 @@
 #include "AppModel.h"
 #include "DiagnosticsExport.h"
 #include "FeedbackScreen.h"
+#include "WelcomeSheet.h"
+#include "DashboardCommands.h"
+#include "DashboardNotices.h"
+#include "DashboardWindow.h"
 #include "NoBatteryScreen.h"
 #include "SettingsScreen.h"
 
 #include "Platform/SystemRoot/SystemRoot.h"
 
+#include "Platform/SystemRoot/SystemRoot.h"
+
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
@@ -21,9 +28,12 @@ namespace {
 // The platform's standard padding around a window's content.
 constexpr int standardPadding = 16;
 
-QWidget* dashboardWindow(DashboardContent content, const AppModel* model)
+QWidget* dashboardWindow(DashboardContent content, const AppModel* model,
+                         const std::function<QWidget*(QWidget* window)>& makeDashboard)
 {
     auto* window = new QWidget;
+    // How the window is found again to fit it to the screen.
+    window->setObjectName(QStringLiteral("dashboard"));
     window->setWindowTitle(QStringLiteral("Quillmere"));
     window->resize(1280, 880);
     auto* layout = new QVBoxLayout(window);
@@ -46,7 +56,8 @@ QWidget* dashboardWindow(DashboardContent content, const AppModel* model)
         break;
     }
     case DashboardContent::dashboard:
-        // The dashboard's pages go here, with a controller of their own for the model.
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(makeDashboard(window));
         break;
     case DashboardContent::containerUnavailable: {
         auto* text = new QLabel(containerUnavailableText, window);
@@ -121,6 +132,7 @@ Scenes::Scenes(AppModel* model, bool delivering, bool hasBattery)
     : m_model(model)
     , m_delivering(delivering)
     , m_hasBattery(hasBattery)
+    , m_notices(std::make_unique<DashboardNotices>())
 {
     // With a model, the windows open through it: the popover, the reopen
     // request and the menu commands all call these.
@@ -160,13 +172,48 @@ QWidget* Scenes::make(Scene scene)
 {
     switch (scene) {
     case Scene::dashboard:
-        return m_dashboard = dashboardWindow(dashboardContent(m_delivering, m_hasBattery, m_model != nullptr), m_model);
+        return m_dashboard = dashboardWindow(dashboardContent(m_delivering, m_hasBattery, m_model != nullptr), m_model,
+                                             [this](QWidget* window) { return makeDashboard(window); });
     case Scene::feedback:
         return m_feedback = feedbackWindow(m_model);
     case Scene::settings:
         return m_settings = settingsWindow(m_model, m_updater);
     }
     return nullptr;
+}
+
+void Scenes::setUpdater(UpdaterControls* updater)
+{
+    m_updater = updater;
+    if (m_commands)
+        m_commands->setUpdater(updater);
+}
+
+QWidget* Scenes::makeDashboard(QWidget* window)
+{
+    auto* commands = new DashboardCommands(*m_model, m_updater, *m_notices,
+                                           {
+                                               [this] { open(Scene::dashboard); },
+                                               [this] { open(Scene::settings); },
+                                               [this] { open(Scene::feedback); },
+                                               [model = m_model] { post(Signal::refresh, *model->surroundings().notifications); },
+                                               [](const QUrl& url) { QDesktopServices::openUrl(url); },
+                                           },
+                                           window);
+    m_commands = commands;
+    const SystemRoot root = SystemRoot::fromEnvironment();
+    DashboardWindow::Parts parts {
+        [root, analytics = m_analytics](AppModel& model) {
+            return std::make_unique<DashboardController>(
+                model, DashboardController::forApplication(model, root, analytics, *model.surroundings().notifications));
+        },
+        [root, model = m_model] { return DashboardPageHost::Surroundings::forApplication(*model, root); },
+    };
+    auto* dashboard = new DashboardWindow(*m_model, *m_notices, *commands, std::move(parts), {}, window);
+    // Until the user has been welcomed, the window opens with the welcome sheet over it.
+    dashboard->setWelcomeSheet(
+        [](AppModel& model, QWindow* over) -> QWindow* { return WelcomeSheet::presentIfNeeded(&model, over); });
+    return dashboard;
 }
 
 void Scenes::open(Scene scene)

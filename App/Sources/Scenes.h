@@ -4,9 +4,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 namespace quillmere {
 
+class AnalyticsClient;
 class AppModel;
+class DashboardCommands;
+class DashboardNotices;
 class UpdaterControls;
 
 // What the dashboard window shows, decided each time its content is built.
@@ -41,17 +46,26 @@ public:
     void open(Scene scene);
     // The scene's window when it was made; none before.
     QWidget* window(Scene scene) const;
-    // Handed to the settings window and the menu commands made after it is
-    // set; none while the application runs without an updater.
-    void setUpdater(UpdaterControls* updater) { m_updater = updater; }
+    // Handed to the settings window made after it is set and to the menu
+    // commands; none while the application runs without an updater.
+    void setUpdater(UpdaterControls* updater);
+    // Counts the dashboard's page views once it is set and started; none
+    // counts as never started.
+    void setAnalytics(std::shared_ptr<AnalyticsClient> analytics) { m_analytics = std::move(analytics); }
 
 private:
     QWidget* make(Scene scene);
+    // The dashboard's content with its menus, inside window.
+    QWidget* makeDashboard(QWidget* window);
 
     AppModel* m_model;
     bool m_delivering;
     bool m_hasBattery;
     UpdaterControls* m_updater = nullptr;
+    std::shared_ptr<AnalyticsClient> m_analytics;
+    // From the menu commands to an open dashboard window.
+    std::unique_ptr<DashboardNotices> m_notices;
+    QPointer<DashboardCommands> m_commands;
     QPointer<QWidget> m_dashboard;
     QPointer<QWidget> m_feedback;
     QPointer<QWidget> m_settings;

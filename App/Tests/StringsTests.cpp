@@ -62,14 +62,15 @@ TEST(Strings, LookupPicksTheLanguageAndReturnsUnknownKeysUnchanged)
 TEST(Strings, EveryKeyOnceWithBothTextsAndTheSamePlaceholders)
 {
     const QStringList keys = Strings::keys();
-    EXPECT_EQ(keys.size(), 204);
+    EXPECT_EQ(keys.size(), 209);
     EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()) << "a key is listed twice";
     // The keys other windows look up, a sample from each group of the table.
     for (const char* key : {"title", "welcome.f.perf.body", "welcome.history.legacy", "diagnostics.help",
                             "noBattery.body", "delayed.why", "At charge limit", "battery.cyclesOf", "apps.unit",
                             "s.updates.last", "feedback.sent.noemail", "sidebar.title", "section.performance",
                             "icon.pearl", "s.night.note", "s.look.note", "s.login.approval", "agent.off",
-                            "adapter.split", "Finishing charge", "welcome.widget.where", "feedback.unconfigured"}) {
+                            "adapter.split", "Finishing charge", "welcome.widget.where", "feedback.unconfigured",
+                            "menu.file", "menu.view", "menu.help", "sidebar.hide", "sidebar.show"}) {
         EXPECT_TRUE(keys.contains(QString::fromUtf8(key))) << key;
     }
     const QRegularExpression arabicLetter(QStringLiteral("[\u0600-\u06FF]"));

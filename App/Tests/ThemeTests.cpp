@@ -1,5 +1,8 @@
 #include "Theme.h"
 
+#include <QColor>
+#include <QVariant>
+
 #include <gtest/gtest.h>
 
 using namespace quillmere;

@@ -40,7 +40,7 @@ public:
     int requests = 0;
 };
 
-class FakeWidgetHost final : public WidgetHostProgram {
+class FakeWidgetHostProgram final : public WidgetHostProgram {
 public:
     bool installed() const override { return present; }
     bool isRunning() const override { return running; }
@@ -91,7 +91,7 @@ struct WelcomeFixture : ModelFixture {
     ServiceStatus agent = ServiceStatus::enabled;
     int agentReads = 0;
     std::shared_ptr<FakeUserNotificationCenter> notifications = std::make_shared<FakeUserNotificationCenter>();
-    std::shared_ptr<FakeWidgetHost> widgetHost = std::make_shared<FakeWidgetHost>();
+    std::shared_ptr<FakeWidgetHostProgram> widgetHost = std::make_shared<FakeWidgetHostProgram>();
     QStringList opened;
     std::unique_ptr<AppModel> appModel;
 };

@@ -7,13 +7,13 @@
 //   QT_QPA_PLATFORM=offscreen tray-bench [updates]     (2000)
 
 #include "HistoryGenerator/BenchClock.h"
+#include "HistoryGenerator/SilentNotificationCenter.h"
 
 #include "AppModel.h"
 #include "MenuLive.h"
 #include "QtDesktop.h"
 #include "StatusItemController.h"
 
-#include "Platform/Notify/NotificationCenter.h"
 #include "QuillmereCore/WidgetSnapshot.h"
 #include "QuillmereHardware/IOKitBatterySource.h"
 
@@ -34,19 +34,6 @@ namespace {
 
 constexpr int openings = 21;
 
-// Signals go nowhere: the bench publishes no snapshots while it runs.
-class SilentNotificationCenter final : public NotificationCenter {
-public:
-    NotifyStatus post(const QString&) override { return NotifyStatus::ok; }
-    NotifyStatus registerDispatch(const QString&, int& token, DispatchQueue, Handler) override
-    {
-        token = 1;
-        return NotifyStatus::ok;
-    }
-    NotifyStatus registerCheck(const QString&, int&) override { return NotifyStatus::failed; }
-    NotifyStatus getState(int, std::uint64_t&) override { return NotifyStatus::failed; }
-    NotifyStatus cancel(int) override { return NotifyStatus::ok; }
-};
 
 // Fires when the bench says so.
 class HandTimer final : public LiveTimer {
@@ -165,7 +152,7 @@ int main(int argc, char** argv)
     writeLinuxLaptop(linux.path());
     const SystemRoot linuxRoot(linux.path());
     const SystemRoot mac(QStringLiteral(QUILLMERE_SIMULATED_MAC));
-    auto model = makeModel(home.path(), std::make_shared<SilentNotificationCenter>());
+    auto model = makeModel(home.path(), std::make_shared<bench::SilentNotificationCenter>());
 
     measureUpdates("Linux power supplies", *model, linuxRoot, updates);
     measureUpdates("simulated Mac registry", *model, mac, updates);
