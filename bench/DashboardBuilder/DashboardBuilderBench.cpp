@@ -10,6 +10,7 @@
 
 #include "HistoryGenerator/BenchClock.h"
 #include "HistoryGenerator/BenchHistory.h"
+#include "HistoryGenerator/BenchMemory.h"
 #include "HistoryGenerator/BenchSizes.h"
 #include "HistoryGenerator/HistoryGenerator.h"
 
@@ -113,8 +114,13 @@ void measure(int days)
     std::cout << "  full build by a new builder, " << freshBuilds << " builds: " << summary(fresh) << " ("
               << dayScripts << " day scripts, " << bytes / 1024 << " KiB in all)\n";
 
+    // What a builder keeps between builds: the heap it holds once the pages
+    // of its first build are dropped.
+    const std::size_t heapBefore = bench::heapBytesInUse();
     const auto builder = makeBuilder();
     timedBuild(*builder, bench::onBattery(historyEnd, zone));
+    const std::size_t heapKept = bench::heapBytesInUse() - std::min(heapBefore, bench::heapBytesInUse());
+    std::cout << "  kept by the builder between builds: " << heapKept / 1024 << " KiB\n";
     std::vector<Timed> stepped;
     std::optional<SessionRecord> session;
     std::int64_t now = historyEnd;
