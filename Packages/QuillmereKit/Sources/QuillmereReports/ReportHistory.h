@@ -78,8 +78,9 @@ public:
     virtual std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to,
                                                     const std::optional<QStringList>& apps = std::nullopt,
                                                     std::optional<double> minimumChip = std::nullopt) = 0;
-    // Every sample of the range handed to visit one at a time; from
-    // appSamples() unless a history can spare keeping them all.
+    // Every sample of the range handed to visit in time order, the samples
+    // of one sweep in any order; from appSamples() unless a history has a
+    // quicker way.
     virtual void eachAppSample(std::int64_t from, std::int64_t to,
                                const std::function<void(const AppSampleRecord&)>& visit);
     // The sweeps whose chip was at minimumChip °C or more and the samples of

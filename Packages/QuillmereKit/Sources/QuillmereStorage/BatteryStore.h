@@ -126,7 +126,8 @@ public:
     std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to,
                                             const std::optional<QStringList>& apps = std::nullopt,
                                             std::optional<double> minimumChip = std::nullopt);
-    // Every sample of the range handed to visit one at a time, none kept.
+    // Every sample of the range handed to visit one at a time, in time order,
+    // none kept.
     void eachAppSample(std::int64_t from, std::int64_t to, const std::function<void(const AppSampleRecord&)>& visit);
     // The sweeps whose chip was at minimumChip °C or more, and the samples
     // of the apps busy in them: a CPU figure of busyCPU or more, or a GPU
