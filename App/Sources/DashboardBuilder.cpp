@@ -58,6 +58,7 @@ public:
         , m_template(std::move(pageTemplate))
         , m_machine(std::move(machine))
         , m_timeZone(std::move(timeZone))
+        , m_cache(dayScript)
     {
     }
 
@@ -67,18 +68,18 @@ public:
             return {make(reading), {}};
         } catch (const std::exception& error) {
             // What the failed build kept may be half made: the next one starts afresh.
-            m_cache = DashboardCache();
-            m_days.clear();
+            m_cache = DashboardCache(dayScript);
             return {nullptr, QString::fromUtf8(error.what())};
         }
     }
 
 private:
-    // A day's script with the report it was made from.
-    struct KeptDay {
-        std::shared_ptr<const DailyReport> report;
-        QByteArray script;
-    };
+    // The script that hands a day's report to the page. The cache keeps the
+    // past days' scripts, so each is written once.
+    static QByteArray dayScript(const DailyReport& report)
+    {
+        return event(QByteArrayLiteral("battery-day"), scriptSafe(DashboardCache::encodedJson(report)));
+    }
 
     std::shared_ptr<const DashboardPages> make(const CurrentReading& reading)
     {
@@ -95,20 +96,10 @@ private:
         const QByteArray dataJson = scriptSafe(QByteArray::fromStdString(encoder.encode(dashboard.data)));
 
         auto pages = std::make_shared<DashboardPages>();
-        std::map<QString, KeptDay> days;
-        for (const auto& [day, report] : dashboard.days) {
-            const auto kept = m_days.find(day);
-            if (kept != m_days.end() && kept->second.report == report) {
-                days.emplace(day, kept->second);
-            } else {
-                const QByteArray json = QByteArray::fromStdString(encoder.encode(*report));
-                days.emplace(day, KeptDay {report, event(QByteArrayLiteral("battery-day"), scriptSafe(json))});
-            }
-            pages->days.emplace(day, days.at(day).script);
-        }
+        for (const auto& [day, built] : dashboard.days)
+            pages->days.emplace(day, built.kept.isNull() ? dayScript(*built.report) : built.kept);
         pages->html = fill(m_template, dataJson, macNameJson(m_machine.macName));
         pages->dataScript = event(QByteArrayLiteral("battery-data"), dataJson);
-        m_days = std::move(days);
         return pages;
     }
 
@@ -118,7 +109,6 @@ private:
     const std::function<QTimeZone()> m_timeZone;
     std::shared_ptr<BatteryStore> m_store;
     DashboardCache m_cache;
-    std::map<QString, KeptDay> m_days;
 };
 
 DashboardBuilder::Machine DashboardBuilder::Machine::read(const SystemRoot& root)

@@ -2,6 +2,7 @@
 
 #include "QuillmereStorage/BatteryStore.h"
 
+#include "TestSupport/HistoryRecords.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -32,24 +33,8 @@ const QByteArray dataEventStart = QByteArrayLiteral("window.dispatchEvent(new Cu
 const QByteArray dayEventStart = QByteArrayLiteral("window.dispatchEvent(new CustomEvent('battery-day', {detail:");
 const QByteArray eventEnd = QByteArrayLiteral("}));\n");
 
-ReadingRecord reading(std::int64_t ts, std::int64_t charge, PowerMode mode = PowerMode::onBattery)
-{
-    ReadingRecord record;
-    record.ts = ts;
-    record.charge = charge;
-    record.mode = mode;
-    return record;
-}
-
-SessionRecord session(std::int64_t start, std::int64_t last, PowerMode mode, std::int64_t startCharge,
-                      std::int64_t endCharge)
-{
-    SessionRecord record = SessionRecord::opening(start, mode, false, startCharge, std::nullopt);
-    record.last = last;
-    record.end = last;
-    record.endCharge = endCharge;
-    return record;
-}
+using test::reading;
+using test::session;
 
 // A Saturday and a Sunday on battery and on the charger, and Monday's session
 // still open, with apps whose names carry markup and a placeholder.

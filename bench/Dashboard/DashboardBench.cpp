@@ -43,13 +43,14 @@ std::string mebibytes(std::size_t bytes)
         + " MiB";
 }
 
-// The document and every day's report as the page builder encodes them, the
-// days' texts through the cache when there is one; the size in bytes.
-std::size_t encoded(const Reports::Dashboard& dashboard, DashboardCache* cache = nullptr)
+// The document and every day's report as the page builder encodes them, a
+// day the cache kept as its kept text; the size in bytes.
+std::size_t encoded(const Reports::Dashboard& dashboard)
 {
     std::size_t bytes = Reports::dashboardEncoder().encode(dashboard.data).size();
-    for (const auto& [day, report] : dashboard.days)
-        bytes += cache ? cache->encoded(day, report).size() : Reports::dashboardEncoder().encode(*report).size();
+    for (const auto& [day, built] : dashboard.days)
+        bytes += built.kept.isNull() ? Reports::dashboardEncoder().encode(*built.report).size()
+                                     : std::size_t(built.kept.size());
     return bytes;
 }
 
@@ -134,7 +135,7 @@ void measure(int days)
     const std::size_t heapBefore = heapInUse();
     DashboardCache cache;
     double before = cpuSeconds();
-    encoded(build(store, zone, historyEnd, &cache), &cache);
+    encoded(build(store, zone, historyEnd, &cache));
     std::cout << "  first build with the cache: " << milliseconds(cpuSeconds() - before) << "; the cache holds "
               << mebibytes(heapInUse() - std::min(heapInUse(), heapBefore)) << "\n";
 
@@ -146,7 +147,7 @@ void measure(int days)
         now += 60;
         bench::recordStep(*store, now, session);
         before = cpuSeconds();
-        encoded(build(store, zone, now, &cache), &cache);
+        encoded(build(store, zone, now, &cache));
         stepped.push_back(cpuSeconds() - before);
         rebuiltDays = std::max(rebuiltDays, cache.lastBuilt());
     }

@@ -57,7 +57,7 @@ bool writeFixture(const QDir& folder, const QString& name, const std::shared_ptr
     int written = 0;
     for (auto day = dashboard.days.rbegin(); day != dashboard.days.rend() && written < keptDays; ++day, ++written) {
         const QString path = folder.filePath(daysFolder + QLatin1Char('/') + day->first + QStringLiteral(".json"));
-        if (!writeText(path, Reports::dashboardEncoder().encode(*day->second)))
+        if (!writeText(path, Reports::dashboardEncoder().encode(*day->second.report)))
             return false;
     }
     std::cout << name.toStdString() << ": " << dashboard.days.size() << " days, " << written << " written\n";

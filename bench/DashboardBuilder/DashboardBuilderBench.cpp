@@ -10,11 +10,13 @@
 
 #include "HistoryGenerator/BenchClock.h"
 #include "HistoryGenerator/BenchHistory.h"
+#include "HistoryGenerator/BenchMemory.h"
 #include "HistoryGenerator/BenchSizes.h"
 #include "HistoryGenerator/HistoryGenerator.h"
 
 #include "DashboardBuilder.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -68,6 +70,20 @@ Timed timedBuild(DashboardBuilder& builder, const CurrentReading& current)
     return timed;
 }
 
+// A fingerprint of every byte of the pages, to compare the output of two
+// versions of the builder over the same history.
+std::string fingerprint(const DashboardPages& pages)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(pages.html);
+    hash.addData(pages.dataScript);
+    for (const auto& [day, script] : pages.days) {
+        hash.addData(day.toUtf8());
+        hash.addData(script);
+    }
+    return hash.result().toHex().left(16).toStdString();
+}
+
 std::string summary(std::vector<Timed> builds)
 {
     const auto median = [&builds](double Timed::*figure) {
@@ -99,22 +115,29 @@ void measure(int days)
     std::vector<Timed> fresh;
     qsizetype bytes = 0;
     std::size_t dayScripts = 0;
+    std::string pagesPrint;
     for (int i = 0; i < freshBuilds; ++i) {
         const auto builder = makeBuilder();
         Timed timed = timedBuild(*builder, bench::onBattery(historyEnd, zone));
         if (timed.outcome.pages) {
             bytes = timed.outcome.pages->html.size() + timed.outcome.pages->dataScript.size();
             dayScripts = timed.outcome.pages->days.size();
+            pagesPrint = fingerprint(*timed.outcome.pages);
             for (const auto& [day, script] : timed.outcome.pages->days)
                 bytes += script.size();
         }
         fresh.push_back(std::move(timed));
     }
     std::cout << "  full build by a new builder, " << freshBuilds << " builds: " << summary(fresh) << " ("
-              << dayScripts << " day scripts, " << bytes / 1024 << " KiB in all)\n";
+              << dayScripts << " day scripts, " << bytes / 1024 << " KiB in all, fingerprint " << pagesPrint << ")\n";
 
+    // What a builder keeps between builds: the heap it holds once the pages
+    // of its first build are dropped.
+    const std::size_t heapBefore = bench::heapBytesInUse();
     const auto builder = makeBuilder();
     timedBuild(*builder, bench::onBattery(historyEnd, zone));
+    const std::size_t heapKept = bench::heapBytesInUse() - std::min(heapBefore, bench::heapBytesInUse());
+    std::cout << "  kept by the builder between builds: " << heapKept / 1024 << " KiB\n";
     std::vector<Timed> stepped;
     std::optional<SessionRecord> session;
     std::int64_t now = historyEnd;
@@ -123,7 +146,9 @@ void measure(int days)
         bench::recordStep(*store, now, session);
         stepped.push_back(timedBuild(*builder, bench::onBattery(now, zone)));
     }
-    std::cout << "  rebuild after each of " << steps << " recording steps: " << summary(stepped) << "\n";
+    const std::string steppedPrint = stepped.back().outcome.pages ? fingerprint(*stepped.back().outcome.pages) : "none";
+    std::cout << "  rebuild after each of " << steps << " recording steps: " << summary(stepped) << " (last one's fingerprint "
+              << steppedPrint << ")\n";
 }
 
 } // namespace

@@ -1,6 +1,11 @@
 #include "QuillmereReports/DailyReport.h"
 
 #include "QuillmereCore/Coding.h"
+#include "QuillmereReports/ReportEncoder.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace quillmere {
 
@@ -19,6 +24,84 @@ void to_json(nlohmann::json& json, const DailyReport::Level& level)
     putIfPresent(json, "system_mw", level.systemMw);
     putIfPresent(json, "thermal", level.thermal);
     putIfPresent(json, "battery_temp", level.batteryTemp);
+}
+
+namespace {
+
+void appendJsonInteger(std::string& out, std::int64_t value)
+{
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end);
+}
+
+// A text as the JSON library writes it: plain printable ASCII as it is,
+// anything else through the library itself.
+void appendJsonText(std::string& out, const QString& value)
+{
+    const QByteArray bytes = value.toUtf8();
+    const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char byte) {
+        return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
+    });
+    if (plain) {
+        out += '"';
+        out.append(bytes.constData(), std::size_t(bytes.size()));
+        out += '"';
+    } else {
+        out += nlohmann::json(bytes.toStdString()).dump();
+    }
+}
+
+// One reading with its keys in sorted order, as the encoder writes the tree
+// that to_json makes of it.
+void appendLevelJson(std::string& out, const DailyReport::Level& level)
+{
+    out += "{\"at\":";
+    appendJsonText(out, level.at);
+    if (level.batteryTemp) {
+        if (!std::isfinite(*level.batteryTemp))
+            throw ReportEncodingError("A report holds a number that is not finite");
+        out += ",\"battery_temp\":";
+        out += nlohmann::json(*level.batteryTemp).dump();
+    }
+    out += ",\"charge\":";
+    appendJsonInteger(out, level.charge);
+    out += level.darkWake ? ",\"dark_wake\":true" : ",\"dark_wake\":false";
+    out += ",\"mode\":";
+    appendJsonText(out, level.mode);
+    if (level.systemMw) {
+        out += ",\"system_mw\":";
+        appendJsonInteger(out, *level.systemMw);
+    }
+    if (level.thermal) {
+        out += ",\"thermal\":";
+        appendJsonInteger(out, *level.thermal);
+    }
+    out += ",\"ts\":";
+    appendJsonInteger(out, level.ts);
+    out += '}';
+}
+
+} // namespace
+
+std::string ReportEncoder::encode(const DailyReport& report) const
+{
+    // The keys of to_json below, sorted.
+    std::string out = "{\"apps\":" + encode(nlohmann::json(report.apps));
+    out += ",\"away\":" + encode(nlohmann::json(report.away));
+    out += ",\"levels\":[";
+    for (std::size_t i = 0; i < report.levels.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        appendLevelJson(out, report.levels[i]);
+    }
+    out += "],\"notable_sessions\":" + encode(nlohmann::json(report.notableSessions));
+    out += ",\"sessions\":" + encode(nlohmann::json(report.sessions));
+    out += ",\"summary\":" + encode(nlohmann::json(report.summary));
+    out += ",\"version\":";
+    appendJsonInteger(out, report.version);
+    out += ",\"wakes\":" + encode(nlohmann::json(report.wakes)) + '}';
+    return out;
 }
 
 void to_json(nlohmann::json& json, const DailyReport::Item& item)

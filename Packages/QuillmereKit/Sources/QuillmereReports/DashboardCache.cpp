@@ -146,7 +146,7 @@ void DashboardCache::dropChanged(const Inputs& before, const Inputs& now)
     };
 
     for (auto kept = m_pastReports.begin(); kept != m_pastReports.end();) {
-        const DaySummary& day = kept->second.report->summary;
+        const DaySummary& day = kept->second.summary;
         const bool stale = changed <= kept->second.reach || checksChanged < day.dayEndTs
             || activityChanged(day.dayStartTs, day.dayEndTs);
         kept = stale ? m_pastReports.erase(kept) : std::next(kept);
@@ -225,6 +225,16 @@ HotActivity DashboardCache::hotActivity(const Reports& reports, std::int64_t fro
     return HotActivity::of(m_hot->samples);
 }
 
+DashboardCache::DashboardCache(KeptForm keptForm)
+    : m_keptForm(std::move(keptForm))
+{
+}
+
+QByteArray DashboardCache::encodedJson(const DailyReport& report)
+{
+    return QByteArray::fromStdString(Reports::dashboardEncoder().encode(report));
+}
+
 DashboardCache::DayReports DashboardCache::dailyReports(const Reports& reports, const std::vector<QString>& days,
                                                         const QString& today)
 {
@@ -236,35 +246,26 @@ DashboardCache::DayReports DashboardCache::dailyReports(const Reports& reports, 
     m_lastBuilt = 0;
     for (const QString& day : days) {
         if (const auto found = m_pastReports.find(day); found != m_pastReports.end() && day < today) {
-            result.emplace(day, found->second.report);
+            result.emplace(day, DayReport {found->second.summary, nullptr, found->second.kept});
             kept.insert(*found);
             continue;
         }
         auto report = std::make_shared<const DailyReport>(reports.dailyReport(day));
         ++m_lastBuilt;
-        result.emplace(day, report);
+        DayReport& built = result[day];
+        built.summary = report->summary;
         // Today's report changes with every reading; a day after today (a
         // clock set back) is no past day either.
-        if (marks && day < today)
-            kept.emplace(day, PastReport {report, reachOf(reports.awakeSessions(), report->summary.dayEndTs)});
+        if (marks && day < today) {
+            built.kept = m_keptForm(*report);
+            kept.emplace(day, PastReport {report->summary, built.kept,
+                                          reachOf(reports.awakeSessions(), report->summary.dayEndTs)});
+        }
+        built.report = std::move(report);
     }
-    // Days no longer recorded are forgotten, and so are texts of reports gone.
+    // Days no longer recorded are forgotten.
     m_pastReports = std::move(kept);
-    std::erase_if(m_texts, [this](const auto& text) {
-        const auto found = m_pastReports.find(text.first);
-        return found == m_pastReports.end() || found->second.report != text.second.first;
-    });
     return result;
-}
-
-const std::string& DashboardCache::encoded(const QString& day, const std::shared_ptr<const DailyReport>& report)
-{
-    auto& [written, text] = m_texts[day];
-    if (written != report) {
-        text = Reports::dashboardEncoder().encode(*report);
-        written = report;
-    }
-    return text;
 }
 
 } // namespace quillmere

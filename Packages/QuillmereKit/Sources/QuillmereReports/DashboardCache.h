@@ -31,9 +31,27 @@ class Reports;
 // The health changes, which look only at the past up to the latest health
 // check, are kept the same way, and so are the hot samples of the wear
 // summary's window up to the latest sweep.
+//
+// Of a past day it keeps only what a later build takes from it, its summary
+// and its report in the form the caller hands out, never the whole report:
+// a year of reports is several times the size of their text.
 class DashboardCache {
 public:
-    using DayReports = std::map<QString, std::shared_ptr<const DailyReport>>;
+    // One recorded day of a build.
+    struct DayReport {
+        DaySummary summary;
+        // The whole report, when this build made it: always today's.
+        std::shared_ptr<const DailyReport> report;
+        // A past day's report in the kept form, made once when the day was
+        // built and kept from then on; null for today and without a cache.
+        QByteArray kept;
+    };
+    using DayReports = std::map<QString, DayReport>;
+    // What the cache keeps of a past day's report: by default its text as
+    // the dashboard encoder writes it.
+    using KeptForm = std::function<QByteArray(const DailyReport&)>;
+
+    explicit DashboardCache(KeptForm keptForm = encodedJson);
 
     // The report of each of days, by day text.
     DayReports dailyReports(const Reports& reports, const std::vector<QString>& days, const QString& today);
@@ -50,16 +68,16 @@ public:
     // may have changed, and only the new end of the window is read.
     HotActivity hotActivity(const Reports& reports, std::int64_t from, std::int64_t to, const HotRead& read);
 
-    // The day's report as the dashboard encoder writes it; a report the
-    // cache keeps is encoded once. Throws ReportEncodingError as the encoder does.
-    const std::string& encoded(const QString& day, const std::shared_ptr<const DailyReport>& report);
+    // The report as the dashboard encoder writes it. Throws ReportEncodingError.
+    static QByteArray encodedJson(const DailyReport& report);
 
     // How many reports the last call built rather than took from the cache.
     std::size_t lastBuilt() const { return m_lastBuilt; }
 
 private:
     struct PastReport {
-        std::shared_ptr<const DailyReport> report;
+        DaySummary summary;
+        QByteArray kept;
         // The latest time at which a change of the history can still change
         // the report: its day's end, or later while its last gap stays open.
         std::int64_t reach = 0;
@@ -90,9 +108,8 @@ private:
     // Drops every kept report that what changed between before and now can reach.
     void dropChanged(const Inputs& before, const Inputs& now);
 
+    KeptForm m_keptForm;
     std::map<QString, PastReport> m_pastReports;
-    // The encoded text of each day's report, with the report it was written from.
-    std::map<QString, std::pair<std::shared_ptr<const DailyReport>, std::string>> m_texts;
     std::optional<KeptChanges> m_changes;
     // The hot samples of all of [from, to).
     struct KeptHot {

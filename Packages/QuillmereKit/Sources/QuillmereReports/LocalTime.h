@@ -46,10 +46,31 @@ public:
     const QTimeZone& timeZone() const { return m_timeZone; }
 
 private:
+    // A stretch of time between two changes of the zone's offset from UTC.
+    struct OffsetSpan {
+        std::int64_t from = 0; // the first second it holds
+        std::int64_t to = 0;   // the first second it no longer holds
+        int offset = 0;        // seconds east of UTC
+    };
+    // The local calendar fields of a time.
+    struct Fields {
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        int offset = 0; // seconds east of UTC
+    };
+
     // The first second of the day, or of the next day that has one.
     std::optional<std::int64_t> firstSecond(QDate date) const;
+    // The local fields of ts as the time zone converts it.
+    Fields fields(std::int64_t ts) const;
+    // The span of constant offset around ts, or none where the zone cannot
+    // tell its changes; the reports write thousands of times a build, nearly
+    // all inside one span, so the zone is asked once a span.
+    std::optional<OffsetSpan> spanAround(std::int64_t ts) const;
 
     QTimeZone m_timeZone;
+    // The span of the latest time written. A LocalTime belongs to one
+    // request's reports, on one thread.
+    mutable std::optional<OffsetSpan> m_span;
 };
 
 } // namespace quillmere

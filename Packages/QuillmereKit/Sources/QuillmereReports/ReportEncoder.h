@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuillmereReports/DailyReport.h"
+
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
@@ -26,6 +28,9 @@ public:
     }
 
     std::string encode(const nlohmann::json& json) const;
+    // The same text as any other record's, its readings written straight to
+    // text: a year of day reports holds hundreds of thousands of them.
+    std::string encode(const DailyReport& report) const;
 };
 
 } // namespace quillmere

@@ -42,6 +42,20 @@ std::optional<std::int64_t> ReportHistory::firstMeasuredSessionStart()
     return first;
 }
 
+void ReportHistory::eachReading(std::int64_t from, std::int64_t to,
+                                const std::function<void(const ReadingRecord&)>& visit)
+{
+    for (const ReadingRecord& reading : readings(from, to))
+        visit(reading);
+}
+
+void ReportHistory::eachAppSample(std::int64_t from, std::int64_t to,
+                                  const std::function<void(const AppSampleRecord&)>& visit)
+{
+    for (const AppSampleRecord& sample : appSamples(from, to))
+        visit(sample);
+}
+
 HotSamples ReportHistory::hotSamples(std::int64_t from, std::int64_t to, double minimumChip, double busyCPU,
                                      double busyGPU)
 {

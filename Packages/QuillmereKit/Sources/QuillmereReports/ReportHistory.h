@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,6 +54,9 @@ public:
     virtual std::vector<PowerEventRecord> powerEvents(std::int64_t from, std::int64_t to) = 0;
     virtual std::vector<HealthCheck> healthChecks() = 0;
     virtual std::vector<ReadingRecord> readings(std::int64_t from, std::int64_t to) = 0;
+    // The same readings handed to visit one at a time; from readings() unless
+    // a history can spare keeping them all.
+    virtual void eachReading(std::int64_t from, std::int64_t to, const std::function<void(const ReadingRecord&)>& visit);
     virtual bool hasReadings(std::int64_t from, std::int64_t to) = 0;
     // The time of the first reading at or after from.
     virtual std::optional<std::int64_t> nextReadingTime(std::int64_t from);
@@ -74,6 +78,11 @@ public:
     virtual std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to,
                                                     const std::optional<QStringList>& apps = std::nullopt,
                                                     std::optional<double> minimumChip = std::nullopt) = 0;
+    // Every sample of the range handed to visit in time order, the samples
+    // of one sweep in any order; from appSamples() unless a history has a
+    // quicker way.
+    virtual void eachAppSample(std::int64_t from, std::int64_t to,
+                               const std::function<void(const AppSampleRecord&)>& visit);
     // The sweeps whose chip was at minimumChip °C or more and the samples of
     // the apps busy in them (CPU of busyCPU or more, or GPU of busyGPU or
     // more); answered from sweeps() and appSamples() unless a history has a

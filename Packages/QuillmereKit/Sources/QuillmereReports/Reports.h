@@ -108,8 +108,8 @@ public:
 
     // --- Dashboard document
 
-    // The document and the full report of every recorded day, by day text;
-    // the reports are shared with the cache that kept them.
+    // The document and every recorded day, by day text: the full report of
+    // each day this build made, the kept form of each past day the cache kept.
     struct Dashboard {
         DashboardData data;
         DashboardCache::DayReports days;

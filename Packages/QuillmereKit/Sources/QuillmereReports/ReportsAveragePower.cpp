@@ -9,12 +9,12 @@ std::optional<double> Reports::averageWatts(std::int64_t from, std::int64_t to, 
 {
     std::int64_t sum = 0;
     std::int64_t count = 0;
-    for (const ReadingRecord& reading : m_history->readings(from, to)) {
+    m_history->eachReading(from, to, [&](const ReadingRecord& reading) {
         if (reading.mode == mode && !reading.darkWake && reading.systemMilliwatts) {
             sum += *reading.systemMilliwatts;
             ++count;
         }
-    }
+    });
     if (count == 0 || sum == 0)
         return std::nullopt;
     return roundedHalfEven(double(sum) / double(count) / 1000, 1);

@@ -83,8 +83,10 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     const std::vector<QString> recorded = recordedDays(today);
     DashboardCache::DayReports days = cache ? cache->dailyReports(*this, recorded, today) : DashboardCache::DayReports {};
     if (!cache) {
-        for (const QString& day : recorded)
-            days.emplace(day, std::make_shared<const DailyReport>(dailyReport(day)));
+        for (const QString& day : recorded) {
+            auto report = std::make_shared<const DailyReport>(dailyReport(day));
+            days.emplace(day, DashboardCache::DayReport {report->summary, report, {}});
+        }
     }
     // Today's report already holds the apps of the whole day, which are the
     // apps up to now unless app activity was stored after now (a clock that
@@ -92,9 +94,9 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     std::vector<DailyReport::AppSummary> batteryApps;
     const auto todays = days.find(today);
     const std::int64_t dayEnd = m_time.bounds(today).end;
-    if (todays != days.end() && m_history->sweeps(now + 1, dayEnd).empty()
+    if (todays != days.end() && todays->second.report && m_history->sweeps(now + 1, dayEnd).empty()
         && m_history->appSamples(now + 1, dayEnd).empty())
-        batteryApps = todays->second->apps;
+        batteryApps = todays->second.report->apps;
     else
         batteryApps = appSummary(dayStart, now + 1, dayAppsListed);
 
@@ -113,7 +115,7 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     summaries.reserve(days.size());
     // The map runs oldest first; the list runs newest first.
     for (auto day = days.rbegin(); day != days.rend(); ++day)
-        summaries.push_back(day->second->summary);
+        summaries.push_back(day->second.summary);
 
     DashboardData data;
     data.current = std::move(current);

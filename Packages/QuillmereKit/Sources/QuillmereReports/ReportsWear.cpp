@@ -57,9 +57,9 @@ void add(std::int64_t seconds, const ReadingRecord& earlier, WearTally& tally)
 WearTally Reports::wear(std::int64_t from, std::int64_t through) const
 {
     WearTally tally;
-    const std::vector<ReadingRecord> readings = m_history->readings(from, through + 1);
-    const ReadingRecord* previous = nullptr;
-    for (const ReadingRecord& reading : readings) {
+    // A span of months: its readings pass one at a time, the one before kept.
+    std::optional<ReadingRecord> previous;
+    m_history->eachReading(from, through + 1, [&](const ReadingRecord& reading) {
         if (reading.thermal && !tally.thermalSince)
             tally.thermalSince = reading.ts;
         if (reading.mode == PowerMode::onBattery) {
@@ -81,8 +81,8 @@ WearTally Reports::wear(std::int64_t from, std::int64_t through) const
             if (gap >= 1 && gap <= longestGap && !previous->darkWake)
                 add(gap, *previous, tally);
         }
-        previous = &reading;
-    }
+        previous = reading;
+    });
     return tally;
 }
 

@@ -27,6 +27,16 @@ public:
     {
         return m_store->readings(from, to);
     }
+    void eachReading(std::int64_t from, std::int64_t to,
+                     const std::function<void(const ReadingRecord&)>& visit) override
+    {
+        m_store->eachReading(from, to, visit);
+    }
+    void eachAppSample(std::int64_t from, std::int64_t to,
+                       const std::function<void(const AppSampleRecord&)>& visit) override
+    {
+        m_store->eachAppSample(from, to, visit);
+    }
     bool hasReadings(std::int64_t from, std::int64_t to) override { return m_store->hasReadings(from, to); }
     std::optional<std::int64_t> nextReadingTime(std::int64_t from) override { return m_store->nextReadingTime(from); }
     std::vector<WakeRequestRecord> wakeRequests(std::int64_t from, std::int64_t to) override

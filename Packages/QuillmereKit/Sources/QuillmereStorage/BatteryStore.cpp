@@ -104,6 +104,12 @@ std::vector<ReadingRecord> BatteryStore::readings(std::int64_t from, std::int64_
     return m_database->query(StoreSQL::readings, {from, to}, StoredRecords::reading);
 }
 
+void BatteryStore::eachReading(std::int64_t from, std::int64_t to,
+                               const std::function<void(const ReadingRecord&)>& visit)
+{
+    m_database->eachRow(StoreSQL::readings, {from, to}, [&](const Row& row) { visit(StoredRecords::reading(row)); });
+}
+
 bool BatteryStore::hasReadings(std::int64_t from, std::int64_t to)
 {
     return m_database->queryFirst(StoreSQL::hasReadings, {from, to}, [](const Row& row) { return row.boolean(0); })

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -83,6 +84,9 @@ public:
     // Readings.
     std::optional<ReadingRecord> latestReading();
     std::vector<ReadingRecord> readings(std::int64_t from, std::int64_t to);
+    // The same readings handed to visit one at a time, none kept: for a
+    // reader that folds a long span into a few figures.
+    void eachReading(std::int64_t from, std::int64_t to, const std::function<void(const ReadingRecord&)>& visit);
     bool hasReadings(std::int64_t from, std::int64_t to);
     // Replaces a reading stored at the same second.
     void saveReading(const ReadingRecord& reading);
@@ -122,6 +126,9 @@ public:
     std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to,
                                             const std::optional<QStringList>& apps = std::nullopt,
                                             std::optional<double> minimumChip = std::nullopt);
+    // Every sample of the range handed to visit one at a time, in time order,
+    // none kept.
+    void eachAppSample(std::int64_t from, std::int64_t to, const std::function<void(const AppSampleRecord&)>& visit);
     // The sweeps whose chip was at minimumChip °C or more, and the samples
     // of the apps busy in them: a CPU figure of busyCPU or more, or a GPU
     // figure of busyGPU or more. Only those samples leave the database, read

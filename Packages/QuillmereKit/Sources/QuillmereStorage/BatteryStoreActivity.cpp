@@ -68,11 +68,14 @@ std::vector<SweepRecord> BatteryStore::sweeps(std::int64_t from, std::int64_t to
     return m_database->query(StoreSQL::sweeps, {from, to}, StoredRecords::sweep);
 }
 
-std::vector<AppSampleRecord> BatteryStore::appSamples(std::int64_t from, std::int64_t to,
-                                                      const std::optional<QStringList>& apps,
-                                                      std::optional<double> minimumChip)
+namespace {
+
+// The samples' statement and its bindings. Only placeholders are added to the
+// text; every name and figure is bound.
+std::pair<QString, std::vector<SQLValue>> appSamplesStatement(std::int64_t from, std::int64_t to,
+                                                              const std::optional<QStringList>& apps,
+                                                              std::optional<double> minimumChip)
 {
-    // Only placeholders are added to the text; every name and figure is bound.
     QString sql = QLatin1String(StoreSQL::samplesSelect);
     std::vector<SQLValue> values;
     if (minimumChip) {
@@ -91,7 +94,26 @@ std::vector<AppSampleRecord> BatteryStore::appSamples(std::int64_t from, std::in
         sql += QLatin1Char(')');
     }
     sql += QLatin1String(StoreSQL::samplesOrder);
-    return m_database->query(sql, values, StoredRecords::appSample);
+    return {sql, values};
+}
+
+} // namespace
+
+std::vector<AppSampleRecord> BatteryStore::appSamples(std::int64_t from, std::int64_t to,
+                                                      const std::optional<QStringList>& apps,
+                                                      std::optional<double> minimumChip)
+{
+    const auto [sql, values] = appSamplesStatement(from, to, apps, minimumChip);
+    StoredRecords::AppSampleReader read;
+    return m_database->query(sql, values, read);
+}
+
+void BatteryStore::eachAppSample(std::int64_t from, std::int64_t to,
+                                 const std::function<void(const AppSampleRecord&)>& visit)
+{
+    const auto [sql, values] = appSamplesStatement(from, to, std::nullopt, std::nullopt);
+    StoredRecords::AppSampleReader read;
+    m_database->eachRow(sql, values, [&](const Row& row) { visit(read(row)); });
 }
 
 HotSamples BatteryStore::hotSamples(std::int64_t from, std::int64_t to, double minimumChip, double busyCPU,

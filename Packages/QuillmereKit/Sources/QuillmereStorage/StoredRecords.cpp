@@ -13,6 +13,19 @@ Enum known(const std::optional<Enum>& found, const char* what, const QString& wo
     return *found;
 }
 
+// The mode word of a column, compared as stored: every reading and sample
+// holds one, and the words are plain ASCII.
+PowerMode modeAt(const Row& row, int column)
+{
+    const std::string_view word = row.text(column);
+    const QLatin1String stored(word.data(), qsizetype(word.size()));
+    for (const PowerMode candidate : allPowerModes) {
+        if (rawWord(candidate) == stored)
+            return candidate;
+    }
+    return mode(row.string(column));
+}
+
 } // namespace
 
 PowerMode mode(const QString& word)
@@ -35,7 +48,7 @@ ReadingRecord reading(const Row& row)
     return ReadingRecord{
         .ts = row.integer(0),
         .charge = row.integer(1),
-        .mode = mode(row.string(2)),
+        .mode = modeAt(row, 2),
         .darkWake = row.boolean(3),
         .remainingMAh = row.optionalInt(4),
         .fullChargeMAh = row.optionalInt(5),
@@ -67,7 +80,7 @@ SessionRecord session(const Row& row)
         .start = row.integer(1),
         .last = row.integer(2),
         .end = row.optionalInt(3),
-        .mode = mode(row.string(4)),
+        .mode = modeAt(row, 4),
         .darkWake = row.boolean(5),
         .startCharge = row.integer(6),
         .endCharge = row.integer(7),
@@ -87,7 +100,7 @@ SweepRecord sweep(const Row& row)
 {
     return SweepRecord{
         .ts = row.integer(0),
-        .mode = mode(row.string(1)),
+        .mode = modeAt(row, 1),
         .totalCPU = row.real(2),
         .totalEnergy = row.optionalDouble(3),
         .chipTemperature = row.optionalDouble(4),
@@ -108,8 +121,22 @@ AppSampleRecord appSample(const Row& row)
 {
     return AppSampleRecord{
         .ts = row.integer(0),
-        .mode = mode(row.string(1)),
+        .mode = modeAt(row, 1),
         .usage = AppUsage{.app = row.string(2), .cpu = row.real(3), .energy = row.real(4), .gpu = row.real(5)},
+        .hasEnergy = !row.isNull(4),
+    };
+}
+
+AppSampleRecord AppSampleReader::operator()(const Row& row)
+{
+    const std::string_view bytes = row.text(2);
+    auto name = m_names.find(bytes);
+    if (name == m_names.end())
+        name = m_names.emplace(std::string(bytes), row.string(2)).first;
+    return AppSampleRecord{
+        .ts = row.integer(0),
+        .mode = modeAt(row, 1),
+        .usage = AppUsage{.app = name->second, .cpu = row.real(3), .energy = row.real(4), .gpu = row.real(5)},
         .hasEnergy = !row.isNull(4),
     };
 }

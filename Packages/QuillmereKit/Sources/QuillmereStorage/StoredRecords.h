@@ -10,6 +10,9 @@
 #include "QuillmereStorage/SleepBlockerRecord.h"
 #include "QuillmereStorage/WakeRequestRecord.h"
 
+#include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace quillmere {
@@ -35,6 +38,16 @@ std::vector<SQLValue> bindings(const SessionRecord& session);
 SweepRecord sweep(const Row& row);
 // ts, mode, app, cpu, power, gpu.
 AppSampleRecord appSample(const Row& row);
+// Reads app samples as appSample does, making one text of each app's name
+// however many samples of it one query returns: a day holds thousands of
+// samples of a few dozen apps.
+class AppSampleReader {
+public:
+    AppSampleRecord operator()(const Row& row);
+
+private:
+    std::map<std::string, QString, std::less<>> m_names;
+};
 
 PowerEventRecord powerEvent(const Row& row);
 std::vector<SQLValue> bindings(const PowerEventRecord& event);

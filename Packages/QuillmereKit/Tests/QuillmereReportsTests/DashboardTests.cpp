@@ -130,14 +130,15 @@ std::string golden(const QString& name)
     return nlohmann::json::parse(test::readFile(test::fixturePath(name)).toStdString()).dump();
 }
 
-// The document and each day's report, as the page builder encodes them,
-// the days through the cache when there is one.
-std::vector<std::string> encoded(const Reports::Dashboard& dashboard, DashboardCache* cache = nullptr)
+// The document and each day's report, as the page builder encodes them: a
+// day the cache kept in its default form is its text.
+std::vector<std::string> encoded(const Reports::Dashboard& dashboard)
 {
     std::vector<std::string> texts {Reports::dashboardEncoder().encode(dashboard.data)};
-    for (const auto& [day, report] : dashboard.days) {
+    for (const auto& [day, built] : dashboard.days) {
         texts.push_back(day.toStdString() + " "
-                        + (cache ? cache->encoded(day, report) : Reports::dashboardEncoder().encode(*report)));
+                        + (built.kept.isNull() ? Reports::dashboardEncoder().encode(*built.report)
+                                               : built.kept.toStdString()));
     }
     return texts;
 }
@@ -160,9 +161,12 @@ TEST(Dashboard, ThreeDays)
     EXPECT_EQ(Reports::dashboardEncoder().encode(dashboard.data), golden("dashboard-three-days.json"));
     // The days' own reports are those the day reports give.
     ASSERT_EQ(dashboard.days.size(), 3u);
-    for (const auto& [day, report] : dashboard.days) {
+    for (const auto& [day, built] : dashboard.days) {
         SCOPED_TRACE(day.toStdString());
-        EXPECT_EQ(*report, reports.dailyReport(day));
+        ASSERT_TRUE(built.report);
+        EXPECT_EQ(*built.report, reports.dailyReport(day));
+        EXPECT_EQ(built.summary, built.report->summary);
+        EXPECT_TRUE(built.kept.isNull());
     }
 }
 
@@ -295,7 +299,7 @@ TEST(Dashboard, BatteryAppsStopAtNow)
         for (const DailyReport::AppSummary& app : dashboard.data.batteryApps)
             apps.append(app.app);
         QStringList reported;
-        for (const DailyReport::AppSummary& app : dashboard.days.at(QStringLiteral("2024-10-28"))->apps)
+        for (const DailyReport::AppSummary& app : dashboard.days.at(QStringLiteral("2024-10-28")).report->apps)
             reported.append(app.app);
         return std::pair(apps, reported);
     };
@@ -342,7 +346,7 @@ protected:
     void expectSameAsFresh(std::int64_t at, const QTimeZone& zone = berlin)
     {
         const Reports reports(reader, zone, true);
-        const std::vector<std::string> cached = encoded(reports.dashboard(moment(at), current(at), cache), &cache);
+        const std::vector<std::string> cached = encoded(reports.dashboard(moment(at), current(at), cache));
         const std::vector<std::string> fresh =
             encoded(Reports(reader, zone, true).dashboard(moment(at), current(at)));
         ASSERT_EQ(cached.size(), fresh.size());
@@ -369,6 +373,13 @@ TEST_F(DashboardCacheTest, KeepsPastDaysWhileTheRecorderWritesThePresent)
     EXPECT_EQ(cache.lastBuilt(), 3u);
     expectSameAsFresh(now);
     EXPECT_EQ(cache.lastBuilt(), 1u);
+    // Of a kept day the cache holds its text, not the whole report.
+    for (const auto& [day, built] : Reports(reader, berlin, true).dashboard(moment(now), current(now), cache).days) {
+        SCOPED_TRACE(day.toStdString());
+        const bool today = day == QStringLiteral("2024-10-28");
+        EXPECT_EQ(built.report == nullptr, !today);
+        EXPECT_EQ(built.kept.isNull(), today);
+    }
 
     // A step a minute later continues Monday's session.
     SessionRecord open = writer->openSession().value();

@@ -3,6 +3,7 @@
 #include "QuillmereReports/ReportHistory.h"
 #include "QuillmereReports/Reports.h"
 #include "QuillmereStorage/DatabaseError.h"
+#include "TestSupport/HistoryRecords.h"
 
 #include <QTimeZone>
 
@@ -170,29 +171,6 @@ private:
     Query m_failing;
 };
 
-// A closed session, awake, without capacities.
-inline SessionRecord session(std::int64_t start, std::int64_t last, PowerMode mode, std::int64_t startCharge,
-                             std::int64_t endCharge, bool imported = false)
-{
-    SessionRecord record;
-    record.start = start;
-    record.last = last;
-    record.end = last;
-    record.mode = mode;
-    record.startCharge = startCharge;
-    record.endCharge = endCharge;
-    record.imported = imported;
-    return record;
-}
-
-inline ReadingRecord reading(std::int64_t ts, std::int64_t charge, PowerMode mode = PowerMode::onBattery)
-{
-    ReadingRecord record;
-    record.ts = ts;
-    record.charge = charge;
-    record.mode = mode;
-    return record;
-}
 
 inline PowerEventRecord event(std::int64_t ts, PowerEventKind kind, std::optional<QString> cause = std::nullopt)
 {

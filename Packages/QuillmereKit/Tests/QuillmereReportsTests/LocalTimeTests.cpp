@@ -3,6 +3,11 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QDate>
+#include <QDateTime>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +38,52 @@ TEST(LocalTime, IsoTextWritesTheOffsetInForceByHand)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zone);
         EXPECT_EQ(in(c.zone).iso(c.ts), QString::fromLatin1(c.text));
+    }
+}
+
+// The zone's own conversion, written the way the reports write a time.
+QString zoneIso(const QTimeZone& zone, std::int64_t ts)
+{
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(ts, zone);
+    const int minutes = local.offsetFromUtc() / 60;
+    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (minutes < 0 ? u'-' : u'+')
+        + QStringLiteral("%1:%2").arg(std::abs(minutes) / 60, 2, 10, QLatin1Char('0')).arg(std::abs(minutes) % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The texts are worked out once per stretch between two clock changes: at
+// every change, on either side of it, in zones with odd offsets and in
+// either direction of time, they are what the zone itself converts to.
+TEST(LocalTime, IsoTextAndDayAgreeWithTheZoneAcrossClockChanges)
+{
+    const char* zones[] = {"UTC", "Europe/Berlin", "America/Santiago", "Australia/Lord_Howe",
+                           "Asia/Kathmandu", "America/St_Johns", "Pacific/Apia", "Africa/Casablanca",
+                           "Europe/Amsterdam"};
+    for (const char* name : zones) {
+        SCOPED_TRACE(name);
+        const QTimeZone zone(name);
+        ASSERT_TRUE(zone.isValid());
+        std::vector<std::int64_t> times;
+        // Around every change from 1900 to 2040 (Amsterdam's offset of 1937
+        // held seconds, Apia skipped a whole day in 2011).
+        for (const QTimeZone::OffsetData& change :
+             zone.transitions(QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC),
+                              QDateTime(QDate(2040, 1, 1), QTime(0, 0), Qt::UTC))) {
+            const std::int64_t at = change.atUtc.toSecsSinceEpoch();
+            for (const std::int64_t delta : {-86400, -3601, -1, 0, 1, 3599, 43200})
+                times.push_back(at + delta);
+        }
+        for (std::int64_t ts = 1704067200; ts < 1704067200 + 400 * 86400; ts += 7919)
+            times.push_back(ts);
+        const LocalTime local(zone);
+        for (const bool backwards : {false, true}) {
+            std::vector<std::int64_t> ordered = times;
+            if (backwards)
+                std::reverse(ordered.begin(), ordered.end());
+            for (const std::int64_t ts : ordered) {
+                ASSERT_EQ(local.iso(ts), zoneIso(zone, ts)) << ts;
+                ASSERT_EQ(local.day(ts), zoneIso(zone, ts).left(10)) << ts;
+            }
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "QuillmereReports/DailyReport.h"
 #include "QuillmereReports/ReportEncoder.h"
 #include "QuillmereReports/ReportText.h"
 
@@ -5,12 +6,49 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace quillmere {
 namespace {
 namespace QUILLMERE_UNIT_ID {
 namespace {
+
+// A day report's readings are written straight to text; the text is the
+// one its JSON tree gives, for every form a reading's figures can take.
+TEST(ReportText, ADayReportIsWrittenAsItsTree)
+{
+    DailyReport report;
+    report.summary.date = QStringLiteral("2024-03-04");
+    const auto level = [](std::int64_t ts, const char* mode, bool dark, std::optional<std::int64_t> systemMw,
+                          std::optional<std::int64_t> thermal, std::optional<double> temperature) {
+        return DailyReport::Level {ts, QStringLiteral("2024-03-04T10:00:00+01:00"), 55, QString::fromUtf8(mode),
+                                   dark, systemMw, thermal, temperature};
+    };
+    report.levels = {
+        level(1709542800, "On battery", false, std::nullopt, std::nullopt, std::nullopt),
+        level(1709542860, "Plugged in \u00b7 Not charging", true, 8123, 2, 31.25),
+        level(-5, "Charging", false, -1, 0, 30.0),
+        level(std::numeric_limits<std::int64_t>::min(), "a \"quoted\\ mode\n\x7f", false, 0, 4, -0.0),
+        level(std::numeric_limits<std::int64_t>::max(), "Fully charged", true, 1, std::nullopt, 1e-7),
+        level(0, "", false, std::nullopt, 3, 1e21),
+        level(1, "\xf0\x9f\x94\x8b", false, std::nullopt, std::nullopt, 36.599999999999994),
+    };
+    report.apps = {{QStringLiteral("Editor"), 12.5, 40, 3.25, 18.5, 100, 90}};
+    report.wakes = {{1709542800, QStringLiteral("RTC")}, {1709542900, std::nullopt}};
+    report.sessions = {{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("On battery"), QStringLiteral("1h"), 3600, -5}};
+    report.notableSessions = report.sessions;
+    report.away = {AwayPeriod {}};
+    const ReportEncoder encoder;
+    EXPECT_EQ(encoder.encode(report), encoder.encode(nlohmann::json(report)));
+    report.levels.clear();
+    EXPECT_EQ(encoder.encode(report), encoder.encode(nlohmann::json(report)));
+
+    for (const double notFinite : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        report.levels = {level(0, "On battery", false, std::nullopt, std::nullopt, notFinite)};
+        EXPECT_THROW(encoder.encode(report), ReportEncodingError);
+    }
+}
 
 TEST(ReportText, ModeNames)
 {

@@ -164,6 +164,45 @@ TEST_P(AppSamples, SelectByRangeAppsAndChipTemperature)
     }
 }
 
+// Read through the rows a range encloses, not through the time index: rows
+// written out of time order (an import of the past after the present) still
+// come in time order, each sample of the range once and no other.
+TEST_P(AppSamples, EverySampleOfARangeComesOnceInTimeOrder)
+{
+    store->saveSweep(sweepOf(300, {{"Mail", 3, 3, 0}, {"Xcode", 30, 30, 0}}));
+    store->saveSweep(sweepOf(100, {{"Mail", 1, 1, 0}}));
+    store->saveSweep(sweepOf(400, {{"Mail", 4, 4, 0}}));
+    store->saveSweep(sweepOf(200, {{"Mail", 2, 2, 0}, {"Xcode", 20, 20, 0}}));
+    store->saveSweep(sweepOf(500, {{"Mail", 5, 5, 0}}));
+    struct Case {
+        const char* name;
+        std::int64_t from;
+        std::int64_t to;
+        std::vector<std::pair<std::int64_t, double>> found; // time and CPU
+    };
+    const Case cases[] = {
+        {"all", 0, 1000, {{100, 1}, {200, 2}, {200, 20}, {300, 3}, {300, 30}, {400, 4}, {500, 5}}},
+        {"rows written after the range's last", 100, 300, {{100, 1}, {200, 2}, {200, 20}}},
+        {"rows outside it written between its rows", 200, 301, {{200, 2}, {200, 20}, {300, 3}, {300, 30}}},
+        {"one sweep", 400, 401, {{400, 4}}},
+        {"none", 600, 700, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::int64_t, double>> found;
+        store->eachAppSample(c.from, c.to, [&](const AppSampleRecord& sample) {
+            found.emplace_back(sample.ts, sample.usage.cpu);
+        });
+        // A sweep's samples may come in any order.
+        for (auto sweep = found.begin(); sweep != found.end();) {
+            const auto next = std::find_if(sweep, found.end(), [&](const auto& s) { return s.first != sweep->first; });
+            std::sort(sweep, next);
+            sweep = next;
+        }
+        EXPECT_EQ(found, c.found);
+    }
+}
+
 TEST_P(AppSamples, ARowWithoutEnergyOrGPUReadsThemAsZero)
 {
     sql("INSERT INTO app_samples (ts, app, cpu, power, gpu, mode) VALUES (10, 'Mail', 3.5, NULL, NULL, 'full')");

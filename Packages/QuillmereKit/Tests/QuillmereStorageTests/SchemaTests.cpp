@@ -247,13 +247,15 @@ TEST(Schema, FailedStepIsRolledBackAndLaterStepsStayDone)
 TEST(Schema, TwoProgramsOpeningOneNewFileBothSucceed)
 {
     // Both probes wait at a line, so their opens start together. Left alone,
-    // one usually finishes before the other starts; so in every other round a
-    // third connection holds the write lock for a moment, and both probes
-    // find version 0 and queue for the lock behind it.
-    // A brand-new file is switched to write-ahead logging by both at once,
-    // which SQLite's busy timeout does not cover: hundreds of rounds, so a
-    // collision there shows. The two probes live through all the rounds, each
-    // opening the round's new file when told to.
+    // one usually finishes before the other starts; so in one round of three
+    // a third connection holds the write lock for a moment, and both probes
+    // find version 0 and queue for the lock behind it; and in another it
+    // reads the brand-new file for a moment, as a program that just opened
+    // it does, so both probes meet a reader at the switch to write-ahead
+    // logging, which SQLite's busy timeout does not cover. Hundreds of
+    // rounds, so a collision shows. The two probes live through all the
+    // rounds, each opening the round's new file when told to.
+    enum class Third { none, writing, reading };
     std::array<std::unique_ptr<QProcess>, 2> probes;
     for (auto& probe : probes) {
         probe = std::make_unique<QProcess>();
@@ -263,22 +265,29 @@ TEST(Schema, TwoProgramsOpeningOneNewFileBothSucceed)
     }
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    for (int round = 0; round < 200; ++round) {
-        const bool held = round % 2 == 0;
-        SCOPED_TRACE(QStringLiteral("round %1%2").arg(round).arg(held ? ", lock held" : "").toStdString());
+    for (int round = 0; round < 300; ++round) {
+        const Third third = std::array {Third::writing, Third::none, Third::reading}[round % 3];
+        SCOPED_TRACE(QStringLiteral("round %1%2")
+                         .arg(round)
+                         .arg(third == Third::writing ? ", write lock held"
+                                                      : third == Third::reading ? ", read lock held" : "")
+                         .toStdString());
         const QString path = folder.filePath(QStringLiteral("%1/Quillmere.sqlite").arg(round));
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
         std::optional<Database> holder;
-        if (held) {
+        if (third == Third::writing) {
             holder.emplace(path);
             holder->execute("PRAGMA journal_mode = WAL; BEGIN IMMEDIATE");
+        } else if (third == Third::reading) {
+            holder.emplace(path);
+            holder->execute("BEGIN; SELECT count(*) FROM sqlite_master");
         }
         for (auto& probe : probes)
             probe->write(path.toUtf8() + '\n');
-        if (held) {
+        if (holder) {
             // Well inside the probes' busy timeout.
             test::processEventsFor(std::chrono::milliseconds(50));
-            holder->execute("ROLLBACK");
+            holder->execute(third == Third::writing ? "ROLLBACK" : "COMMIT");
         }
         for (auto& probe : probes) {
             while (!probe->canReadLine())
