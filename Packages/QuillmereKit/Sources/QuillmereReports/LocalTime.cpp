@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -20,10 +21,52 @@ QString padded(int number, int width)
     return QStringLiteral("%1").arg(number, width, 10, QLatin1Char('0'));
 }
 
+// The figures of a date and a time as text, written digit by digit: the
+// reports write thousands of them for each snapshot, and a formatted
+// argument costs many times more. A figure that its width cannot hold (a
+// year before 0 or after 9999) is written as padded() writes it.
+class ClockText {
+public:
+    ClockText& figure(int number, int width)
+    {
+        if (number < 0 || number >= powerOfTen(width)) {
+            m_text += QString::fromLatin1(m_buffer.data(), m_length) + padded(number, width);
+            m_length = 0;
+            return *this;
+        }
+        for (int place = width - 1; place >= 0; --place) {
+            m_buffer[std::size_t(m_length + place)] = char('0' + number % 10);
+            number /= 10;
+        }
+        m_length += width;
+        return *this;
+    }
+    ClockText& mark(char c)
+    {
+        m_buffer[std::size_t(m_length++)] = c;
+        return *this;
+    }
+    ClockText& day(QDate date) { return figure(date.year(), 4).mark('-').figure(date.month(), 2).mark('-').figure(date.day(), 2); }
+    QString text() const { return m_text + QString::fromLatin1(m_buffer.data(), m_length); }
+
+private:
+    static int powerOfTen(int width)
+    {
+        int power = 1;
+        while (width-- > 0)
+            power *= 10;
+        return power;
+    }
+
+    // Room for the longest text written at once: "yyyy-MM-ddThh:mm:ss+hh:mm".
+    std::array<char, 32> m_buffer {};
+    int m_length = 0;
+    QString m_text; // what came before a figure written the slow way
+};
+
 QString dayText(QDate date)
 {
-    return padded(date.year(), 4) + QLatin1Char('-') + padded(date.month(), 2) + QLatin1Char('-')
-        + padded(date.day(), 2);
+    return ClockText().day(date).text();
 }
 
 bool isDigits(QStringView text)
@@ -64,10 +107,19 @@ QString LocalTime::iso(std::int64_t ts) const
     // ISO form would write "Z".
     const int offsetMinutes = local.offsetFromUtc() / 60;
     const int offset = std::abs(offsetMinutes);
-    return dayText(local.date()) + QLatin1Char('T') + padded(time.hour(), 2) + QLatin1Char(':')
-        + padded(time.minute(), 2) + QLatin1Char(':') + padded(time.second(), 2)
-        + QLatin1Char(offsetMinutes < 0 ? '-' : '+') + padded(offset / 60, 2) + QLatin1Char(':')
-        + padded(offset % 60, 2);
+    return ClockText()
+        .day(local.date())
+        .mark('T')
+        .figure(time.hour(), 2)
+        .mark(':')
+        .figure(time.minute(), 2)
+        .mark(':')
+        .figure(time.second(), 2)
+        .mark(offsetMinutes < 0 ? '-' : '+')
+        .figure(offset / 60, 2)
+        .mark(':')
+        .figure(offset % 60, 2)
+        .text();
 }
 
 QString LocalTime::day(std::int64_t ts) const
