@@ -123,10 +123,10 @@ done
 pids=("$agent_pid" "${pids[@]}")
 
 taskset -c "$helper_core" python3 - "$agent_pid" "$warmup" "$minutes" "$work/perf.csv" "$daemon" \
-    "${daemon_pid:-}" <<'PY'
-import os, sys, time
+    "${daemon_pid:-}" "$data/group.app.quillmere/Quillmere.sqlite" <<'PY'
+import os, sqlite3, sys, time
 
-pid, warmup, minutes, perf_csv, daemon, daemon_pid = sys.argv[1:7]
+pid, warmup, minutes, perf_csv, daemon, daemon_pid, store = sys.argv[1:8]
 warmup, minutes = float(warmup), float(minutes)
 
 def read(path):
@@ -179,6 +179,7 @@ io_start = {key: field(f"/proc/{pid}/io", key) for key in ("wchar", "write_bytes
 child_start = children_ticks(pid)
 daemon_start = process_ns(daemon_pid) if daemon_pid else 0
 window_start = time.monotonic() - started
+wall_start = time.time()
 last_total, awake_polls = None, 0
 minute_totals, next_minute = [], time.monotonic()
 end = time.monotonic() + minutes * 60
@@ -204,6 +205,12 @@ ticks = os.sysconf("SC_CLK_TCK")
 child_ms = (children_ticks(pid) - child_start) * 1000 / ticks
 daemon_ms = (process_ns(daemon_pid) - daemon_start) / 1e6 if daemon_pid else None
 window_end = time.monotonic() - started
+wall_end = time.time()
+# What the agent recorded meanwhile, read from its store beside it.
+with sqlite3.connect(f"file:{store}?mode=ro", uri=True) as history:
+    stored = history.execute("SELECT count(*) FROM readings WHERE ts >= ? AND ts <= ?",
+                             (int(wall_start), int(wall_end))).fetchone()[0]
+    checks = history.execute("SELECT count(*) FROM health_checks WHERE ts >= ?", (int(wall_start) - 3600,)).fetchone()[0]
 
 # The programs started, from perf's intervals inside the window.
 programs = 0
@@ -243,6 +250,7 @@ row("resident memory start / end / peak", f"{rss_start / 1024:.1f} / {rss_end / 
 row("wake-ups a minute (100-ms polls with CPU)", f"{awake_polls / minutes:.1f}", goal="≤ 1 beyond the step")
 row("voluntary switches a minute", f"{switches / minutes:.1f}")
 row("programs started", f"{programs}", goal="none on Linux")
+row("readings stored / health checks of the last hour", f"{stored} / {checks}", goal=f"{minutes:g} / 1")
 row("written an hour (write calls / to disk)",
     f"{(io_end['wchar'] - io_start['wchar']) * hour / 1e6:.2f} / {(io_end['write_bytes'] - io_start['write_bytes']) * hour / 1e6:.2f} MB")
 print("\n| thread | threads seen | CPU ms an hour | switches a minute |\n|---|---|---|---|")
