@@ -10,7 +10,13 @@
 #   bench/agent-cost.sh [minutes] [core] [build folder]     (10, 5, build)
 #
 # Runs beside the power daemon when one is installed and running, so the two
-# can be compared on the same battery; otherwise the agent alone.
+# can be compared on the same battery; otherwise the agent alone. The goals
+# stand in the table's last column. AGENT_COST_CYCLES sets the pack's cycle
+# count (0 is how many a kernel says it does not know); the lines of failure
+# the agent logged, and those it logged more than once, are counted at the end.
+# The application runs beside the agent, as in a desktop session (its name
+# held on the session bus, so the agent posts its signals to it); with
+# AGENT_COST_APP=closed it does not, and the agent starts it to deliver them.
 set -euo pipefail
 
 minutes=${1:-10}
@@ -21,7 +27,8 @@ warmup=${AGENT_COST_WARMUP:-120}
 
 agent=$build/Quillmere.app/Contents/MacOS/QuillmereAgent
 history=$build/bench/agent-cost-history
-for program in "$agent" "$history"; do
+app=$build/bench/agent-cost-app
+for program in "$agent" "$history" "$app"; do
     [[ -x $program ]] || { echo "agent-cost: $program is not built" >&2; exit 1; }
 done
 command -v perf >/dev/null || { echo "agent-cost: needs perf (linux-perf)" >&2; exit 1; }
@@ -50,7 +57,7 @@ ln -s /proc "$root/proc"
 set_attribute() { printf '%s\n' "$3" > "$supplies/$1/$2"; }
 set_attribute AC type Mains
 set_attribute AC online 0
-for pair in type=Battery present=1 status=Discharging technology=Li-ion cycle_count=213 \
+for pair in type=Battery present=1 status=Discharging technology=Li-ion cycle_count=${AGENT_COST_CYCLES:-213} \
             voltage_min_design=11100000 charge_full_design=6249000 charge_full=5711000 \
             capacity_level=Normal model_name=BENCH01 manufacturer=SMP; do
     set_attribute BAT0 "${pair%%=*}" "${pair#*=}"
@@ -82,6 +89,10 @@ taskset -pc "$helper_core" $! >/dev/null
 # A session bus of its own, as the agent has one in a desktop session.
 bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
 pids+=("$(sed -n 2p <<<"$bus")")
+if [[ ${AGENT_COST_APP:-running} != closed ]]; then
+    DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p <<<"$bus")" taskset -c "$helper_core" "$app" &
+    pids+=($!)
+fi
 
 daemon=none
 if daemon_pid=$(pgrep -x upowerd); then
@@ -112,10 +123,10 @@ done
 pids=("$agent_pid" "${pids[@]}")
 
 taskset -c "$helper_core" python3 - "$agent_pid" "$warmup" "$minutes" "$work/perf.csv" "$daemon" \
-    "${daemon_pid:-}" <<'PY'
-import os, sys, time
+    "${daemon_pid:-}" "$data/group.app.quillmere/Quillmere.sqlite" <<'PY'
+import os, sqlite3, sys, time
 
-pid, warmup, minutes, perf_csv, daemon, daemon_pid = sys.argv[1:7]
+pid, warmup, minutes, perf_csv, daemon, daemon_pid, store = sys.argv[1:8]
 warmup, minutes = float(warmup), float(minutes)
 
 def read(path):
@@ -168,7 +179,9 @@ io_start = {key: field(f"/proc/{pid}/io", key) for key in ("wchar", "write_bytes
 child_start = children_ticks(pid)
 daemon_start = process_ns(daemon_pid) if daemon_pid else 0
 window_start = time.monotonic() - started
+wall_start = time.time()
 last_total, awake_polls = None, 0
+minute_totals, next_minute = [], time.monotonic()
 end = time.monotonic() + minutes * 60
 while time.monotonic() < end:
     now = threads(pid)
@@ -178,6 +191,9 @@ while time.monotonic() < end:
         row = table.setdefault(tid, [name, 0, 0, 0, 0])
         row[0], row[2], row[4] = name, ns, vol
     total_ns = sum(row[2] for row in table.values())
+    if time.monotonic() >= next_minute:
+        minute_totals.append(total_ns)
+        next_minute += 60
     if last_total is not None and total_ns > last_total:
         awake_polls += 1
     last_total = total_ns
@@ -189,6 +205,12 @@ ticks = os.sysconf("SC_CLK_TCK")
 child_ms = (children_ticks(pid) - child_start) * 1000 / ticks
 daemon_ms = (process_ns(daemon_pid) - daemon_start) / 1e6 if daemon_pid else None
 window_end = time.monotonic() - started
+wall_end = time.time()
+# What the agent recorded meanwhile, read from its store beside it.
+with sqlite3.connect(f"file:{store}?mode=ro", uri=True) as history:
+    stored = history.execute("SELECT count(*) FROM readings WHERE ts >= ? AND ts <= ?",
+                             (int(wall_start), int(wall_end))).fetchone()[0]
+    checks = history.execute("SELECT count(*) FROM health_checks WHERE ts >= ?", (int(wall_start) - 3600,)).fetchone()[0]
 
 # The programs started, from perf's intervals inside the window.
 programs = 0
@@ -210,18 +232,25 @@ for name, ns0, ns1, vol0, vol1 in table.values():
     entry[1] += vol1 - vol0
     entry[2] += 1
 own_ms = sum(entry[0] for entry in by_name.values())
+minute_ms = sorted((b - a) / 1e6 for a, b in zip(minute_totals, minute_totals[1:]))
+median_ms = minute_ms[len(minute_ms) // 2] if minute_ms else float("nan")
 switches = sum(entry[1] for entry in by_name.values())
 
 print(f"\nagent, {minutes:g} min of steady state, a year of history, Linux root")
-print("| | agent | " + ("power daemon (" + daemon + ") |" if daemon_ms is not None else ""))
-print("|---|---|" + ("---|" if daemon_ms is not None else ""))
-row = lambda label, value, other="": print(f"| {label} | {value} |" + (f" {other} |" if daemon_ms is not None else ""))
-row("CPU ms an hour, own threads", f"{own_ms * hour:.0f}", f"{daemon_ms * hour:.0f}" if daemon_ms is not None else "")
-row("CPU ms an hour, child programs", f"{child_ms * hour:.0f}")
-row("resident memory start / end / peak", f"{rss_start / 1024:.1f} / {rss_end / 1024:.1f} / {rss_peak / 1024:.1f} MB")
-row("wake-ups a minute (100-ms polls with CPU)", f"{awake_polls / minutes:.1f}")
+print("| | agent | " + ("power daemon (" + daemon + ") | " if daemon_ms is not None else "") + "goal |")
+print("|---|---|" + ("---|" if daemon_ms is not None else "") + "---|")
+def row(label, value, other="", goal=""):
+    print(f"| {label} | {value} |" + (f" {other} |" if daemon_ms is not None else "") + f" {goal} |")
+row("CPU ms an hour, own threads", f"{own_ms * hour:.0f}", f"{daemon_ms * hour:.0f}" if daemon_ms is not None else "",
+    "≤ 250")
+row("CPU ms a minute, median", f"{median_ms:.1f}")
+row("CPU ms an hour, child programs", f"{child_ms * hour:.0f}", goal="0")
+row("resident memory start / end / peak", f"{rss_start / 1024:.1f} / {rss_end / 1024:.1f} / {rss_peak / 1024:.1f} MB",
+    goal="≤ 15 MB, flat")
+row("wake-ups a minute (100-ms polls with CPU)", f"{awake_polls / minutes:.1f}", goal="≤ 1 beyond the step")
 row("voluntary switches a minute", f"{switches / minutes:.1f}")
-row("programs started", f"{programs}")
+row("programs started", f"{programs}", goal="none on Linux")
+row("readings stored / health checks of the last hour", f"{stored} / {checks}", goal=f"{minutes:g} / 1")
 row("written an hour (write calls / to disk)",
     f"{(io_end['wchar'] - io_start['wchar']) * hour / 1e6:.2f} / {(io_end['write_bytes'] - io_start['write_bytes']) * hour / 1e6:.2f} MB")
 print("\n| thread | threads seen | CPU ms an hour | switches a minute |\n|---|---|---|---|")
@@ -229,5 +258,8 @@ for name, (ms, vol, count) in sorted(by_name.items(), key=lambda item: -item[1][
     print(f"| {name} | {count} | {ms * hour:.0f} | {vol / minutes:.1f} |")
 PY
 status=$?
-grep -ciE "failed|critical" "$work/agent.log" | sed 's/^/agent-cost: lines of failure in the agent'"'"'s log: /' >&2 || true
+grep -ciE "failed|critical|unavailable|invalid" "$work/agent.log" | sed 's/^/agent-cost: lines of failure in the agent'"'"'s log: /' >&2 || true
+# The same failure said again and again: each line without its time stamp.
+grep -iE "failed|critical|unavailable|invalid" "$work/agent.log" | sed -E 's/[0-9]{9,}//g' | sort | uniq -c | awk '$1 > 1' \
+    | sed 's/^/agent-cost: repeated: /' >&2 || true
 exit $status

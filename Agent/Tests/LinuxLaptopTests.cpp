@@ -1,6 +1,10 @@
 #include "Publisher.h"
 
 #include "Platform/Notify/DBusNotificationCenter.h"
+#include "QuillmereHardware/JournalPowerLog.h"
+#include "QuillmereHardware/LinuxPowerLog.h"
+#include "QuillmereHardware/ProcMinuteSampler.h"
+#include "QuillmereHardware/SleepRecord.h"
 #include "QuillmereHardwareTests/LinuxRoot.h"
 #include "QuillmereRecording/Recorder.h"
 #include "QuillmereReports/DashboardMoment.h"
@@ -8,6 +12,10 @@
 #include "QuillmereReports/Reports.h"
 #include "QuillmereStorage/BatteryStore.h"
 #include "QuillmereStorage/Database.h"
+
+#include "TestSupport/LogCapture.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +129,52 @@ TEST(LinuxLaptop, EveryBatteryRecordsWithTheFiguresItHas)
         // A pace of cycles needs a cycle count.
         EXPECT_EQ(document.contains("lifetime") && !document.at("lifetime").is_null(), c.cycles.has_value());
     }
+}
+
+// Ten minutes of a laptop whose kernel counts no cycles, recorded as the agent
+// records a Linux root: its own minute sampler on the live /proc, its sleeps
+// from the login manager with the journal behind them (none here). Every
+// minute stores its reading, the health check comes at once and once only, and
+// nothing that goes wrong is said twice.
+TEST(LinuxLaptop, TenMinutesWithoutACycleCountRecordEveryMinute)
+{
+    LinuxRoot machine("ChargeDischarging", {{"BAT0/cycle_count", "0"}});
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc"), machine.path(QStringLiteral("proc"))));
+    const SystemRoot root = machine.root();
+    const auto store = memoryStore();
+    Hardware hardware = Hardware::live(root, std::make_shared<DBusNotificationCenter>(root));
+    hardware.processes = std::make_shared<ProcMinuteSampler>(root);
+    const auto sleeps =
+        std::make_shared<SleepRecord>(QDBusConnection::sessionBus(), hardware.battery, SleepRecord::Clocks::live(root));
+    hardware.powerLog = std::make_shared<LinuxPowerLog>(sleeps, std::make_shared<JournalPowerLog>(Command(root)));
+
+    const test::LogCapture log;
+    constexpr int minutes = 10;
+    {
+        Recorder recorder(hardware, store, QTimeZone::utc());
+        for (int minute = 0; minute < minutes; ++minute) {
+            SCOPED_TRACE(minute);
+            // The pack drains a little each minute, as a laptop in use does.
+            test::writeFile(machine.path(QStringLiteral("sys/class/power_supply/BAT0/charge_now")),
+                            QByteArray::number(3015000 - minute * 20000) + '\n');
+            const Recorder::Outcome outcome = recorder.record(double(at + minute * 60), [](const Recorder::Outcome&) {});
+            EXPECT_TRUE(outcome.savedReading);
+            EXPECT_EQ(outcome.battery.cycleCount, std::nullopt);
+            EXPECT_EQ(outcome.healthCheck.has_value(), true);
+        }
+    }
+    EXPECT_EQ(store->readings(at, at + minutes * 60).size(), std::size_t(minutes));
+    const auto checks = store->healthChecks();
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].health, 86);
+    EXPECT_EQ(checks[0].cycles, std::nullopt);
+    EXPECT_TRUE(store->latestSweepTime().has_value());
+
+    const QStringList messages = log.messages();
+    for (const QString& message : messages)
+        EXPECT_EQ(messages.count(message), 1) << qPrintable(message);
+    EXPECT_TRUE(messages.filter(QStringLiteral("Invalid battery reading")).isEmpty());
+    EXPECT_TRUE(messages.filter(QStringLiteral("Battery report unavailable")).isEmpty());
 }
 } // namespace QUILLMERE_UNIT_ID
 } // namespace

@@ -74,6 +74,10 @@ struct Pack {
     Figure cycles;
     Figure temperature;       // tenths of a degree
     QString health;           // the kernel's word: "Good", "Overheat" …; empty when it has none
+    // What the pack says of itself; empty when the kernel does not say.
+    QString maker;
+    QString model;
+    QString technology;       // "Li-ion", "Li-poly" …; empty for "Unknown"
 
     // A capacity of the pack in µAh.
     Figure charge(const Figure& capacity) const
@@ -125,6 +129,11 @@ Pack readPack(const PowerSupplyClass& supplies, const QString& name)
     // 0 and -1 are how the kernel says it does not know the count.
     pack.cycles = positive(number("cycle_count"));
     pack.health = supplies.text(name, QStringLiteral("health")).value_or(QString()).trimmed();
+    pack.maker = supplies.text(name, QStringLiteral("manufacturer")).value_or(QString()).trimmed();
+    pack.model = supplies.text(name, QStringLiteral("model_name")).value_or(QString()).trimmed();
+    pack.technology = supplies.text(name, QStringLiteral("technology")).value_or(QString()).trimmed();
+    if (pack.technology == QLatin1String("Unknown"))
+        pack.technology.clear();
     // Outside -40 to 100 °C a cell would not be working at all.
     if (const auto tenths = number("temp"); tenths && *tenths >= -400 && *tenths <= 1000)
         pack.temperature = tenths;
@@ -320,6 +329,16 @@ QString condition(const std::vector<Pack>& packs)
     return good ? QStringLiteral("Good") : QString();
 }
 
+// The first of the packs' texts that is not empty.
+QString firstNamed(const std::vector<Pack>& packs, QString Pack::*text)
+{
+    for (const Pack& pack : packs) {
+        if (!(pack.*text).isEmpty())
+            return pack.*text;
+    }
+    return {};
+}
+
 // A battery of the machine itself, not one that powers a device of its own.
 bool isLaptopBattery(const PowerSupplyClass& supplies, const QString& name)
 {
@@ -339,18 +358,35 @@ std::optional<Health> health(const PowerSupplyClass& supplies)
     if (const Figure percent = percentOf(found.packs, &Pack::full, &Pack::design))
         result.maximumCapacityPercent = std::min<std::int64_t>(*percent, 100);
     result.cycleCount = largest(found.packs, &Pack::cycles);
+    result.maker = firstNamed(found.packs, &Pack::maker);
+    result.model = firstNamed(found.packs, &Pack::model);
+    result.technology = firstNamed(found.packs, &Pack::technology);
     return result;
 }
 
-std::optional<std::int64_t> chargeStopThreshold(const PowerSupplyClass& supplies)
+namespace {
+
+std::optional<std::int64_t> firstThreshold(const PowerSupplyClass& supplies, const QString& attribute)
 {
     for (const QString& name : supplies.names()) {
         if (!isLaptopBattery(supplies, name))
             continue;
-        if (const auto threshold = supplies.number(name, QStringLiteral("charge_control_end_threshold")))
+        if (const auto threshold = supplies.number(name, attribute))
             return threshold;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::int64_t> chargeStopThreshold(const PowerSupplyClass& supplies)
+{
+    return firstThreshold(supplies, QStringLiteral("charge_control_end_threshold"));
+}
+
+std::optional<std::int64_t> chargeStartThreshold(const PowerSupplyClass& supplies)
+{
+    return firstThreshold(supplies, QStringLiteral("charge_control_start_threshold"));
 }
 
 std::optional<PackLevel> firstPackLevel(const PowerSupplyClass& supplies)

@@ -34,6 +34,11 @@ struct Health {
     // The full charge against the design capacity, in percent, capped at 100.
     std::optional<std::int64_t> maximumCapacityPercent;
     std::optional<std::int64_t> cycleCount; // none for 0 or -1, the kernel's "unknown"
+    // The first pack's maker, model name and cell chemistry that the kernel
+    // gives; empty when no pack names it.
+    QString maker;
+    QString model;
+    QString technology;
     friend bool operator==(const Health&, const Health&) = default;
 };
 
@@ -44,6 +49,9 @@ std::optional<Health> health(const PowerSupplyClass& supplies);
 // pack's "charge_control_end_threshold". None when no pack has the file or it
 // holds no number.
 std::optional<std::int64_t> chargeStopThreshold(const PowerSupplyClass& supplies);
+// The charge below which the kernel lets the pack charge again: the first
+// pack's "charge_control_start_threshold", none without the file.
+std::optional<std::int64_t> chargeStartThreshold(const PowerSupplyClass& supplies);
 
 // One pack's remaining and full charge, in the pack's own unit (µAh, or µWh
 // for a pack that counts energy).

@@ -10,6 +10,9 @@ namespace quillmere {
 struct ChargeLimit {
     bool isAvailable = false;
     std::optional<std::int64_t> percent; // 1 to 99; absent when none is set or it cannot be read
+    // Where the system keeps one (a Linux machine's kernel): the charge, 1 to
+    // 99, below which a pack held at the cap charges again; absent elsewhere.
+    std::optional<std::int64_t> startPercent = std::nullopt;
 
     // Not available, no percentage.
     static const ChargeLimit unavailable;

@@ -3,6 +3,8 @@
 #include "QuillmereHardware/Hardware.h"
 #include "QuillmereHardware/HardwareDocument.h"
 #include "QuillmereHardware/IsoDate.h"
+#include "QuillmereHardware/PowerSupplyChargeLimit.h"
+#include "QuillmereHardware/PowerdChargeLimit.h"
 #include "QuillmereHardware/TransferTotals.h"
 
 #include "QuillmereCore/Coding.h"
@@ -18,6 +20,7 @@ HardwareSnapshot HardwareSnapshot::capture(const Hardware& hardware, std::size_t
     snapshot.battery = HardwareDocument::attempt(snapshot.errors, "battery", [&] { return hardware.battery->read(); });
     snapshot.report =
         HardwareDocument::attempt(snapshot.errors, "report", [&] { return hardware.batteryReport->read(); });
+    snapshot.chargeLimit = root.isMac() ? PowerdChargeLimit(root).read() : PowerSupplyChargeLimit(root).read();
     const auto activity =
         HardwareDocument::attempt(snapshot.errors, "processes", [&] { return hardware.processes->sample().result(); });
     if (activity) {
@@ -38,6 +41,26 @@ HardwareSnapshot HardwareSnapshot::capture(const Hardware& hardware, std::size_t
     return snapshot;
 }
 
+namespace {
+
+// The charge limit as the snapshot prints it: whether there is one to read,
+// then its cap and its start when known.
+nlohmann::json snapshotChargeLimit(const ChargeLimit& limit)
+{
+    nlohmann::json json = {{"isAvailable", limit.isAvailable}};
+    Coding::putIfPresent(json, "percent", limit.percent);
+    Coding::putIfPresent(json, "startPercent", limit.startPercent);
+    return json;
+}
+
+ChargeLimit snapshotChargeLimit(const nlohmann::json& json)
+{
+    return ChargeLimit {Coding::required<bool>(json, "isAvailable"), Coding::optional<std::int64_t>(json, "percent"),
+                        Coding::optional<std::int64_t>(json, "startPercent")};
+}
+
+} // namespace
+
 QByteArray HardwareSnapshot::encoded() const
 {
     return HardwareDocument::encode(nlohmann::json(*this));
@@ -52,6 +75,7 @@ void to_json(nlohmann::json& json, const HardwareSnapshot& snapshot)
         json["battery"] = HardwareDocument::sorted(*snapshot.battery);
     if (snapshot.report)
         json["report"] = HardwareDocument::sorted(*snapshot.report);
+    json["chargeLimit"] = snapshotChargeLimit(snapshot.chargeLimit);
     json["temperatures"] = snapshot.temperatures;
     Coding::putIfPresent(json, "thermalPressure", snapshot.thermalPressure);
     json["system"] = snapshot.system;
@@ -68,6 +92,8 @@ void from_json(const nlohmann::json& json, HardwareSnapshot& snapshot)
     snapshot.profile = Coding::required<HardwareProfile>(json, "profile");
     snapshot.battery = HardwareDocument::optionalOrdered<BatteryReading>(json, "battery");
     snapshot.report = HardwareDocument::optionalOrdered<BatteryReport>(json, "report");
+    const auto chargeLimit = Coding::optional<nlohmann::json>(json, "chargeLimit");
+    snapshot.chargeLimit = chargeLimit ? snapshotChargeLimit(*chargeLimit) : ChargeLimit::unavailable;
     snapshot.temperatures = Coding::required<Temperatures>(json, "temperatures");
     snapshot.thermalPressure = Coding::optional<ThermalPressure>(json, "thermalPressure");
     snapshot.system = Coding::required<SystemState>(json, "system");

@@ -2,6 +2,7 @@
 
 #include "QuillmereHardware/BatteryReading.h"
 #include "QuillmereHardware/BatteryReport.h"
+#include "QuillmereHardware/ChargeLimit.h"
 #include "QuillmereHardware/HardwareProfile.h"
 #include "QuillmereHardware/MachineActivity.h"
 #include "QuillmereHardware/ProcessActivity.h"
@@ -31,6 +32,9 @@ struct HardwareSnapshot {
     HardwareProfile profile;
     std::optional<BatteryReading> battery;
     std::optional<BatteryReport> report;
+    // The charge cap of this machine's kind: the kernel's thresholds on
+    // Linux, the power daemon's preferences on a Mac.
+    ChargeLimit chargeLimit;
     Temperatures temperatures;
     std::optional<ThermalPressure> thermalPressure;
     SystemState system;
@@ -55,8 +59,9 @@ struct HardwareSnapshot {
 };
 
 void to_json(nlohmann::json& json, const HardwareSnapshot& snapshot);
-// "battery", "report", "thermalPressure", "sleepBlockers" and "totals" may be
-// missing; every other key is required.
+// "battery", "report", "chargeLimit", "thermalPressure", "sleepBlockers" and
+// "totals" may be missing (a missing charge limit reads as unavailable); every
+// other key is required.
 void from_json(const nlohmann::json& json, HardwareSnapshot& snapshot);
 
 } // namespace quillmere

@@ -16,7 +16,15 @@ BatteryReport PowerSupplyBatteryReport::read() const
     const auto health = PowerSupplyBattery::health(PowerSupplyClass(m_root));
     if (!health)
         throw HardwareError::noBattery();
-    return BatteryReport{health->condition, health->maximumCapacityPercent, health->cycleCount};
+    const auto named = [](const QString& text) { return text.isEmpty() ? std::nullopt : std::optional(text); };
+    return BatteryReport{
+        .condition = health->condition,
+        .maximumCapacityPercent = health->maximumCapacityPercent,
+        .cycleCount = health->cycleCount,
+        .maker = named(health->maker),
+        .model = named(health->model),
+        .technology = named(health->technology),
+    };
 }
 
 } // namespace quillmere

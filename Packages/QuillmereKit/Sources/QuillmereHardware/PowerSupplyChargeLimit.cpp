@@ -11,12 +11,20 @@ PowerSupplyChargeLimit::PowerSupplyChargeLimit(SystemRoot root)
 
 ChargeLimit PowerSupplyChargeLimit::read() const
 {
-    const auto threshold = PowerSupplyBattery::chargeStopThreshold(PowerSupplyClass(m_root));
+    const PowerSupplyClass supplies(m_root);
+    const auto percentOf = [](std::optional<std::int64_t> threshold) {
+        return threshold && *threshold >= 1 && *threshold <= 99 ? threshold : std::nullopt;
+    };
+    const auto threshold = PowerSupplyBattery::chargeStopThreshold(supplies);
     if (!threshold)
         return ChargeLimit::unavailable;
-    if (*threshold < 1 || *threshold > 99)
-        return ChargeLimit{true, std::nullopt};
-    return ChargeLimit{true, threshold};
+    ChargeLimit limit {true, percentOf(threshold)};
+    // Without a cap there is nothing to charge up to again; a start at or
+    // above the cap (the kernel takes either order of writes) holds nothing.
+    const auto start = percentOf(PowerSupplyBattery::chargeStartThreshold(supplies));
+    if (limit.percent && start && *start < *limit.percent)
+        limit.startPercent = start;
+    return limit;
 }
 
 } // namespace quillmere

@@ -127,10 +127,14 @@ WakeCount Reports::backgroundWakes(std::int64_t after, std::int64_t before) cons
     }
     if (wakes.count > 0)
         return wakes;
-    // Without the log's dark wakes, the recorder's dark-wake sessions tell how often.
-    wakes.count = std::count_if(m_sessions.begin(), m_sessions.end(), [&](const SessionRecord& session) {
-        return session.darkWake && after < session.start && session.start < before;
-    });
+    // Without the log's dark wakes, the recorder's dark-wake sessions tell how
+    // often. The sessions are in start order: only those that start between
+    // the two are looked at, not weeks of them for every period.
+    const auto first = std::upper_bound(m_sessions.begin(), m_sessions.end(), after,
+                                        [](std::int64_t ts, const SessionRecord& session) { return ts < session.start; });
+    const auto last = std::lower_bound(first, m_sessions.end(), before,
+                                       [](const SessionRecord& session, std::int64_t ts) { return session.start < ts; });
+    wakes.count = std::count_if(first, last, [](const SessionRecord& session) { return session.darkWake; });
     return wakes;
 }
 

@@ -52,8 +52,10 @@ inline constexpr const char* sessions =
 inline constexpr const char* allSessions = "SELECT " QUILLMERE_SESSION_COLUMNS " FROM sessions ORDER BY start_ts, id";
 inline constexpr const char* sessionsFrom =
     "SELECT " QUILLMERE_SESSION_COLUMNS " FROM sessions WHERE start_ts >= ? ORDER BY start_ts, id";
+// One pass through the table: nearly every session starts before the time
+// asked about, and a walk of the start index would look each one up again.
 inline constexpr const char* latestAwakeSessionEnd =
-    "SELECT MAX(COALESCE(end_ts, last_ts)) FROM sessions WHERE dark_wake = 0 AND start_ts < ?";
+    "SELECT MAX(COALESCE(end_ts, last_ts)) FROM sessions NOT INDEXED WHERE dark_wake = 0 AND start_ts < ?";
 inline constexpr const char* insertSession =
     "INSERT INTO sessions (start_ts, last_ts, end_ts, mode, dark_wake, start_charge, end_charge, start_mah, end_mah,\n"
     "imported) VALUES (?,?,?,?,?,?,?,?,?,?) RETURNING id";

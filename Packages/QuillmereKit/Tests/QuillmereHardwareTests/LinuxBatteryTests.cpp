@@ -1,9 +1,12 @@
+#include "QuillmereHardware/Hardware.h"
+#include "QuillmereHardware/HardwareSnapshot.h"
 #include "QuillmereHardware/IOKitBatterySource.h"
 #include "QuillmereHardware/PowerSupplyBatteryReport.h"
 #include "QuillmereHardware/PowerSupplyChargeLimit.h"
 
 #include "BatteryTestSupport.h"
 #include "LinuxRoot.h"
+#include "Platform/Notify/DBusNotificationCenter.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
@@ -216,20 +219,35 @@ TEST(PowerSupplyBatteryReport, TheKernelsOwnHealthOfThePacks)
         LinuxRoot::Changes changes;
         BatteryReport report;
     };
+    // The older laptop's pack names its maker, model and chemistry.
+    const auto named = [](BatteryReport report) {
+        report.maker = QStringLiteral("SMP");
+        report.model = QStringLiteral("DELL 5YRYV");
+        report.technology = QStringLiteral("Li-ion");
+        return report;
+    };
     const Case cases[] = {
         // 4973.5 of 5800 mAh.
-        {"a pack counting charge, no health word", "ChargeDischarging", {}, {"", 86, 412}},
-        {"the kernel's word kept", "ChargeDischarging", {{"BAT0/health", "Good"}}, {"Good", 86, 412}},
-        {"an unknown health is none", "ChargeDischarging", {{"BAT0/health", "Unknown"}}, {"", 86, 412}},
-        {"a count of 0 is none", "ChargeDischarging", {{"BAT0/cycle_count", "0"}}, {"", 86, std::nullopt}},
-        {"no design capacity", "ChargeDischarging", {{"BAT0/charge_full_design", std::nullopt}}, {"", std::nullopt, 412}},
+        {"a pack counting charge, no health word", "ChargeDischarging", {}, named({"", 86, 412})},
+        {"the kernel's word kept", "ChargeDischarging", {{"BAT0/health", "Good"}}, named({"Good", 86, 412})},
+        {"an unknown health is none", "ChargeDischarging", {{"BAT0/health", "Unknown"}}, named({"", 86, 412})},
+        {"a count of 0 is none", "ChargeDischarging", {{"BAT0/cycle_count", "0"}}, named({"", 86, std::nullopt})},
+        {"no design capacity", "ChargeDischarging", {{"BAT0/charge_full_design", std::nullopt}},
+         named({"", std::nullopt, 412})},
         {"a full charge above the design is capped", "ChargeDischarging", {{"BAT0/charge_full", "6100000"}},
-         {"", 100, 412}},
+         named({"", 100, 412})},
+        {"names the kernel leaves out or blank are none, an unknown chemistry too", "ChargeDischarging",
+         {{"BAT0/manufacturer", std::nullopt}, {"BAT0/model_name", "  "}, {"BAT0/technology", "Unknown"}},
+         {"", 86, 412}},
         // 71.52 of 80.4 Wh.
         {"a pack counting energy", "HeldAtChargeLimit", {}, {"", 89, 644}},
         // 87.25 of 95.47 Wh over both packs; the larger count.
         {"two packs, the one that needs seeing to named", "TwoBatteries",
          {{"BAT0/health", "Good"}, {"BAT1/health", "Overheat"}}, {"Overheat", 91, 301}},
+        {"two packs, each name from the first pack that gives it", "TwoBatteries",
+         {{"BAT0/technology", "Li-poly"}, {"BAT1/technology", "Li-ion"}, {"BAT1/manufacturer", "LGC"},
+          {"BAT1/model_name", "01AV494"}},
+         {"", 91, 301, QStringLiteral("LGC"), QStringLiteral("01AV494"), QStringLiteral("Li-poly")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,6 +259,23 @@ TEST(PowerSupplyBatteryReport, TheKernelsOwnHealthOfThePacks)
               "This Mac has no battery");
 }
 
+// The names travel in the report's JSON only when the system gives them, so
+// a report written without them still reads.
+TEST(PowerSupplyBatteryReport, TheNamesRoundTripAndOldReportsRead)
+{
+    const BatteryReport named {"Good", 86, 412, QStringLiteral("SMP"), QStringLiteral("DELL 5YRYV"),
+                               QStringLiteral("Li-ion")};
+    const nlohmann::ordered_json json = named;
+    EXPECT_EQ(json.at("maker"), "SMP");
+    EXPECT_EQ(json.at("model"), "DELL 5YRYV");
+    EXPECT_EQ(json.at("technology"), "Li-ion");
+    EXPECT_EQ(json.get<BatteryReport>(), named);
+
+    const auto old = nlohmann::ordered_json::parse(R"({"condition":"Normal","maximumCapacityPercent":92,"cycleCount":213})");
+    EXPECT_EQ(old.get<BatteryReport>(), (BatteryReport {"Normal", 92, 213}));
+    EXPECT_EQ(nlohmann::ordered_json(BatteryReport {"Normal", 92, 213}), old);
+}
+
 TEST(PowerSupplyChargeLimit, TheKernelsChargeThreshold)
 {
     struct Case {
@@ -249,7 +284,11 @@ TEST(PowerSupplyChargeLimit, TheKernelsChargeThreshold)
         ChargeLimit limit;
     };
     const Case cases[] = {
-        {"a cap of 80 %", {}, {true, 80}},
+        {"a cap of 80 %, charging again below 75 %", {}, {true, 80, 75}},
+        {"a cap without a start", {{"BAT0/charge_control_start_threshold", std::nullopt}}, {true, 80}},
+        {"a start of 0 charges whenever below the cap", {{"BAT0/charge_control_start_threshold", "0"}}, {true, 80}},
+        {"a start at the cap holds nothing", {{"BAT0/charge_control_start_threshold", "80"}}, {true, 80}},
+        {"a start that is no number", {{"BAT0/charge_control_start_threshold", "low"}}, {true, 80}},
         {"charging to full", {{"BAT0/charge_control_end_threshold", "100"}}, {true, std::nullopt}},
         {"a cap of 0 makes no sense", {{"BAT0/charge_control_end_threshold", "0"}}, {true, std::nullopt}},
         {"no threshold file", {{"BAT0/charge_control_end_threshold", std::nullopt}}, ChargeLimit::unavailable},
@@ -263,8 +302,43 @@ TEST(PowerSupplyChargeLimit, TheKernelsChargeThreshold)
     }
     // A wireless mouse's battery caps nothing of the laptop's.
     LinuxRoot mouse;
-    mouse.lay("[hid-mouse-battery]\ntype=Battery\nscope=Device\ncharge_control_end_threshold=60\n");
+    mouse.lay("[hid-mouse-battery]\ntype=Battery\nscope=Device\ncharge_control_end_threshold=60\n"
+              "charge_control_start_threshold=40\n");
     EXPECT_EQ(PowerSupplyChargeLimit(mouse.root()).read(), ChargeLimit::unavailable);
+}
+
+// The agent's reading mode prints the limit with its start and the pack's
+// names, and a document printed before either existed still reads.
+TEST(PowerSupplyChargeLimit, TheReadingModePrintsTheLimitAndThePacksNames)
+{
+    struct Case {
+        const char* fixture;
+        const char* limit;
+        std::optional<QString> model;
+    };
+    const Case cases[] = {
+        {"HeldAtChargeLimit", R"({"isAvailable":true,"percent":80,"startPercent":75})", std::nullopt},
+        {"ChargeDischarging", R"({"isAvailable":false})", QStringLiteral("DELL 5YRYV")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const LinuxRoot machine(c.fixture);
+        const Hardware hardware =
+            Hardware::live(machine.root(), std::make_shared<DBusNotificationCenter>(machine.root()));
+        const HardwareSnapshot snapshot = HardwareSnapshot::capture(hardware, 8, machine.root());
+        auto printed = nlohmann::json::parse(snapshot.encoded().toStdString());
+        EXPECT_EQ(printed.at("chargeLimit"), nlohmann::json::parse(c.limit));
+        EXPECT_EQ(printed.at("report").contains("model"), c.model.has_value());
+        const HardwareSnapshot read = printed.get<HardwareSnapshot>();
+        EXPECT_EQ(read.chargeLimit, snapshot.chargeLimit);
+        ASSERT_TRUE(read.report.has_value());
+        EXPECT_EQ(read.report->model, c.model);
+
+        printed.erase("chargeLimit");
+        EXPECT_EQ(printed.get<HardwareSnapshot>().chargeLimit, ChargeLimit::unavailable);
+        printed["chargeLimit"] = 80;
+        EXPECT_THROW(printed.get<HardwareSnapshot>(), DecodingError);
+    }
 }
 } // namespace QUILLMERE_UNIT_ID
 } // namespace

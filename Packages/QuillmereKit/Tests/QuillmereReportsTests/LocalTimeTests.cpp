@@ -34,6 +34,9 @@ TEST(LocalTime, IsoTextWritesTheOffsetInForceByHand)
         {"America/Santiago", 1725767999, "2024-09-07T23:59:59-04:00"},
         {"Asia/Kolkata", 1700000000, "2023-11-15T03:43:20+05:30"},
         {"America/St_Johns", 1700000000, "2023-11-14T18:43:20-03:30"},
+        {"UTC", -59037620033, "0099-03-04T05:06:07+00:00"},
+        {"UTC", 253402300800, "10000-01-01T00:00:00+00:00"},
+        {"Asia/Kolkata", 253402280999, "9999-12-31T23:59:59+05:30"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zone);

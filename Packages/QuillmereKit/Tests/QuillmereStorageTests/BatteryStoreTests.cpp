@@ -294,6 +294,33 @@ TEST_P(Sessions, AllAreOrderedByStartThenIdAndMeasuredStartSkipsImported)
     EXPECT_EQ(store->firstMeasuredSessionStart(), 200);
 }
 
+// Where the recent history may begin: the latest end of an awake session
+// that started before the time asked about, an open one by its last reading,
+// whatever the order the sessions were written in.
+TEST_P(Sessions, LatestAwakeEndIsTheLatestOfThoseStartedBefore)
+{
+    const auto save = [&](std::int64_t start, std::int64_t last, std::optional<std::int64_t> end, bool dark) {
+        auto session = SessionRecord::opening(start, PowerMode::onBattery, dark, 50, std::nullopt);
+        session.last = last;
+        session.end = end;
+        store->saveSession(session);
+    };
+    save(500, 560, 560, false);
+    save(100, 900, 900, false);  // a long one written later, ending last of those before 600
+    save(300, 2000, 2000, true); // a dark wake, however late it ends, counts for nothing
+    save(700, 760, std::nullopt, false); // still open: its last reading is its end
+    save(1000, 1100, 1100, false);
+    struct Case {
+        std::int64_t before;
+        std::optional<std::int64_t> end;
+    };
+    const Case cases[] = {{100, std::nullopt}, {101, 900}, {600, 900}, {1000, 900}, {1001, 1100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        EXPECT_EQ(store->latestAwakeSessionEnd(c.before), c.end);
+    }
+}
+
 class UnknownWords : public StoreTest {};
 QUILLMERE_STORE_TEST_KINDS(UnknownWords);
 
