@@ -1,5 +1,9 @@
 #include "DashboardSection.h"
 
+#include "Shared/SystemSymbol.h"
+
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace quillmere;
@@ -35,6 +39,8 @@ TEST(DashboardSection, SevenSectionsInTheirOrderWithTheirLooksAndKeys)
         EXPECT_EQ(DashboardSections::rawWord(section), QLatin1String(row.word));
         EXPECT_EQ(DashboardSections::fromRawWord(QLatin1String(row.word)), section);
         EXPECT_EQ(DashboardSections::symbol(section), QLatin1String(row.symbol));
+        EXPECT_TRUE(QFile::exists(SystemSymbol::resourcePath(DashboardSections::symbol(section))))
+            << "no picture for the sidebar's symbol";
         EXPECT_EQ(DashboardSections::tone(section), row.tone);
         EXPECT_DOUBLE_EQ(DashboardSections::symbolScale(section), row.scale);
         EXPECT_EQ(DashboardSections::shortcut(section).toString(QKeySequence::PortableText),
