@@ -116,7 +116,11 @@ std::optional<LocalTime::OffsetSpan> LocalTime::spanAround(std::int64_t ts) cons
 LocalTime::Fields LocalTime::fields(std::int64_t ts) const
 {
     Fields fields;
-    const std::optional<OffsetSpan> span = spanAround(ts);
+    // Beyond four-digit years the zone converts on its own; within them the
+    // sums below cannot overflow.
+    constexpr std::int64_t fourDigitYears = 400'000'000'000;
+    const std::optional<OffsetSpan> span =
+        ts > -fourDigitYears && ts < fourDigitYears ? spanAround(ts) : std::nullopt;
     if (span) {
         fields.offset = span->offset;
         const std::int64_t local = ts + span->offset;
