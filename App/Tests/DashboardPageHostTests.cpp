@@ -294,6 +294,11 @@ TEST(DashboardPageHost, OnlyItsOwnWindowsExposureBuildsStalePages)
     d.page->visible = false;
     d.publish(*d.appModel, snapshotAt(std::int64_t(d.now) + 60, 58));
     ASSERT_TRUE(controller->isStale());
+    // Its own window's exposures from showing may still be on their way on a
+    // slow machine: they land while the page is hidden, where they build nothing.
+    ASSERT_TRUE(waitUntil([&] { return d.top->windowHandle() && d.top->windowHandle()->isExposed(); }));
+    processEventsFor(std::chrono::milliseconds(200));
+    ASSERT_TRUE(controller->isStale());
     const int builds = d.builder->started;
 
     // Visible again, but the exposure is the settings window's.
