@@ -1,5 +1,6 @@
 #include "Platform/Notify/DBusNotificationCenter.h"
 #include "QuillmereCore/Signal.h"
+#include "TestSupport/PrivateBus.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QProcess>
@@ -23,7 +24,10 @@ TEST(SignalSenders, EverySignalOfAOneShotSenderIsHeard)
     if (send.isEmpty())
         GTEST_SKIP() << "No dbus-send here";
 
-    DBusNotificationCenter center(SystemRoot(test::sourcePath(QStringLiteral("Platform/SimulatedMac"))));
+    // A bus of its own: other test programs post on the shared session bus too.
+    test::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    DBusNotificationCenter center(SystemRoot(test::sourcePath(QStringLiteral("Platform/SimulatedMac"))), bus.connect());
     std::atomic<int> heard {0};
     const auto observation = observe(Signal::refresh, center, DispatchQueue::global(), [&] { ++heard; });
     ASSERT_TRUE(observation->token());
@@ -31,7 +35,7 @@ TEST(SignalSenders, EverySignalOfAOneShotSenderIsHeard)
     constexpr int sent = 15;
     for (int i = 0; i < sent; ++i) {
         QProcess process;
-        process.start(send, {QStringLiteral("--session"), QStringLiteral("--type=signal"),
+        process.start(send, {QStringLiteral("--bus=") + bus.address(), QStringLiteral("--type=signal"),
                              QString::fromLatin1(DBusNotificationCenter::objectPath),
                              QString::fromLatin1(DBusNotificationCenter::interfaceName) + QLatin1Char('.')
                                  + QString::fromLatin1(DBusNotificationCenter::signalName),
