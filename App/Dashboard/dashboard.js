@@ -19,7 +19,7 @@
   const state = {
     doc: null, mac: "", lang: "en", section: "now", dirty: new Set(sectionNames), live: null, system: null,
     days: {}, openDay: null, dayRows: shownDays, background: null, backgroundError: null, update: null,
-    offset: 0, refs: {}, width: 600
+    offset: 0, refs: {}, width: 600, settings: null, settingsOpen: false, settingsNote: "", linkNotes: {}
   };
 
   // --- Reading what the template holds
@@ -77,6 +77,17 @@
 
   function hoursText(hours) {
     return hours === undefined || hours === null ? t("none") : duration(hours * 3600);
+  }
+
+  // Words the reports use for what woke the Mac, and what to do about it; a
+  // word of no table (a Linux interrupt line) is shown as it is.
+  function wordText(prefix, word) {
+    const key = prefix + word;
+    return window.DashboardTexts.en[key] !== undefined ? t(key) : String(word === undefined || word === null ? "" : word);
+  }
+
+  function causeText(word) {
+    return wordText("cause.", word);
   }
 
   function modeText(mode) {
@@ -252,10 +263,20 @@
 
   // --- The bridge to the application (absent outside the app)
 
-  function ask(body) {
+  function appHandler() {
     const handlers = window.webkit && window.webkit.messageHandlers;
     const handler = handlers && handlers.app;
-    if (!handler || typeof handler.postMessage !== "function") return Promise.reject(new Error("unavailable"));
+    return handler && typeof handler.postMessage === "function" ? handler : null;
+  }
+
+  // Controls that only the application can answer are left out without it.
+  function bridgeAvailable() {
+    return appHandler() !== null;
+  }
+
+  function ask(body) {
+    const handler = appHandler();
+    if (!handler) return Promise.reject(new Error("unavailable"));
     try {
       return Promise.resolve(handler.postMessage(body));
     } catch (error) {
@@ -265,6 +286,27 @@
 
   function tell(body) {
     ask(body).catch(() => {});
+  }
+
+  function errorText(error) {
+    return error && error.message ? String(error.message) : String(error);
+  }
+
+  // A button that opens a page of the system's settings, with a line for
+  // when that fails; the line survives the redraws of live figures.
+  function systemSettingsLink(parent, key, body) {
+    if (!bridgeAvailable()) return null;
+    const line = add(parent, "p", "system-link");
+    const button = add(line, "button", "link", t(key));
+    button.type = "button";
+    const note = add(line, "span", "muted", state.linkNotes[key] || "");
+    const settle = (text) => {
+      state.linkNotes[key] = text;
+      setText(note, text);
+    };
+    button.addEventListener("click", () => ask(body).then(
+      (opened) => settle(opened === true ? "" : t("settings.notOpened")), (error) => settle(errorText(error))));
+    return line;
   }
 
   // --- Header, status and update offer
@@ -313,7 +355,7 @@
   function translateStatic() {
     for (const node of document.querySelectorAll("[data-t]")) node.textContent = t(node.dataset.t);
     for (const node of document.querySelectorAll("[data-t-label]")) node.setAttribute("aria-label", t(node.dataset.tLabel));
-    for (const node of document.querySelectorAll(".icon-button")) {
+    for (const node of document.querySelectorAll(".actions .icon-button")) {
       node.title = node.querySelector("span").textContent;
     }
   }
@@ -357,6 +399,7 @@
       [t("now.batteryPower"), reading.battery_mw !== null && reading.battery_mw !== undefined ? watts(reading.battery_mw / 1000) : t("none"), "batteryPower"],
       [t("now.limit"), limit]
     ]);
+    systemSettingsLink(battery, "settings.openBattery", { type: "openBatterySettings" });
 
     const power = card(root, t("now.charger"));
     const source = reading.source;
@@ -499,9 +542,57 @@
       if (app.average_power !== undefined) figures.push(t("today.impact") + " " + number(app.average_power, 1));
       if (app.energy_share !== undefined) figures.push(t("today.share") + " " + percent(app.energy_share, 1));
       add(summary, "span", "figures", figures.join(" · "));
+      if (bridgeAvailable()) item.addEventListener("toggle", () => {
+        if (item.open) appFacts(item, app.app);
+      });
       appWeek(item, (doc.app_details || {})[app.app], root);
     }
   };
+
+  // What the application knows of an app, asked each time its row opens, and
+  // a Quit button while it runs and may be quit.
+  function appFacts(item, name) {
+    const old = item.querySelector(":scope > .app-facts");
+    if (old) old.remove();
+    const box = h("div", "app-facts");
+    item.insertBefore(box, item.querySelector(":scope > summary").nextSibling);
+    const about = add(box, "div");
+    const running = add(box, "div", "app-running");
+    ask({ type: "appInfo", name: name }).then((info) => {
+      if (!info || typeof info !== "object") return;
+      const kind = info.kind === "app" ? (info.system_app ? t("app.kind.systemApp") : t("app.kind.app")) : t("app.kind.system");
+      facts(about, [
+        [t("app.kind"), kind],
+        typeof info.version === "string" ? [t("app.version"), info.version] : null,
+        typeof info.bundle_id === "string" ? [t("app.bundle"), info.bundle_id] : null,
+        typeof info.category === "string" ? [t("app.category"), info.category] : null,
+        info.electron === true ? [t("app.electron"), t("yes")] : null,
+        typeof info.path === "string" ? [t("app.path"), info.path] : null
+      ]);
+    }, (error) => add(about, "p", "warning", errorText(error)));
+    ask({ type: "runningApp", name: name }).then((answer) => {
+      if (!answer || answer.running !== true) return;
+      const line = add(running, "p", "muted", t("app.running"));
+      if (answer.quittable !== true) return;
+      const quit = add(running, "button", "quit", t("app.quit", name));
+      quit.type = "button";
+      const note = add(running, "span", "muted");
+      note.setAttribute("role", "status");
+      quit.addEventListener("click", () => {
+        quit.disabled = true;
+        ask({ type: "quitApp", name: name }).then((quitted) => {
+          note.textContent = quitted === true ? t("app.quitDone", name) : t("app.quitFailed", name);
+          if (quitted === true) {
+            quit.remove();
+            line.remove();
+          } else quit.disabled = false;
+        }, (error) => {
+          note.textContent = errorText(error);
+          quit.disabled = false;
+        });
+      });
+    }, (error) => add(running, "p", "warning", errorText(error)));
+  }
 
   function appWeek(parent, detail, root) {
     if (!detail || !detail.days) return;
@@ -532,7 +623,7 @@
         { cls: "dark", points: dark, gap: 900 }],
       bands: away.map((period) => ({ from: period.from_ts, to: period.to_ts, cls: "band",
         title: t("today.away") + " " + isoClock(period.from) + "–" + isoClock(period.to) + " · " + duration(period.seconds) })),
-      marks: wakes.map((wake) => ({ x: wake[0], cls: "mark", title: t("today.darkWake") + " " + clock(wake[0]) + (wake[1] ? " · " + wake[1] : "") })),
+      marks: wakes.map((wake) => ({ x: wake[0], cls: "mark", title: t("today.darkWake") + " " + clock(wake[0]) + (wake[1] ? " · " + causeText(wake[1]) : "") })),
       xTicks: hourTicks(from, to, (to - from) > 43200 ? 3 : 1)
     });
   }
@@ -555,7 +646,7 @@
     if (period.drain_per_hour !== undefined) rows.push([t("sleep.perHour"), t("now.perHour", number(period.drain_per_hour, 2))]);
     rows.push([t("sleep.darkWakes"), number(period.dark_wakes)]);
     const causes = Object.keys(period.causes || {});
-    if (causes.length) rows.push([t("sleep.causes"), causes.map((cause) => cause + " × " + period.causes[cause]).join(", ")]);
+    if (causes.length) rows.push([t("sleep.causes"), causes.map((cause) => causeText(cause) + " × " + period.causes[cause]).join(", ")]);
     facts(parent, rows);
   }
 
@@ -578,9 +669,15 @@
       if (night.cause) {
         const cause = add(last, "div", "cause");
         add(cause, "h3", null, t("sleep.cause"));
+        const causeName = night.cause.kind === "wake_source" ? causeText(night.cause.name || "") : night.cause.name || "";
         add(cause, "p", null, night.cause.kind === "unclear" ? t("sleep.cause.unclear")
-          : t("sleep.cause." + night.cause.kind, night.cause.name || "", number(night.cause.count)));
-        if (night.cause.action) add(cause, "p", "muted", t("sleep.action", night.cause.action));
+          : t("sleep.cause." + night.cause.kind, causeName, number(night.cause.count)));
+        if (night.cause.action) {
+          add(cause, "p", "muted", t("sleep.action", wordText("action.", night.cause.action)));
+          if (night.cause.action === "bluetooth")
+            systemSettingsLink(cause, "settings.openBluetooth", { type: "openSettingsPane", pane: "bluetooth" });
+          else if (night.cause.action === "network") systemSettingsLink(cause, "settings.openBattery", { type: "openBatterySettings" });
+        }
       }
       causeList(last, Object.keys(night.wake_causes || {}).map((name) => ({ cause: name, count: night.wake_causes[name] })),
         night.dark_wakes);
@@ -617,7 +714,8 @@
       table(chart, [t("history.day"), t("sleep.asleep"), t("sleep.lost"), t("sleep.darkWakes"), t("sleep.cause")],
         (sleep.nights || []).map((period) => [
           momentText(period.from), duration(period.seconds),
-          period.unplugged ? percent(period.drain) : t("sleep.plugged"), number(period.dark_wakes), period.top_cause || t("none")
+          period.unplugged ? percent(period.drain) : t("sleep.plugged"), number(period.dark_wakes),
+          period.top_cause ? causeText(period.top_cause) : t("none")
         ]));
     }
     const causes = card(root, t("sleep.causes"));
@@ -627,7 +725,7 @@
   function causeList(parent, causes, total) {
     if (!causes.length) return;
     causes.sort((a, b) => b.count - a.count);
-    appRows(add(parent, "div", "causes"), causes, { cls: "wake", top: Math.max(1, total || 0), name: (cause) => cause.cause,
+    appRows(add(parent, "div", "causes"), causes, { cls: "wake", top: Math.max(1, total || 0), name: (cause) => causeText(cause.cause),
       value: (cause) => cause.count,
       figures: (cause) => number(cause.count) + (cause.share !== undefined ? " · " + percent(cause.share, 1) : "") });
   }
@@ -758,6 +856,7 @@
       stat(tiles, t("history.longest"), duration(summary.longest_battery_seconds), signed(summary.longest_battery_change) + "%");
     box.appendChild(levelChart(report.levels || [], summary.day_start_ts, summary.day_end_ts, report.away || [],
       report.wakes || [], chartWidth()));
+    addChartTools(panel);
     add(box, "p", "muted", t("history.readings", number(summary.readings)) + (summary.cycles !== undefined ? " · " + t("history.cycles") + " " + summary.cycles : ""));
     if ((report.notable_sessions || []).length) {
       add(box, "h3", null, t("history.sessions"));
@@ -1023,6 +1122,7 @@
       const storage = machine.storage;
       const cell = stat(tiles, t("perf.storage"), t("perf.free", gigabytes(storage.free_mb)), gigabytes(storage.total_mb));
       meter(cell.parentNode, storage.total_mb ? 1 - storage.free_mb / storage.total_mb : 0, "storage");
+      systemSettingsLink(cell.parentNode, "settings.openStorage", { type: "openSettingsPane", pane: "storage" });
     }
     stat(tiles, t("perf.open"), machine.apps_open === null || machine.apps_open === undefined ? t("none") : number(machine.apps_open),
       machine.front ? t("perf.front") + ": " + machine.front : null);
@@ -1069,6 +1169,351 @@
     }
     if (stats.uptime !== undefined) stat(tiles, t("perf.uptime"), duration(stats.uptime),
       stats.processes !== undefined ? t("perf.processes") + " " + number(stats.processes) : null);
+  }
+
+  // --- Pictures of charts, saved or shared through the application
+
+  // The charts a card shows: those folded away in a row's details are not.
+  function cardCharts(box) {
+    return Array.from(box.querySelectorAll("svg.chart")).filter((svg) => !svg.closest("details"));
+  }
+
+  function addChartTools(root) {
+    if (!bridgeAvailable()) return;
+    for (const box of root.querySelectorAll(".card")) {
+      if (box.querySelector(":scope > .chart-tools") || !cardCharts(box).length) continue;
+      box.classList.add("with-tools");
+      const tools = h("div", "chart-tools");
+      box.insertBefore(tools, box.firstChild);
+      for (const [action, icon, key] of [["share", "#i-share", "share.share"], ["save", "#i-export", "share.save"]]) {
+        const button = add(tools, "button", "icon-button chart-" + action);
+        button.type = "button";
+        button.title = t(key);
+        button.setAttribute("aria-label", t(key));
+        const svg = button.appendChild(document.createElementNS("http://www.w3.org/2000/svg", "svg"));
+        svg.appendChild(document.createElementNS("http://www.w3.org/2000/svg", "use")).setAttribute("href", icon);
+        button.addEventListener("click", () => shareChart(box, action));
+      }
+    }
+  }
+
+  function cardTitle(box) {
+    const title = box.querySelector(":scope > h2");
+    return title ? title.textContent : "";
+  }
+
+  // The card's title over its charts, drawn from the charts' own shapes and
+  // resolved colours: the page's policy lets no picture of the page itself
+  // be loaded back into a canvas.
+  function chartPicture(box) {
+    const charts = cardCharts(box);
+    const title = cardTitle(box);
+    const scale = 2, pad = 14, gap = 8, titleHeight = title ? 26 : 0;
+    const sizes = charts.map((svg) => ({ w: svg.viewBox.baseVal.width, h: svg.viewBox.baseVal.height }));
+    const width = Math.max(...sizes.map((size) => size.w)) + 2 * pad;
+    const style = getComputedStyle(box);
+    const key = legendLayout(box, width - 2 * pad, "12px " + style.fontFamily);
+    const height = 2 * pad + titleHeight + sizes.reduce((sum, size) => sum + size.h, 0) + gap * (sizes.length - 1)
+      + key.height;
+    const canvas = document.createElement("canvas");
+    canvas.width = Math.ceil(width * scale);
+    canvas.height = Math.ceil(height * scale);
+    const context = canvas.getContext("2d");
+    context.scale(scale, scale);
+    context.fillStyle = style.backgroundColor;
+    context.fillRect(0, 0, width, height);
+    if (title) {
+      const rtl = document.documentElement.dir === "rtl";
+      context.fillStyle = style.color;
+      context.font = "600 14px " + style.fontFamily;
+      context.direction = rtl ? "rtl" : "ltr";
+      context.textAlign = rtl ? "right" : "left";
+      context.textBaseline = "top";
+      context.fillText(title, rtl ? width - pad : pad, pad);
+    }
+    let y = pad + titleHeight;
+    charts.forEach((svg, index) => {
+      context.save();
+      context.translate(pad, y);
+      paintChart(context, svg);
+      context.restore();
+      y += sizes[index].h + gap;
+    });
+    paintLegend(context, key, pad, y - gap, width - 2 * pad, style.color);
+    return canvas;
+  }
+
+  // The card's legends as lines of swatches and labels that fit the width,
+  // in the page's reading direction.
+  function legendLayout(box, width, font) {
+    const items = [];
+    for (const legend of box.querySelectorAll(".legend")) {
+      if (legend.closest("details")) continue;
+      for (const item of legend.children) {
+        const swatch = item.querySelector(".swatch");
+        items.push({ colour: swatch ? getComputedStyle(swatch).backgroundColor : "transparent", text: item.textContent });
+      }
+    }
+    const measure = document.createElement("canvas").getContext("2d");
+    measure.font = font;
+    const lines = [];
+    let line = [], used = 0;
+    for (const item of items) {
+      item.width = 15 + measure.measureText(item.text).width;
+      if (line.length && used + item.width > width) {
+        lines.push(line);
+        line = [];
+        used = 0;
+      }
+      line.push(item);
+      used += item.width + 14;
+    }
+    if (line.length) lines.push(line);
+    return { lines: lines, font: font, height: lines.length ? 8 + lines.length * 18 : 0 };
+  }
+
+  function paintLegend(context, key, left, top, width, colour) {
+    const rtl = document.documentElement.dir === "rtl";
+    context.font = key.font;
+    context.textBaseline = "middle";
+    context.direction = rtl ? "rtl" : "ltr";
+    context.textAlign = rtl ? "right" : "left";
+    key.lines.forEach((line, index) => {
+      const y = top + 8 + index * 18 + 9;
+      let x = rtl ? left + width : left;
+      for (const item of line) {
+        context.fillStyle = item.colour;
+        context.fillRect(rtl ? x - 10 : x, y - 5, 10, 10);
+        context.fillStyle = colour;
+        context.fillText(item.text, rtl ? x - 15 : x + 15, y);
+        x += (rtl ? -1 : 1) * (item.width + 14);
+      }
+    });
+  }
+
+  function paintable(colour) {
+    return Boolean(colour) && colour !== "none" && !/^rgba\(.*,\s*0\)$/.test(colour) && colour !== "transparent";
+  }
+
+  function paintChart(context, svg) {
+    const anchors = { start: "left", middle: "center", end: "right" };
+    for (const node of svg.querySelectorAll("rect, line, path, text")) {
+      const style = getComputedStyle(node);
+      if (style.display === "none" || style.visibility === "hidden") continue;
+      const at = (name) => Number(node.getAttribute(name)) || 0;
+      context.save();
+      context.lineWidth = parseFloat(style.strokeWidth) || 1;
+      context.lineCap = style.strokeLinecap || "butt";
+      context.lineJoin = style.strokeLinejoin || "miter";
+      const dashes = style.strokeDasharray && style.strokeDasharray !== "none"
+        ? style.strokeDasharray.split(/[\s,]+/).map(parseFloat).filter(isFinite) : [];
+      context.setLineDash(dashes);
+      const tag = node.tagName.toLowerCase();
+      if (tag === "text") {
+        context.font = style.fontSize + " " + style.fontFamily;
+        context.direction = "ltr";
+        context.textAlign = anchors[node.getAttribute("text-anchor")] || "left";
+        if (paintable(style.fill)) {
+          context.fillStyle = style.fill;
+          context.fillText(node.textContent, at("x"), at("y"));
+        }
+      } else {
+        const path = tag === "path" ? new Path2D(node.getAttribute("d") || "") : new Path2D();
+        if (tag === "rect") path.rect(at("x"), at("y"), at("width"), at("height"));
+        if (tag === "line") {
+          path.moveTo(at("x1"), at("y1"));
+          path.lineTo(at("x2"), at("y2"));
+        }
+        if (tag !== "line" && paintable(style.fill)) {
+          context.fillStyle = style.fill;
+          context.fill(path);
+        }
+        if (paintable(style.stroke)) {
+          context.strokeStyle = style.stroke;
+          context.stroke(path);
+        }
+      }
+      context.restore();
+    }
+  }
+
+  function shareChart(box, action) {
+    let note = box.querySelector(":scope > .chart-note");
+    if (!note) {
+      note = add(box, "p", "chart-note muted");
+      note.setAttribute("role", "status");
+    }
+    const show = (text, warning) => {
+      note.textContent = text;
+      note.classList.toggle("warning", Boolean(warning));
+    };
+    let png;
+    try {
+      png = chartPicture(box).toDataURL("image/png").replace(/^data:image\/png;base64,/, "");
+    } catch (error) {
+      show(errorText(error), true);
+      return Promise.resolve(false);
+    }
+    const rect = box.getBoundingClientRect();
+    return ask({ type: "shareImage", png: png, name: cardTitle(box) || state.mac, action: action,
+      rect: { x: rect.left, y: rect.top, w: rect.width, h: rect.height } })
+      .then((done) => show(done === true ? t(action === "save" ? "share.saved" : "share.shared") : ""),
+        (error) => show(errorText(error), true));
+  }
+
+  // --- The settings panel: shows what the application replies, never what
+  // the page assumed it would.
+
+  function openSettings(open) {
+    state.settingsOpen = open;
+    document.getElementById("settings").hidden = !open;
+    document.getElementById("act-settings").setAttribute("aria-expanded", open ? "true" : "false");
+    if (!open) return;
+    drawSettings();
+    ask({ type: "getSettings" }).then(takeSettings, settingsFailed);
+  }
+
+  function takeSettings(settings) {
+    if (settings && typeof settings === "object" && !Array.isArray(settings)) {
+      state.settings = settings;
+      state.settingsNote = "";
+    }
+    drawSettings();
+  }
+
+  function settingsFailed(error) {
+    state.settingsNote = errorText(error);
+    drawSettings();
+  }
+
+  function changeSettings(change) {
+    ask({ type: "setSettings", settings: change }).then(takeSettings, settingsFailed);
+  }
+
+  function settingRow(parent, id, label) {
+    const row = add(parent, "div", "setting");
+    const name = add(row, "label", null, label);
+    name.htmlFor = id;
+    return row;
+  }
+
+  function toggleSetting(parent, key, label) {
+    const row = add(parent, "div", "setting toggle");
+    const box = add(row, "input");
+    box.type = "checkbox";
+    box.id = "set-" + key;
+    box.checked = state.settings[key] === true;
+    box.addEventListener("change", () => changeSettings({ [key]: box.checked }));
+    const name = add(row, "label", null, label);
+    name.htmlFor = box.id;
+    return row;
+  }
+
+  function numberSetting(parent, key, label, low, high, unit) {
+    const row = settingRow(parent, "set-" + key, label);
+    const field = add(row, "input");
+    field.type = "number";
+    field.id = "set-" + key;
+    field.min = String(low);
+    field.max = String(high);
+    field.step = "1";
+    field.value = String(state.settings[key]);
+    field.addEventListener("change", () => {
+      const value = Number(field.value);
+      if (field.value === "" || !isFinite(value)) drawSettings();
+      else changeSettings({ [key]: Math.round(value) });
+    });
+    add(row, "span", "muted", unit);
+    return row;
+  }
+
+  // Every charger the page knows: the one connected now and every one the
+  // user named before.
+  function knownChargers() {
+    const names = (state.settings && state.settings.charger_names) || {};
+    const chargers = [];
+    const source = current().source;
+    if (source && typeof source.signature === "string" && source.signature)
+      chargers.push({ signature: source.signature, name: String(source.name || source.signature), connected: true });
+    for (const signature of Object.keys(names)) {
+      if (!chargers.some((charger) => charger.signature === signature))
+        chargers.push({ signature: signature, name: signature, connected: false });
+    }
+    return chargers;
+  }
+
+  function chargerSettings(parent) {
+    const group = add(parent, "fieldset", "setting-group chargers");
+    add(group, "legend", null, t("settings.chargers"));
+    const chargers = knownChargers();
+    if (!chargers.length) empty(group, t("settings.chargers.none"));
+    const names = state.settings.charger_names || {};
+    chargers.forEach((charger, index) => {
+      const row = add(group, "div", "setting charger");
+      const label = add(row, "label");
+      label.htmlFor = "set-charger-" + index;
+      add(label, "span", null, charger.name).dir = "auto";
+      if (charger.connected) add(label, "span", "muted", " · " + t("settings.charger.connected"));
+      const edit = add(row, "div", "charger-edit");
+      const field = add(edit, "input");
+      field.type = "text";
+      field.dir = "auto";
+      field.id = "set-charger-" + index;
+      field.maxLength = 40;
+      field.placeholder = t("settings.charger.nickname");
+      field.value = typeof names[charger.signature] === "string" ? names[charger.signature] : "";
+      field.dataset.signature = charger.signature;
+      const name = (text) => changeSettings({ charger_name: { signature: charger.signature, name: text } });
+      field.addEventListener("keydown", (event) => {
+        if (event.key === "Enter") name(field.value);
+      });
+      const save = add(edit, "button", null, t("settings.charger.save"));
+      save.type = "button";
+      save.addEventListener("click", () => name(field.value));
+      const clear = add(edit, "button", null, t("settings.charger.clear"));
+      clear.type = "button";
+      clear.disabled = !names[charger.signature];
+      clear.addEventListener("click", () => name(""));
+    });
+  }
+
+  function drawSettings() {
+    const body = document.getElementById("settings-body");
+    if (!state.settingsOpen) return;
+    const focused = document.activeElement && body.contains(document.activeElement) ? document.activeElement.id : "";
+    body.textContent = "";
+    setText(document.getElementById("settings-note"), state.settingsNote);
+    const settings = state.settings;
+    if (!settings) {
+      if (!state.settingsNote) empty(body, t("settings.loading"));
+      return;
+    }
+    const alerts = add(body, "fieldset", "setting-group");
+    add(alerts, "legend", null, t("settings.alerts"));
+    toggleSetting(alerts, "low_battery", t("settings.low"));
+    numberSetting(alerts, "low_threshold", t("settings.threshold"), 5, 50, "%");
+    toggleSetting(alerts, "health", t("settings.health"));
+    toggleSetting(alerts, "cycles", t("settings.cycles"));
+    toggleSetting(alerts, "high_draw", t("settings.draw"));
+    numberSetting(alerts, "high_draw_watts", t("settings.drawWatts"), 5, 60, t("unit.w", "").trim());
+
+    const app = add(body, "fieldset", "setting-group");
+    add(app, "legend", null, t("settings.app"));
+    const language = add(settingRow(app, "set-language", t("settings.language")), "select");
+    language.id = "set-language";
+    for (const code of ["en", "ar"]) {
+      const option = add(language, "option", null, t("lang." + code));
+      option.value = code;
+    }
+    language.value = settings.language === "ar" ? "ar" : "en";
+    language.addEventListener("change", () => changeSettings({ language: language.value }));
+    toggleSetting(app, "show_in_dock", t("settings.dock"));
+    toggleSetting(app, "show_in_menu_bar", t("settings.menuBar"));
+    const login = toggleSetting(app, "open_at_login", t("settings.login"));
+    add(login, "span", "muted", wordText("settings.login.", settings.login_status));
+
+    chargerSettings(body);
+    if (focused && document.getElementById(focused)) document.getElementById(focused).focus();
   }
 
   // --- Live figures, once a second
@@ -1120,6 +1565,7 @@
     root.textContent = "";
     try {
       draw[name](root, state.doc);
+      addChartTools(root);
     } catch (error) {
       console.error("Drawing " + name + " failed: " + (error && error.stack ? error.stack : error));
     }
@@ -1218,6 +1664,7 @@
     translateStatic();
     drawHeader();
     drawUpdate();
+    drawSettings();
     for (const name of sectionNames) state.dirty.add(name);
     show(state.section);
   };
@@ -1263,6 +1710,9 @@
     if (today) delete state.days[today.date];
     for (const name of sectionNames) state.dirty.add(name);
     drawHeader();
+    // A new document may bring a charger; a nickname being typed is kept.
+    const typing = document.activeElement && document.activeElement.closest && document.activeElement.closest("#settings .charger");
+    if (!typing) drawSettings();
   }
 
   function start() {
@@ -1276,6 +1726,18 @@
     document.getElementById("act-refresh").addEventListener("click", () => tell({ type: "refresh" }));
     document.getElementById("act-export").addEventListener("click", exportDay);
     document.getElementById("act-print").addEventListener("click", () => window.appPrint("day"));
+    const settingsButton = document.getElementById("act-settings");
+    settingsButton.hidden = !bridgeAvailable();
+    settingsButton.addEventListener("click", () => openSettings(!state.settingsOpen));
+    document.getElementById("settings-close").addEventListener("click", () => {
+      openSettings(false);
+      settingsButton.focus();
+    });
+    document.getElementById("settings").addEventListener("keydown", (event) => {
+      if (event.key !== "Escape") return;
+      openSettings(false);
+      settingsButton.focus();
+    });
     document.getElementById("update-install").addEventListener("click", () => tell({ type: "installUpdate" }));
     document.getElementById("update-later").addEventListener("click", () => {
       tell({ type: "dismissUpdate" });

@@ -9,6 +9,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QBuffer>
+#include <QJsonArray>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
@@ -233,6 +234,25 @@ TEST(DashboardBridgeEngine, ThePageIsAnsweredThroughItsShimAndNoOtherFrameIs)
     EXPECT_TRUE(fixture.center->posted().isEmpty());
 }
 
+// The real page, made from the "new" fixture, in an engine page that the
+// controller holds and the bridge serves.
+struct BridgedPage {
+    BridgedPage(DashboardController& dashboard, DashboardBridge& bridge)
+        : webPage(&profile)
+        , enginePage(std::make_shared<EnginePage>(webPage))
+    {
+        server.serveFixture(QStringLiteral("new"));
+        profile.installUrlSchemeHandler(DashboardSchemeHandler::scheme, &server);
+        dashboard.setPage(enginePage);
+        bridge.installOn(webPage);
+    }
+
+    QWebEngineProfile profile;
+    pagetest::PageServer server;
+    pagetest::RecordingPage webPage;
+    std::shared_ptr<EnginePage> enginePage;
+};
+
 TEST(DashboardBridgeEngine, TheRealPageAsksThroughTheShimAndAdmitsNoFrameNorForeignScript)
 {
     pagetest::prepareEngine();
@@ -242,14 +262,8 @@ TEST(DashboardBridgeEngine, TheRealPageAsksThroughTheShimAndAdmitsNoFrameNorFore
     surroundings.notifications = fixture.center;
     DashboardBridge bridge(*dashboard, std::move(surroundings));
 
-    QWebEngineProfile profile;
-    pagetest::PageServer server;
-    server.serveFixture(QStringLiteral("new"));
-    profile.installUrlSchemeHandler(DashboardSchemeHandler::scheme, &server);
-    pagetest::RecordingPage webPage(&profile);
-    auto enginePage = std::make_shared<EnginePage>(webPage);
-    dashboard->setPage(enginePage);
-    bridge.installOn(webPage);
+    BridgedPage shown(*dashboard, bridge);
+    pagetest::RecordingPage& webPage = shown.webPage;
     ASSERT_TRUE(pagetest::loadDashboard(webPage)) << webPage.problems.join(QLatin1Char('\n')).toStdString();
 
     // The page's own tab: its request reaches the controller, which does not echo it.
@@ -276,6 +290,93 @@ TEST(DashboardBridgeEngine, TheRealPageAsksThroughTheShimAndAdmitsNoFrameNorFore
     EXPECT_TRUE(refused.contains(QStringLiteral("frame-src"))) << refused.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(refused.contains(QStringLiteral("script-src-elem")) || refused.contains(QStringLiteral("script-src")))
         << refused.join(QLatin1Char(' ')).toStdString();
+}
+
+// The page's settings panel over the real bridge and model: it shows the
+// model's settings, each change sends only what the user changed, and every
+// field then shows what the model kept.
+TEST(DashboardBridgeEngine, TheSettingsPanelShowsWhatTheModelKeeps)
+{
+    pagetest::prepareEngine();
+    ControllerFixture fixture;
+    std::unique_ptr<DashboardController> dashboard = fixture.controller(false);
+    fixture.appModel->update([](Settings& settings) {
+        settings.setLowBatteryThreshold(30);
+        settings.highDrawAlert = true;
+        settings.setHighDrawWatts(25);
+        settings.setShowInDock(true);
+        settings.setShowInMenuBar(true);
+        settings.nameCharger(QStringLiteral("45w-travel"), QStringLiteral("Travel brick"));
+    });
+    DashboardBridge::Surroundings surroundings;
+    surroundings.notifications = fixture.center;
+    DashboardBridge bridge(*dashboard, std::move(surroundings));
+    QJsonArray changes;
+    QObject::connect(&bridge.endpoint(), &DashboardChannelEndpoint::requested, [&changes](const QString&, const QJsonValue& body) {
+        if (body.toObject().value(QStringLiteral("type")) == QStringLiteral("setSettings"))
+            changes.append(body.toObject().value(QStringLiteral("settings")));
+    });
+
+    BridgedPage shown(*dashboard, bridge); // its charger: "96-usb-c"
+    pagetest::RecordingPage& webPage = shown.webPage;
+    ASSERT_TRUE(pagetest::loadDashboard(webPage)) << webPage.problems.join(QLatin1Char('\n')).toStdString();
+
+    const auto field = [&](const QString& id, const char* what = "value") {
+        return pageValue(webPage, QStringLiteral("String(document.getElementById('%1').%2)").arg(id, QLatin1String(what))).toString();
+    };
+    const auto showsWhen = [&](const QString& condition) {
+        return waitUntil([&] { return pageValue(webPage, QStringLiteral("!!(") + condition + QLatin1Char(')')).toBool(); },
+                         std::chrono::seconds(20));
+    };
+    EXPECT_FALSE(pageValue(webPage, QStringLiteral("document.getElementById('act-settings').hidden")).toBool());
+    pageValue(webPage, QStringLiteral("document.getElementById('act-settings').click(); 0"));
+    ASSERT_TRUE(showsWhen(QStringLiteral("document.getElementById('set-low_threshold')")));
+    EXPECT_EQ(field(QStringLiteral("set-low_threshold")), QStringLiteral("30"));
+    EXPECT_EQ(field(QStringLiteral("set-high_draw"), "checked"), QStringLiteral("true"));
+    EXPECT_EQ(field(QStringLiteral("set-high_draw_watts")), QStringLiteral("25"));
+    EXPECT_EQ(field(QStringLiteral("set-language")), QStringLiteral("en"));
+    EXPECT_TRUE(pageValue(webPage, QStringLiteral("document.getElementById('settings').textContent")).toString()
+                    .contains(QStringLiteral("Does not open at login")));
+    // The connected charger first, then the one named before.
+    EXPECT_EQ(field(QStringLiteral("set-charger-0"), "dataset.signature"), QStringLiteral("96-usb-c"));
+    EXPECT_EQ(field(QStringLiteral("set-charger-0")), QString());
+    EXPECT_EQ(field(QStringLiteral("set-charger-1"), "dataset.signature"), QStringLiteral("45w-travel"));
+    EXPECT_EQ(field(QStringLiteral("set-charger-1")), QStringLiteral("Travel brick"));
+    EXPECT_TRUE(changes.isEmpty());
+
+    // A threshold beyond the range is sent as typed; the field shows the clamp.
+    pageValue(webPage, QStringLiteral("const threshold = document.getElementById('set-low_threshold');"
+                                     "threshold.value = '80'; threshold.dispatchEvent(new Event('change')); 0"));
+    ASSERT_TRUE(showsWhen(QStringLiteral("document.getElementById('set-low_threshold').value === '50'")));
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0], QJsonObject({{QStringLiteral("low_threshold"), 80}}));
+    EXPECT_EQ(fixture.appModel->settings().lowBatteryThreshold(), 50);
+
+    // Hiding the Dock icon and then the menu-bar item leaves the Dock shown.
+    pageValue(webPage, QStringLiteral("document.getElementById('set-show_in_dock').click(); 0"));
+    ASSERT_TRUE(showsWhen(QStringLiteral("!document.getElementById('set-show_in_dock').checked")));
+    pageValue(webPage, QStringLiteral("document.getElementById('set-show_in_menu_bar').click(); 0"));
+    ASSERT_TRUE(showsWhen(QStringLiteral("!document.getElementById('set-show_in_menu_bar').checked"
+                                         " && document.getElementById('set-show_in_dock').checked")));
+    ASSERT_EQ(changes.size(), 3);
+    EXPECT_EQ(changes[2], QJsonObject({{QStringLiteral("show_in_menu_bar"), false}}));
+    EXPECT_TRUE(fixture.appModel->settings().showInDock());
+
+    // A nickname goes with its charger's signature; the field shows it as kept.
+    pageValue(webPage, QStringLiteral("document.getElementById('set-charger-0').value = '  Studio <b>dock</b>  ';"
+                                     "document.querySelector('#set-charger-0 ~ button').click(); 0"));
+    ASSERT_TRUE(showsWhen(QStringLiteral("document.getElementById('set-charger-0').value === 'Studio <b>dock</b>'")));
+    ASSERT_EQ(changes.size(), 4);
+    EXPECT_EQ(changes[3], QJsonObject({{QStringLiteral("charger_name"),
+                                        QJsonObject {{QStringLiteral("signature"), QStringLiteral("96-usb-c")},
+                                                     {QStringLiteral("name"), QStringLiteral("  Studio <b>dock</b>  ")}}}}));
+    EXPECT_EQ(fixture.appModel->settings().chargerNames().at(QStringLiteral("96-usb-c")), QStringLiteral("Studio <b>dock</b>"));
+    EXPECT_EQ(pageValue(webPage, QStringLiteral("document.querySelectorAll('#settings b').length")).toInt(), 0);
+    // Clearing the other one's nickname forgets that charger.
+    pageValue(webPage, QStringLiteral("document.querySelectorAll('#set-charger-1 ~ button')[1].click(); 0"));
+    ASSERT_TRUE(showsWhen(QStringLiteral("!document.getElementById('set-charger-1')")));
+    EXPECT_EQ(fixture.appModel->settings().chargerNames().count(QStringLiteral("45w-travel")), 0u);
+    EXPECT_TRUE(webPage.problems.isEmpty()) << webPage.problems.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace QUILLMERE_UNIT_ID

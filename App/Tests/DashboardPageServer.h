@@ -199,7 +199,8 @@ inline bool loadDashboard(QWebEnginePage& page)
 
 // A stand-in for the application's "app" message handler: each request is
 // kept in window.appRequests and answered from window.appReplies by type
-// (refused when there is none).
+// (refused when there is none, and refused with its text when the reply is
+// {"$error": text}).
 inline void installBridge(QWebEngineProfile& profile, const QByteArray& repliesJson)
 {
     QWebEngineScript script;
@@ -211,7 +212,9 @@ inline void installBridge(QWebEngineProfile& profile, const QByteArray& repliesJ
         "window.webkit = {messageHandlers: {app: {postMessage: function (body) {"
         "  window.appRequests.push(body);"
         "  var reply = window.appReplies[body.type];"
-        "  return reply === undefined ? Promise.reject(new Error('Unknown request')) : Promise.resolve(reply);"
+        "  if (reply === undefined) return Promise.reject(new Error('Unknown request'));"
+        "  if (reply && typeof reply['$error'] === 'string') return Promise.reject(new Error(reply['$error']));"
+        "  return Promise.resolve(reply);"
         "}}}};").arg(QString::fromUtf8(repliesJson)));
     profile.scripts()->insert(script);
 }

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QRegularExpression>
 #include <QWebEngineView>
 
@@ -42,7 +43,11 @@ const char* const backgroundListing = R"({"backgroundItems": {"available": true,
   "items": [{"id": "agent-1", "name": "com.example.sync", "kind": "agent", "label": "com.example.sync",
   "is_on": true, "not_allowed": false, "can_switch": true}]}]},
   "setBackgroundItem": {"available": true, "full": false, "full_failed": false, "days": 7, "groups": []},
-  "tabChanged": true, "systemStats": true, "saveFile": true, "print": true})";
+  "tabChanged": true, "systemStats": true, "saveFile": true, "print": true,
+  "getSettings": {"low_battery": true, "low_threshold": 20, "health": true, "cycles": false, "language": "en",
+  "show_in_dock": true, "show_in_menu_bar": true, "high_draw": true, "high_draw_watts": 25,
+  "charger_names": {"96-usb-c": "Desk charger", "45w-travel-0x1a": "Travel"}, "open_at_login": false,
+  "login_status": "notRegistered"}})";
 
 // One page on its own off-the-record profile with the test's scheme handler.
 class DashboardPage : public ::testing::Test {
@@ -361,6 +366,166 @@ TEST_F(DashboardPage, DaysLoadOnDemand)
     expectNoProblems();
 }
 
+// A chart card's picture control draws the card's title and charts into a
+// PNG the application can decode, and shows what the application replied.
+TEST_F(DashboardPage, AChartsPictureGoesToTheApplicationAsPng)
+{
+    open(QStringLiteral("year"), QStringLiteral("Studio MacBook"), true);
+    select(QStringLiteral("today"));
+    js(QStringLiteral("appReplies.shareImage = true; appRequests.length = 0;"
+                      "document.querySelector('#sec-today .card .chart-save').click()"));
+    ASSERT_TRUE(waitFor(*page, QStringLiteral("appRequests.some(r => r.type === 'shareImage')")));
+    const nlohmann::json saved = nlohmann::json::parse(
+        js(QStringLiteral("JSON.stringify(appRequests.find(r => r.type === 'shareImage'))")).toString().toStdString());
+    EXPECT_EQ(saved["action"], "save");
+    EXPECT_EQ(saved["name"], "The last 24 hours");
+    EXPECT_GT(saved["rect"]["w"].get<double>(), 100);
+    EXPECT_GT(saved["rect"]["h"].get<double>(), 100);
+    const std::string base64 = saved["png"];
+    ASSERT_FALSE(base64.starts_with("data:"));
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(base64),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    ASSERT_TRUE(decoded);
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(decoded.decoded, "PNG"));
+    const int chartWidth = js(QStringLiteral("document.querySelector('#sec-today svg.chart').viewBox.baseVal.width")).toInt();
+    EXPECT_GE(picture.width(), 2 * chartWidth);
+    // The battery's line is drawn in its own colour, not left as an empty card.
+    int batteryPixels = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            batteryPixels += std::abs(pixel.red() - 52) < 20 && std::abs(pixel.green() - 199) < 20
+                && std::abs(pixel.blue() - 89) < 20;
+        }
+    EXPECT_GT(batteryPixels, 200);
+    EXPECT_TRUE(waitFor(*page, QStringLiteral("document.querySelector('#sec-today .chart-note').textContent === 'Picture saved.'")));
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/dashboard");
+    QDir().mkpath(folder);
+    picture.save(folder + QStringLiteral("/picture-today-en-light.png"));
+
+    // The Arabic title reads right to left on a dark card.
+    js(QStringLiteral("appSetLanguage('ar'); document.documentElement.dataset.theme = 'dark'"));
+    select(QStringLiteral("health"));
+    js(QStringLiteral("appRequests.length = 0; document.querySelector('#sec-health .card .chart-save').click()"));
+    ASSERT_TRUE(waitFor(*page, QStringLiteral("appRequests.some(r => r.type === 'shareImage')")));
+    QImage arabic;
+    EXPECT_TRUE(arabic.loadFromData(QByteArray::fromBase64(js(QStringLiteral("appRequests[0].png")).toString().toLatin1()), "PNG"));
+    arabic.save(folder + QStringLiteral("/picture-health-ar-dark.png"));
+    EXPECT_EQ(js(QStringLiteral("appRequests[0].name")).toString(), QStringLiteral("الصحة مع الوقت"));
+    js(QStringLiteral("appSetLanguage('en'); delete document.documentElement.dataset.theme"));
+    select(QStringLiteral("today"));
+
+    // Sharing that the application refuses says why, where the user looks.
+    js(QStringLiteral("appReplies.shareImage = {'$error': 'Not a PNG'}; appRequests.length = 0;"
+                      "document.querySelector('#sec-today .card .chart-share').click()"));
+    ASSERT_TRUE(waitFor(*page, QStringLiteral("appRequests.some(r => r.type === 'shareImage')")));
+    EXPECT_EQ(js(QStringLiteral("appRequests[0].action")).toString(), QStringLiteral("share"));
+    EXPECT_TRUE(waitFor(*page, QStringLiteral("document.querySelector('#sec-today .chart-note.warning').textContent === 'Not a PNG'")));
+    expectNoProblems();
+}
+
+// An app's row tells what the application knows of it, and offers Quit only
+// while the app runs and may be quit.
+TEST_F(DashboardPage, AnAppsRowOffersQuitOnlyWhenItMayBeQuit)
+{
+    open(QStringLiteral("year"), QStringLiteral("Studio MacBook"), true);
+    select(QStringLiteral("today"));
+    const QString name = js(QStringLiteral("document.querySelector('#sec-today details.app-detail .app-name span').textContent")).toString();
+    ASSERT_FALSE(name.isEmpty());
+    const auto openRow = [&](const char* running) {
+        js(QStringLiteral("appRequests.length = 0; appReplies.runningApp = %1;"
+                          "document.querySelector('#sec-today details.app-detail').open = false").arg(QLatin1String(running)));
+        waitFor(*page, QStringLiteral("false"), 150);
+        js(QStringLiteral("document.querySelector('#sec-today details.app-detail').open = true"));
+        EXPECT_TRUE(waitFor(*page, QStringLiteral("appRequests.some(r => r.type === 'runningApp')")));
+        EXPECT_TRUE(waitFor(*page, QStringLiteral("document.querySelector('#sec-today .app-facts dl')")));
+        waitFor(*page, QStringLiteral("false"), 200);
+    };
+    js(QStringLiteral("appReplies.appInfo = {kind: 'app', path: '/opt/Editor.app', version: '2.1', electron: true,"
+                      " system_app: false}"));
+
+    openRow("{running: true, quittable: false}");
+    EXPECT_EQ(js(QStringLiteral("JSON.stringify(appRequests.find(r => r.type === 'appInfo'))")).toString(),
+              QStringLiteral("{\"type\":\"appInfo\",\"name\":%1}").arg(quoted(name.toStdString())));
+    const QString facts = js(QStringLiteral("document.querySelector('#sec-today .app-facts').textContent")).toString();
+    EXPECT_TRUE(facts.contains(QStringLiteral("2.1")));
+    EXPECT_TRUE(facts.contains(QStringLiteral("/opt/Editor.app")));
+    EXPECT_TRUE(facts.contains(QStringLiteral("Running now")));
+    EXPECT_EQ(count(QStringLiteral("#sec-today .app-facts button.quit")), 0);
+
+    openRow("{running: false, quittable: false}");
+    EXPECT_FALSE(js(QStringLiteral("document.querySelector('#sec-today .app-facts').textContent")).toString()
+                     .contains(QStringLiteral("Running now")));
+    EXPECT_EQ(count(QStringLiteral("#sec-today .app-facts button.quit")), 0);
+
+    openRow("{running: true, quittable: true}");
+    ASSERT_EQ(count(QStringLiteral("#sec-today .app-facts button.quit")), 1);
+    js(QStringLiteral("appReplies.quitApp = false; document.querySelector('#sec-today .app-facts button.quit').click()"));
+    EXPECT_TRUE(waitFor(*page, QStringLiteral("document.querySelector('#sec-today .app-running').textContent.includes('did not quit')")));
+    EXPECT_EQ(js(QStringLiteral("JSON.stringify(appRequests.find(r => r.type === 'quitApp'))")).toString(),
+              QStringLiteral("{\"type\":\"quitApp\",\"name\":%1}").arg(quoted(name.toStdString())));
+    js(QStringLiteral("appReplies.quitApp = true; document.querySelector('#sec-today .app-facts button.quit').click()"));
+    EXPECT_TRUE(waitFor(*page, QStringLiteral("document.querySelector('#sec-today .app-running').textContent.includes('has quit')")));
+    EXPECT_EQ(count(QStringLiteral("#sec-today .app-facts button.quit")), 0);
+    expectNoProblems();
+}
+
+// The system's settings open from where the page shows their figures, and
+// a refusal is said next to the link.
+TEST_F(DashboardPage, SystemSettingsOpenFromTheirFigures)
+{
+    open(QStringLiteral("year"), QStringLiteral("Studio MacBook"), true);
+    js(QStringLiteral("appReplies.openBatterySettings = false; appReplies.openSettingsPane = true;"
+                      "document.querySelector('#sec-now .system-link button').click()"));
+    ASSERT_TRUE(waitFor(*page, QStringLiteral("appRequests.some(r => r.type === 'openBatterySettings')")));
+    EXPECT_TRUE(waitFor(*page, QStringLiteral("document.querySelector('#sec-now .system-link').textContent.includes('could not be opened')")));
+    select(QStringLiteral("performance"));
+    js(QStringLiteral("appLive({ts: 1797339960, charge: 45, plugged: false, charging: false, full: false,"
+                      " machine: {ts: 1797339960, apps: [], storage: {total_mb: 494384, free_mb: 201000}, apps_open: 2}})"));
+    ASSERT_TRUE(waitFor(*page, QStringLiteral("document.querySelector('#sec-performance .system-link button')")));
+    js(QStringLiteral("document.querySelector('#sec-performance .system-link button').click()"));
+    EXPECT_TRUE(waitFor(*page, QStringLiteral("appRequests.some(r => r.type === 'openSettingsPane' && r.pane === 'storage')")));
+    expectNoProblems();
+}
+
+// What woke the Mac reads in the page's language, wherever it shows.
+TEST_F(DashboardPage, WakeCausesAreTranslated)
+{
+    open(QStringLiteral("year"));
+    select(QStringLiteral("sleep"));
+    const QString english = sectionText(QStringLiteral("sleep"));
+    EXPECT_TRUE(english.contains(QStringLiteral("Wi-Fi woke the Mac 99 times"))) << english.toStdString();
+    EXPECT_TRUE(english.contains(QStringLiteral("What to do: turn off waking for network access")));
+    EXPECT_FALSE(english.contains(QStringLiteral("wifi")));
+    js(QStringLiteral("appSetLanguage('ar')"));
+    select(QStringLiteral("sleep"));
+    const QString arabic = sectionText(QStringLiteral("sleep"));
+    EXPECT_TRUE(arabic.contains(QStringLiteral("أيقظ الواي فاي الماك 99 مرة"))) << arabic.toStdString();
+    EXPECT_TRUE(arabic.contains(QStringLiteral("أخرى")));
+    EXPECT_FALSE(arabic.contains(QRegularExpression(QStringLiteral("\\b(wifi|other|network)\\b")))) << arabic.toStdString();
+    select(QStringLiteral("today"));
+    EXPECT_FALSE(js(QStringLiteral("Array.from(document.querySelectorAll('#sec-today svg title'))"
+                                   ".map(n => n.textContent).join(' ')")).toString().contains(QStringLiteral("wifi")));
+    expectNoProblems();
+}
+
+// Outside the application the page offers nothing it cannot do.
+TEST_F(DashboardPage, WithoutTheApplicationItsControlsStayAway)
+{
+    open(QStringLiteral("year"));
+    EXPECT_TRUE(js(QStringLiteral("document.getElementById('act-settings').hidden")).toBool());
+    EXPECT_TRUE(js(QStringLiteral("document.getElementById('settings').hidden")).toBool());
+    for (const QString& section : sections)
+        select(section);
+    EXPECT_EQ(count(QStringLiteral(".chart-tools")), 0);
+    EXPECT_EQ(count(QStringLiteral(".system-link")), 0);
+    js(QStringLiteral("document.querySelector('#sec-today details.app-detail').open = true"));
+    waitFor(*page, QStringLiteral("false"), 300);
+    EXPECT_EQ(count(QStringLiteral(".app-facts")), 0);
+    expectNoProblems();
+}
+
 // Pictures of every section for a reviewer: English and Arabic, light and
 // dark, at a roomy size and at the window's smallest.
 TEST_F(DashboardPage, Screenshots)
@@ -402,6 +567,17 @@ TEST_F(DashboardPage, Screenshots)
             select(QStringLiteral("now"));
             waitFor(*page, QStringLiteral("false"), 500);
             view->grab().toImage().save(QStringLiteral("%1/smallest-now-%2-%3.png").arg(folder, language, theme));
+
+            // The settings panel open over the first section.
+            view->resize(980, 760);
+            js(QStringLiteral("document.getElementById('act-settings').click()"));
+            EXPECT_TRUE(waitFor(*page, QStringLiteral("document.getElementById('set-charger-1')")));
+            waitFor(*page, QStringLiteral("false"), 400);
+            view->grab().toImage().save(QStringLiteral("%1/settings-%2-%3.png").arg(folder, language, theme));
+            view->resize(560, 760);
+            waitFor(*page, QStringLiteral("false"), 400);
+            view->grab().toImage().save(QStringLiteral("%1/smallest-settings-%2-%3.png").arg(folder, language, theme));
+            js(QStringLiteral("document.getElementById('settings-close').click()"));
         }
     }
     expectNoProblems();
