@@ -219,6 +219,7 @@
     for (const item of items) {
       const row = add(box, "div", "app-row");
       if (options.name) add(row, "span", "app-name", options.name(item));
+      else if (bridgeAvailable()) openableAppName(row, item.app);
       else appName(row, item.app);
       meter(row, options.value(item) / top, options.cls);
       add(row, "span", "figures", options.figures(item));
@@ -556,6 +557,32 @@
     if (old) old.remove();
     const box = h("div", "app-facts");
     item.insertBefore(box, item.querySelector(":scope > summary").nextSibling);
+    fillAppFacts(box, name);
+  }
+
+  // An app's name in a list of rows opens its facts under the row.
+  function openableAppName(row, name) {
+    const cell = appName(row, name);
+    cell.classList.add("openable");
+    cell.tabIndex = 0;
+    cell.setAttribute("role", "button");
+    cell.setAttribute("aria-expanded", "false");
+    const toggle = () => {
+      const next = row.nextElementSibling;
+      const open = !(next && next.classList.contains("app-facts"));
+      if (!open) next.remove();
+      else fillAppFacts(row.parentNode.insertBefore(h("div", "app-facts"), row.nextSibling), name);
+      cell.setAttribute("aria-expanded", open ? "true" : "false");
+    };
+    cell.addEventListener("click", toggle);
+    cell.addEventListener("keydown", (event) => {
+      if (event.key !== "Enter" && event.key !== " ") return;
+      event.preventDefault();
+      toggle();
+    });
+  }
+
+  function fillAppFacts(box, name) {
     const about = add(box, "div");
     const running = add(box, "div", "app-running");
     ask({ type: "appInfo", name: name }).then((info) => {
@@ -1743,8 +1770,12 @@
       tell({ type: "dismissUpdate" });
       window.appUpdate(null);
     });
-    let resizeTimer = 0;
+    // Charts follow the width alone: a window made only taller keeps its
+    // open rows.
+    let resizeTimer = 0, drawnWidth = window.innerWidth;
     window.addEventListener("resize", () => {
+      if (window.innerWidth === drawnWidth) return;
+      drawnWidth = window.innerWidth;
       clearTimeout(resizeTimer);
       resizeTimer = setTimeout(() => redraw(state.section), 150);
     });

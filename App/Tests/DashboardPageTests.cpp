@@ -47,7 +47,9 @@ const char* const backgroundListing = R"({"backgroundItems": {"available": true,
   "getSettings": {"low_battery": true, "low_threshold": 20, "health": true, "cycles": false, "language": "en",
   "show_in_dock": true, "show_in_menu_bar": true, "high_draw": true, "high_draw_watts": 25,
   "charger_names": {"96-usb-c": "Desk charger", "45w-travel-0x1a": "Travel"}, "open_at_login": false,
-  "login_status": "notRegistered"}})";
+  "login_status": "notRegistered"},
+  "appInfo": {"kind": "app", "path": "/Applications/Xcode.app", "bundle_id": "com.example.xcode", "version": "15.2",
+  "electron": false, "system_app": false}, "runningApp": {"running": true, "quittable": true}})";
 
 // One page on its own off-the-record profile with the test's scheme handler.
 class DashboardPage : public ::testing::Test {
@@ -468,6 +470,16 @@ TEST_F(DashboardPage, AnAppsRowOffersQuitOnlyWhenItMayBeQuit)
     js(QStringLiteral("appReplies.quitApp = true; document.querySelector('#sec-today .app-facts button.quit').click()"));
     EXPECT_TRUE(waitFor(*page, QStringLiteral("document.querySelector('#sec-today .app-running').textContent.includes('has quit')")));
     EXPECT_EQ(count(QStringLiteral("#sec-today .app-facts button.quit")), 0);
+
+    // A list's app name opens the same facts under its row, and closes them.
+    select(QStringLiteral("performance"));
+    const QString listed = QStringLiteral("document.querySelector('#sec-performance .card:nth-child(3) .app-name.openable')");
+    js(QStringLiteral("appRequests.length = 0; %1.click()").arg(listed));
+    EXPECT_TRUE(waitFor(*page, QStringLiteral("%1.closest('.app-row').nextElementSibling.querySelector('button.quit')").arg(listed)));
+    EXPECT_EQ(js(QStringLiteral("appRequests.find(r => r.type === 'runningApp').name === %1.textContent").arg(listed)).toBool(), true);
+    EXPECT_EQ(js(listed + QStringLiteral(".getAttribute('aria-expanded')")).toString(), QStringLiteral("true"));
+    js(listed + QStringLiteral(".dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter'}))"));
+    EXPECT_EQ(count(QStringLiteral("#sec-performance .card:nth-child(3) .app-facts")), 0);
     expectNoProblems();
 }
 
@@ -520,6 +532,7 @@ TEST_F(DashboardPage, WithoutTheApplicationItsControlsStayAway)
         select(section);
     EXPECT_EQ(count(QStringLiteral(".chart-tools")), 0);
     EXPECT_EQ(count(QStringLiteral(".system-link")), 0);
+    EXPECT_EQ(count(QStringLiteral(".app-name.openable")), 0);
     js(QStringLiteral("document.querySelector('#sec-today details.app-detail').open = true"));
     waitFor(*page, QStringLiteral("false"), 300);
     EXPECT_EQ(count(QStringLiteral(".app-facts")), 0);
@@ -555,6 +568,8 @@ TEST_F(DashboardPage, Screenshots)
                 select(section);
                 if (section == QStringLiteral("history"))
                     js(QStringLiteral("document.querySelector('#sec-history table.rows tbody tr button.link').click()"));
+                if (section == QStringLiteral("today"))
+                    js(QStringLiteral("document.querySelector('#sec-today details.app-detail').open = true"));
                 waitFor(*page, QStringLiteral("false"), 300);
                 const int height = std::clamp(js(QStringLiteral("document.documentElement.scrollHeight")).toInt(), 400, 4000);
                 view->resize(980, height);
