@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QWebEngineView>
 
@@ -519,6 +521,32 @@ TEST_F(DashboardPage, WakeCausesAreTranslated)
     select(QStringLiteral("today"));
     EXPECT_FALSE(js(QStringLiteral("Array.from(document.querySelectorAll('#sec-today svg title'))"
                                    ".map(n => n.textContent).join(' ')")).toString().contains(QStringLiteral("wifi")));
+    expectNoProblems();
+}
+
+// Every text the script names exists, and in both languages.
+TEST_F(DashboardPage, EveryTextItNamesIsInBothLanguages)
+{
+    open(QStringLiteral("year"));
+    EXPECT_EQ(js(QStringLiteral("JSON.stringify(Object.keys(DashboardTexts.en).filter(k => !(k in DashboardTexts.ar)))")).toString(),
+              QStringLiteral("[]"));
+    EXPECT_EQ(js(QStringLiteral("JSON.stringify(Object.keys(DashboardTexts.ar).filter(k => !(k in DashboardTexts.en)))")).toString(),
+              QStringLiteral("[]"));
+    QStringList named;
+    const QString script = QString::fromUtf8(readAll(dashboardFolder() + QStringLiteral("/dashboard.js")))
+        + QString::fromUtf8(readAll(dashboardFolder() + QStringLiteral("/dashboard-template.html")));
+    static const QRegularExpression literal(QStringLiteral(R"re(\bt\("([\w.]+)"\s*[,)]|data-t(?:-label)?="([\w.]+)"|\["\w+", "#i-\w+", "([\w.]+)"\])re"));
+    for (auto match = literal.globalMatch(script); match.hasNext();) {
+        const auto found = match.next();
+        for (int group = 1; group <= 3; ++group)
+            if (!found.captured(group).isEmpty())
+                named << found.captured(group);
+    }
+    EXPECT_GT(named.size(), 300);
+    const QString missing = js(QStringLiteral("JSON.stringify(%1.filter(k => !(k in DashboardTexts.en)))")
+                                   .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(named)).toJson(QJsonDocument::Compact))))
+                                .toString();
+    EXPECT_EQ(missing, QStringLiteral("[]"));
     expectNoProblems();
 }
 
