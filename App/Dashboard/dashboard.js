@@ -213,13 +213,14 @@
   }
 
   // One row per app (or cause): its name, a bar and its figures. The bar is
-  // the item's value over `top`, the largest value when not given.
+  // the item's value over `top`, the largest value when not given. An app's
+  // name opens its facts, unless the rows are `redrawn` with every push.
   function appRows(box, items, options) {
     const top = options.top || Math.max(1, ...items.map(options.value));
     for (const item of items) {
       const row = add(box, "div", "app-row");
       if (options.name) add(row, "span", "app-name", options.name(item));
-      else if (bridgeAvailable()) openableAppName(row, item.app);
+      else if (bridgeAvailable() && !options.redrawn) openableAppName(row, item.app);
       else appName(row, item.app);
       meter(row, options.value(item) / top, options.cls);
       add(row, "span", "figures", options.figures(item));
@@ -1155,7 +1156,7 @@
       machine.front ? t("perf.front") + ": " + machine.front : null);
     if ((machine.apps || []).length) {
       add(box, "h3", null, t("perf.apps"));
-      appRows(add(box, "div", "live-apps"), machine.apps, { cls: "memory", value: (app) => app.mb,
+      appRows(add(box, "div", "live-apps"), machine.apps, { cls: "memory", value: (app) => app.mb, redrawn: true,
         figures: (app) => t("unit.mb", number(app.mb)) });
     }
   }

@@ -362,6 +362,15 @@ TEST(DashboardBridgeEngine, TheSettingsPanelShowsWhatTheModelKeeps)
     EXPECT_EQ(changes[2], QJsonObject({{QStringLiteral("show_in_menu_bar"), false}}));
     EXPECT_TRUE(fixture.appModel->settings().showInDock());
 
+    // The language as the model now holds it.
+    pageValue(webPage, QStringLiteral("const language = document.getElementById('set-language');"
+                                     "language.value = 'ar'; language.dispatchEvent(new Event('change')); 0"));
+    ASSERT_TRUE(waitUntil([&] { return fixture.appModel->settings().language == Language::arabic; }));
+    ASSERT_TRUE(showsWhen(QStringLiteral("document.getElementById('set-language').value === 'ar'")));
+    ASSERT_EQ(changes.size(), 4);
+    EXPECT_EQ(changes[3], QJsonObject({{QStringLiteral("language"), QStringLiteral("ar")}}));
+    changes.removeLast();
+
     // A nickname goes with its charger's signature; the field shows it as kept.
     pageValue(webPage, QStringLiteral("document.getElementById('set-charger-0').value = '  Studio <b>dock</b>  ';"
                                      "document.querySelector('#set-charger-0 ~ button').click(); 0"));
