@@ -7,7 +7,6 @@
 #include "QmlContent.h"
 
 #include "Platform/Bundle/Bundle.h"
-#include "Platform/SystemRoot/SystemRoot.h"
 #include "Platform/UserNotifications/DBusUserNotificationCenter.h"
 
 #include <QDBusConnectionInterface>
@@ -39,7 +38,7 @@ WelcomeViewModel::Surroundings WelcomeSheet::applicationSurroundings()
         return owned.isValid() && owned.value();
     };
     surroundings.notifications = std::make_shared<DBusUserNotificationCenter>();
-    surroundings.widgetHost = std::make_shared<BundleWidgetHost>(Bundle::main(), SystemRoot::fromEnvironment());
+    surroundings.widgetHost = std::make_shared<BundleWidgetHost>(Bundle::main());
     surroundings.openLoginItems = [] { openSettingsPanel(SettingsPanel::startupApplications); };
     surroundings.openNotificationSettings = [] { openSettingsPanel(SettingsPanel::notifications); };
     return surroundings;
