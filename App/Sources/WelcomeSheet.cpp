@@ -27,7 +27,9 @@ WelcomeSheet::WelcomeSheet(WelcomeViewModel* view, QWindow* parent)
 WelcomeViewModel::Surroundings WelcomeSheet::applicationSurroundings()
 {
     WelcomeViewModel::Surroundings surroundings;
-    surroundings.agentStatus = [] { return AgentService::forMainBundle().status(); };
+    surroundings.agentStatus = [](QObject* context, std::function<void(ServiceStatus)> done) {
+        AgentService::forMainBundle().statusLater(context, std::move(done));
+    };
     surroundings.notificationServiceRunning = [] {
         // Asking the bus who owns the name starts nothing.
         const QDBusConnection bus = QDBusConnection::sessionBus();
