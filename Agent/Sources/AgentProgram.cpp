@@ -10,6 +10,7 @@
 #include "Platform/BootClock/BootClock.h"
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Notify/DBusNotificationCenter.h"
+#include "Platform/Notify/PowerNotificationNames.h"
 #include "Platform/Workspace/SessionWorkspace.h"
 #include "QuillmereCore/AlertOutbox.h"
 #include "QuillmereCore/AtomicFile.h"
@@ -399,14 +400,21 @@ int runAgent(const QStringList& arguments)
     // A Mac announces its power changes as notifications; a Linux machine
     // through the kernel's device events and the login manager.
     std::shared_ptr<NotificationCenter> powerCenter = notifications;
-    if (!root.isMac())
+    QStringList powerNames = SystemNotifications::power;
+    if (!root.isMac()) {
         powerCenter = std::make_shared<LinuxPowerNotificationCenter>(notifications, QDBusConnection::systemBus());
+        // Sleep and wake come only from the login manager, which the sleep
+        // record could not watch (said above): nothing would announce them.
+        // The scheduler's tick, on the boot clock, still fires on waking.
+        if (!sleepRecord->isWatching())
+            powerNames.removeAll(QString::fromLatin1(PowerNotificationNames::systemPowerState));
+    }
     QObject notificationQueue;
     notificationQueue.setObjectName(Identity::agentBundleID + QStringLiteral(".notifications"));
     QThread notificationThread;
     notificationQueue.moveToThread(&notificationThread);
     notificationThread.start();
-    const SystemNotifications powerChanges(powerCenter, SystemNotifications::power,
+    const SystemNotifications powerChanges(powerCenter, powerNames,
                                            DispatchQueue::onThreadOf(&notificationQueue),
                                            [&scheduler] { scheduler.request(); });
     const auto refresh = observe(Signal::refresh, *notifications, DispatchQueue::global(),

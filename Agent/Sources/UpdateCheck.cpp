@@ -12,6 +12,7 @@
 #include "Telemetry/Completion.h"
 #include "Telemetry/Telemetry.h"
 
+#include <QProcessEnvironment>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -29,7 +30,7 @@ std::optional<UpdateFeed> findFeed(const std::optional<QString>& app)
 {
     if (!app)
         return std::nullopt;
-    return UpdateFeed::inInfo(Bundle(*app).infoDictionary());
+    return UpdateFeed::inInfo(Bundle(*app).infoDictionary(), QProcessEnvironment::systemEnvironment());
 }
 
 bool isLineBreak(char32_t c)

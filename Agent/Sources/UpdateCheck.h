@@ -22,9 +22,10 @@ class BatteryStore;
 class Workspace;
 
 // Watches the update feed for the agent, which runs when the application does
-// not: once a day it fetches the feed the application's Info.plist names and
-// announces a build newer than the application's own once, as an alert in
-// the outbox, unless the application runs (it then offers the update itself).
+// not: once a day it fetches the feed the application's Info.plist names (or
+// UpdateFeed::addressVariable, when set) and announces a build newer than the
+// application's own once, as an alert in the outbox, unless the application
+// runs (it then offers the update itself).
 // What it remembers (the last fetch, the last announced build) lives in the
 // database, so restarts do not repeat it.
 class UpdateCheck {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuillmereCore/AppcastRelease.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QProcess>
@@ -29,6 +30,8 @@ public:
         environment.insert(QStringLiteral("HOME"), home.path());
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         environment.insert(QStringLiteral("QUILLMERE_SYSTEM_ROOT"), root);
+        // The agent's daily update check never reaches the real feed.
+        environment.insert(UpdateFeed::addressVariable, QString());
         environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
         environment.remove(QStringLiteral("LANGUAGE"));
         environment.remove(QStringLiteral("LC_ALL"));

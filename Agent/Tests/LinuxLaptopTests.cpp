@@ -1,3 +1,4 @@
+#include "AgentRun.h"
 #include "Publisher.h"
 
 #include "Platform/Notify/DBusNotificationCenter.h"
@@ -16,6 +17,7 @@
 #include "TestSupport/LogCapture.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +177,51 @@ TEST(LinuxLaptop, TenMinutesWithoutACycleCountRecordEveryMinute)
         EXPECT_EQ(messages.count(message), 1) << qPrintable(message);
     EXPECT_TRUE(messages.filter(QStringLiteral("Invalid battery reading")).isEmpty());
     EXPECT_TRUE(messages.filter(QStringLiteral("Battery report unavailable")).isEmpty());
+}
+// Without a login manager to watch, a Linux machine has nothing that could
+// announce sleep and wake: the agent says so once, and does not report the
+// watch it has no source for as failed. On the simulated Mac a watch that
+// fails, here for want of a session bus, is still reported.
+TEST(LinuxLaptop, AMissingLoginManagerIsSaidOnceNotAsAFailedWatch)
+{
+    LinuxRoot machine("ChargeDischarging");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc"), machine.path(QStringLiteral("proc"))));
+    const QByteArray failedWatch = "Could not watch com.apple.powermanagement.systempowerstate";
+    struct Case {
+        const char* name;
+        QString root;
+        const char* unreachableBus;
+        bool watchFailureSaid;
+    };
+    const Case cases[] = {
+        {"a Linux root without a system bus", machine.root().folder(), "DBUS_SYSTEM_BUS_ADDRESS", false},
+        {"the simulated Mac without a session bus", test::simulatedMac, "DBUS_SESSION_BUS_ADDRESS", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::AgentRun agent;
+        QProcessEnvironment environment = agent.environment(c.root);
+        environment.insert(QString::fromLatin1(c.unreachableBus),
+                           QStringLiteral("unix:path=") + agent.home.filePath(QStringLiteral("no-bus")));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(QUILLMERE_AGENT), {});
+        ASSERT_TRUE(process.waitForStarted());
+        QByteArray log;
+        const bool started = test::waitUntil(
+            [&] {
+                log += process.readAllStandardError();
+                return log.contains("Agent started");
+            },
+            std::chrono::seconds(60));
+        process.kill();
+        process.waitForFinished();
+        ASSERT_TRUE(started) << log.toStdString();
+        EXPECT_EQ(log.contains(failedWatch), c.watchFailureSaid) << log.toStdString();
+        if (!c.watchFailureSaid) {
+            EXPECT_EQ(log.count("The login manager cannot be watched"), 1) << log.toStdString();
+        }
+    }
 }
 } // namespace QUILLMERE_UNIT_ID
 } // namespace

@@ -23,6 +23,11 @@ ServiceStatus AgentService::status() const
     return m_service->status();
 }
 
+void AgentService::statusLater(QObject* context, std::function<void(ServiceStatus)> done) const
+{
+    m_service->statusLater(context, std::move(done));
+}
+
 ServiceStatus AgentService::registerAgent() const
 {
     if (m_service->status() != ServiceStatus::enabled) {

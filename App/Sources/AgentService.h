@@ -4,6 +4,7 @@
 
 #include <QFuture>
 
+#include <functional>
 #include <memory>
 
 namespace quillmere {
@@ -19,6 +20,9 @@ public:
     static AgentService forMainBundle();
 
     ServiceStatus status() const;
+    // The status without waiting for the manager: done gets it later on
+    // context's thread, never once context is gone.
+    void statusLater(QObject* context, std::function<void(ServiceStatus)> done) const;
     // Registers the agent when it is anything but enabled; a failure is logged,
     // not passed on. Returns the status read afterwards.
     ServiceStatus registerAgent() const;

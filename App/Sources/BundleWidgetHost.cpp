@@ -2,9 +2,11 @@
 
 #include "Platform/Process/DetachedLaunch.h"
 #include "Platform/Process/LaunchError.h"
-#include "Platform/ProcessMemory/ProcessMemoryFacts.h"
-#include "Platform/ProcessTable/ProcessTable.h"
+#include "Platform/WidgetCenter/WidgetCenter.h"
 
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFileInfo>
 
@@ -12,11 +14,22 @@
 
 namespace quillmere {
 
-BundleWidgetHost::BundleWidgetHost(Bundle bundle, SystemRoot root)
+BundleWidgetHost::BundleWidgetHost(Bundle bundle, QDBusConnection bus)
     : m_bundle(std::move(bundle))
-    , m_root(std::move(root))
+    , m_watcher(std::make_unique<QDBusServiceWatcher>(QString::fromLatin1(WidgetHostBus::service), bus,
+                                                      QDBusServiceWatcher::WatchForOwnerChange))
 {
+    // Watched before it is asked: a change after the answer arrives as a
+    // signal, and each signal carries the owner from then on.
+    QObject::connect(m_watcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, m_watcher.get(),
+                     [this](const QString&, const QString&, const QString& owner) { m_running = !owner.isEmpty(); });
+    if (bus.isConnected()) {
+        const QDBusReply<bool> owned = bus.interface()->isServiceRegistered(QString::fromLatin1(WidgetHostBus::service));
+        m_running = owned.isValid() && owned.value();
+    }
 }
+
+BundleWidgetHost::~BundleWidgetHost() = default;
 
 QString BundleWidgetHost::executablePath() const
 {
@@ -31,23 +44,7 @@ bool BundleWidgetHost::installed() const
 
 bool BundleWidgetHost::isRunning() const
 {
-    // The processes name their executable by its real path.
-    const QString wanted = QFileInfo(executablePath()).canonicalFilePath();
-    if (wanted.isEmpty())
-        return false;
-    const QByteArray wantedBytes = QFile::encodeName(wanted);
-    const ProcessMemoryFacts facts(m_root);
-    const ProcessTable table(m_root);
-    const uid_t user = facts.realUserID();
-    char path[4096];
-    for (const pid_t pid : facts.listAllPids()) {
-        const int length = table.pidPath(pid, path, sizeof path);
-        if (length <= 0 || QByteArrayView(path, length) != wantedBytes)
-            continue;
-        if (facts.userID(pid) == user)
-            return true;
-    }
-    return false;
+    return m_running;
 }
 
 void BundleWidgetHost::start()

@@ -3,18 +3,29 @@
 #include "WidgetHostProgram.h"
 
 #include "Platform/Bundle/Bundle.h"
-#include "Platform/SystemRoot/SystemRoot.h"
+
+#include <QDBusConnection>
+
+#include <memory>
+
+class QDBusServiceWatcher;
 
 namespace quillmere {
 
 // The widget host the bundle ships: "QuillmereWidgetHost" in its executables
-// folder, found running among the processes under the system root by the
-// path of their executable, and started directly, in a session of its own.
+// folder, running while its name on the session bus has an owner, and started
+// directly, in a session of its own. The name's owner is asked once and then
+// followed as it changes, so that asking whether the host runs costs nothing.
+// Lives on the thread it was made on, which runs an event loop.
 class BundleWidgetHost final : public WidgetHostProgram {
 public:
     static inline const QString executableName = QStringLiteral("QuillmereWidgetHost");
 
-    BundleWidgetHost(Bundle bundle, SystemRoot root);
+    explicit BundleWidgetHost(Bundle bundle, QDBusConnection bus = QDBusConnection::sessionBus());
+    ~BundleWidgetHost() override;
+
+    BundleWidgetHost(const BundleWidgetHost&) = delete;
+    BundleWidgetHost& operator=(const BundleWidgetHost&) = delete;
 
     QString executablePath() const;
 
@@ -24,7 +35,8 @@ public:
 
 private:
     Bundle m_bundle;
-    SystemRoot m_root;
+    std::unique_ptr<QDBusServiceWatcher> m_watcher;
+    bool m_running = false;
 };
 
 } // namespace quillmere

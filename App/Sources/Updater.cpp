@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <algorithm>
 #include <cmath>
@@ -88,7 +89,7 @@ void Updater::start()
 
 std::optional<UpdateFeed> Updater::feed() const
 {
-    return UpdateFeed::inInfo(Bundle(m_setup.bundlePath).infoDictionary());
+    return UpdateFeed::inInfo(Bundle(m_setup.bundlePath).infoDictionary(), QProcessEnvironment::systemEnvironment());
 }
 
 bool Updater::canCheckForUpdates() const

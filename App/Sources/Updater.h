@@ -22,7 +22,7 @@ namespace quillmere {
 class UpdateWindow;
 
 // The application's own updater: reads the update feed the bundle's
-// Info.plist names over HTTPS, tells its delegate what each check found, and
+// Info.plist names (or UpdateFeed::addressVariable, when set) over HTTPS, tells its delegate what each check found, and
 // installs a release from its signed archive (UpdateInstaller) in its own
 // small window. Created not started; checks only once started. Main thread.
 class Updater : public QObject, public UpdaterControls {

@@ -7,7 +7,6 @@
 #include "QmlContent.h"
 
 #include "Platform/Bundle/Bundle.h"
-#include "Platform/SystemRoot/SystemRoot.h"
 #include "Platform/UserNotifications/DBusUserNotificationCenter.h"
 
 #include <QDBusConnectionInterface>
@@ -28,7 +27,9 @@ WelcomeSheet::WelcomeSheet(WelcomeViewModel* view, QWindow* parent)
 WelcomeViewModel::Surroundings WelcomeSheet::applicationSurroundings()
 {
     WelcomeViewModel::Surroundings surroundings;
-    surroundings.agentStatus = [] { return AgentService::forMainBundle().status(); };
+    surroundings.agentStatus = [](QObject* context, std::function<void(ServiceStatus)> done) {
+        AgentService::forMainBundle().statusLater(context, std::move(done));
+    };
     surroundings.notificationServiceRunning = [] {
         // Asking the bus who owns the name starts nothing.
         const QDBusConnection bus = QDBusConnection::sessionBus();
@@ -39,7 +40,7 @@ WelcomeViewModel::Surroundings WelcomeSheet::applicationSurroundings()
         return owned.isValid() && owned.value();
     };
     surroundings.notifications = std::make_shared<DBusUserNotificationCenter>();
-    surroundings.widgetHost = std::make_shared<BundleWidgetHost>(Bundle::main(), SystemRoot::fromEnvironment());
+    surroundings.widgetHost = std::make_shared<BundleWidgetHost>(Bundle::main());
     surroundings.openLoginItems = [] { openSettingsPanel(SettingsPanel::startupApplications); };
     surroundings.openNotificationSettings = [] { openSettingsPanel(SettingsPanel::notifications); };
     return surroundings;

@@ -53,8 +53,7 @@ WelcomeViewModel::WelcomeViewModel(AppModel* model, Surroundings surroundings, Q
     , m_theme(new Theme(Theme::isDark(QGuiApplication::palette()), this))
 {
     registerViewTypes();
-    if (m_surroundings.agentStatus)
-        m_agent = m_surroundings.agentStatus();
+    readAgent();
     pollWidget();
     m_poll.setTimerType(Qt::PreciseTimer);
     m_poll.setInterval(m_surroundings.pollInterval);
@@ -349,16 +348,24 @@ void WelcomeViewModel::setPlacement(int index)
 
 void WelcomeViewModel::refresh()
 {
-    if (m_surroundings.agentStatus) {
-        const ServiceStatus agent = m_surroundings.agentStatus();
-        if (agent != m_agent) {
-            m_agent = agent;
-            emit stepsChanged();
-        }
-    }
+    readAgent();
     pollWidget();
     if (m_surroundings.notificationServiceRunning)
         setNotifications(permissionFromService(m_surroundings.notificationServiceRunning()));
+}
+
+void WelcomeViewModel::readAgent()
+{
+    if (!m_surroundings.agentStatus || m_readingAgent)
+        return;
+    m_readingAgent = true;
+    m_surroundings.agentStatus(this, [this](ServiceStatus agent) {
+        m_readingAgent = false;
+        if (agent == m_agent)
+            return;
+        m_agent = agent;
+        emit stepsChanged();
+    });
 }
 
 void WelcomeViewModel::setNotifications(NotificationPermission permission)

@@ -102,8 +102,10 @@ public:
 
     // What the flow works through besides the model.
     struct Surroundings {
-        // The background agent's status with the service manager, read afresh.
-        std::function<ServiceStatus()> agentStatus;
+        // Reads the background agent's status with the service manager
+        // afresh, without waiting for it: done gets it later on context's
+        // thread, never once context is gone.
+        std::function<void(QObject* context, std::function<void(ServiceStatus)> done)> agentStatus;
         // Whether the desktop's notification service runs now: read without
         // starting it, so that reading is never asking.
         std::function<bool()> notificationServiceRunning;
@@ -189,7 +191,8 @@ public slots:
     // The sheet went away otherwise: sets `welcomed` all the same.
     void dismiss();
     void setPlacement(int place);
-    // Reads the agent's status, the widget host's and the notification permission.
+    // Reads the widget host's state and the notification permission, and asks
+    // for the agent's status, which follows when the manager answers.
     void refresh();
     // The steps' buttons.
     void approveAgent();
@@ -213,6 +216,7 @@ private:
     void setPage(int page);
     void setWelcomed();
     void pollWidget();
+    void readAgent();
     void setNotifications(NotificationPermission permission);
 
     QPointer<AppModel> m_model;
@@ -222,6 +226,8 @@ private:
     int m_page = 0;
     bool m_appeared = false;
     ServiceStatus m_agent = ServiceStatus::notFound;
+    // A reading of the agent's status is under way: the next poll asks no other.
+    bool m_readingAgent = false;
     NotificationPermission m_notifications = NotificationPermission::notDetermined;
     WidgetState m_widget = WidgetState::missing;
     bool m_widgetStartFailed = false;

@@ -13,7 +13,7 @@ public:
 
     // Its executable is in the bundle.
     virtual bool installed() const = 0;
-    // A process of this user runs its executable.
+    // A host answers for the widgets in this session.
     virtual bool isRunning() const = 0;
     // Starts it in the background and returns without waiting. Throws
     // LaunchError when it cannot be started.

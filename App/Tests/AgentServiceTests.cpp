@@ -46,6 +46,18 @@ struct AgentServiceFixture {
     test::FakeSystemdManager manager;
 };
 
+// The status asked without waiting: the call returns before the answer,
+// which comes through the event loop.
+std::optional<ServiceStatus> statusLater(const AgentService& service)
+{
+    QObject context;
+    std::optional<ServiceStatus> answer;
+    service.statusLater(&context, [&answer](ServiceStatus status) { answer = status; });
+    EXPECT_FALSE(answer.has_value()) << "the caller waited for the manager";
+    EXPECT_TRUE(test::waitUntil([&answer] { return answer.has_value(); }));
+    return answer;
+}
+
 } // namespace
 
 TEST(AgentService, StatusFollowsTheUnitFileState)
@@ -69,7 +81,23 @@ TEST(AgentService, StatusFollowsTheUnitFileState)
         if (c.state)
             fixture.manager.setState(unit, QString::fromLatin1(c.state));
         EXPECT_EQ(fixture.service().status(), c.status);
+        EXPECT_EQ(statusLater(fixture.service()), c.status);
     }
+}
+
+// An answer that comes after its asker has gone is dropped.
+TEST(AgentService, AStatusAnswerReachesNoAskerThatIsGone)
+{
+    AgentServiceFixture fixture;
+    fixture.manager.setState(unit, QStringLiteral("enabled"));
+    bool reached = false;
+    auto asker = std::make_unique<QObject>();
+    fixture.service().statusLater(asker.get(), [&reached](ServiceStatus) { reached = true; });
+    asker.reset();
+    // The manager has answered by the time a later question is answered.
+    EXPECT_EQ(statusLater(fixture.service()), ServiceStatus::enabled);
+    test::processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(reached);
 }
 
 TEST(AgentService, NoManagerOnTheBusKnowsNoService)
@@ -80,6 +108,7 @@ TEST(AgentService, NoManagerOnTheBusKnowsNoService)
         Bundle(QStringLiteral(QUILLMERE_BUNDLE)), Identity::agentPlistName, units.path(),
         QList<QPair<QString, QString>> {}, bus.connect()));
     EXPECT_EQ(service.status(), ServiceStatus::notFound);
+    EXPECT_EQ(statusLater(service), ServiceStatus::notFound);
     EXPECT_THROW(service.unregister(), ServiceManagementError);
     test::LogCapture log;
     EXPECT_EQ(service.registerAgent(), ServiceStatus::notFound);

@@ -4,6 +4,7 @@
 
 #include "Platform/Notify/DBusNotificationCenter.h"
 #include "QuillmereCore/AlertOutbox.h"
+#include "QuillmereCore/AppcastRelease.h"
 #include "QuillmereCore/SharedContainer.h"
 #include "QuillmereCore/Signal.h"
 
@@ -13,6 +14,8 @@
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,6 +55,8 @@ public:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
         environment.insert(QStringLiteral("QUILLMERE_SYSTEM_ROOT"), root);
+        // The start-up update check never reaches the real feed.
+        environment.insert(UpdateFeed::addressVariable, updateFeed);
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("app.quillmere.Quillmere.*.debug=true"));
@@ -88,6 +93,8 @@ public:
     QString container() const { return home.filePath(QStringLiteral("data/group.app.quillmere")); }
 
     QTemporaryDir home;
+    // Where the application looks for updates: none unless a test serves one.
+    QString updateFeed;
     test::PrivateBus bus;
     std::optional<QDBusConnection> observer;
     test::FakeSystemdManager manager;
@@ -258,6 +265,50 @@ TEST(AppProgram, ASecondLaunchReopensTheFirstAndExits)
     // The second launch started nothing of its own.
     EXPECT_EQ(app.manager.calls().count(QStringLiteral("StartUnit ") + unit), 1);
 }
+// The check at the start goes to the feed the run names, never elsewhere:
+// here a listener of the test's own, which sees the check's connection.
+TEST(AppProgram, TheStartUpdateCheckGoesToTheFeedTheRunNames)
+{
+    QTcpServer feed;
+    ASSERT_TRUE(feed.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&feed, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = feed.nextPendingConnection()) {
+            ++connections;
+            socket->close();
+            socket->deleteLater();
+        }
+    });
+    AppRun app;
+    app.serveManager();
+    app.updateFeed = QStringLiteral("https://127.0.0.1:%1/appcast.xml").arg(feed.serverPort());
+
+    QProcess process;
+    app.start(process, {});
+    const bool checked = test::waitUntil([&] { return connections > 0; }, std::chrono::seconds(30));
+    stop(process);
+    EXPECT_TRUE(checked) << process.readAllStandardError().toStdString();
+}
+
+// Without a feed of the run's own there is none: nothing is checked.
+TEST(AppProgram, AnEmptyFeedAddressLeavesNothingToCheck)
+{
+    AppRun app;
+    app.serveManager();
+    QProcess process;
+    app.start(process, {});
+    QByteArray log;
+    const bool started = test::waitUntil(
+        [&] {
+            log += process.readAllStandardError();
+            return log.contains("Update check not started");
+        },
+        std::chrono::seconds(30));
+    stop(process);
+    EXPECT_TRUE(started) << log.toStdString();
+    EXPECT_TRUE(log.contains("Update: no update feed in " QUILLMERE_BUNDLE)) << log.toStdString();
+}
+
 // The widget is reloaded at the start, at the agent's "reload-widget" at once,
 // and after a new snapshot through the refresher; "--deliver" reloads it too.
 TEST(AppProgram, TheWidgetIsReloadedAtStartOnRequestAndAfterNewSnapshots)

@@ -1,12 +1,13 @@
 #include "BundleWidgetHost.h"
+#include "FakeWidgetHost.h"
 
 #include "Platform/Process/LaunchError.h"
 
+#include "TestSupport/PrivateBus.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,19 +19,18 @@ namespace {
 namespace QUILLMERE_UNIT_ID {
 
 struct HostBundle {
-    HostBundle() { EXPECT_TRUE(QDir().mkpath(bundle.executablesPath())); }
+    HostBundle()
+    {
+        EXPECT_TRUE(bus.isRunning());
+        EXPECT_TRUE(QDir().mkpath(bundle.executablesPath()));
+    }
 
     QString hostPath() const { return host.executablePath(); }
-    // Puts a copy of a program in the host's place.
-    void install(const QString& program) const
-    {
-        ASSERT_TRUE(QFile::copy(program, hostPath()));
-        ASSERT_TRUE(QFile::setPermissions(hostPath(), QFile::permissions(hostPath()) | QFile::ExeOwner));
-    }
 
     QTemporaryDir folder;
     Bundle bundle {folder.filePath(QStringLiteral("Quillmere.app"))};
-    BundleWidgetHost host {bundle, SystemRoot()};
+    PrivateBus bus;
+    BundleWidgetHost host {bundle, bus.connect()};
 };
 
 TEST(BundleWidgetHost, AMissingHostIsAStateAndItsStartAnError)
@@ -48,27 +48,27 @@ TEST(BundleWidgetHost, AMissingHostIsAStateAndItsStartAnError)
     }
 }
 
-TEST(BundleWidgetHost, RunsOnlyWhileAProcessRunsTheBundlesHost)
+// The host runs while its name on the bus has an owner: the answer follows
+// the name as it comes and goes, without a look at the processes.
+TEST(BundleWidgetHost, RunsWhileTheHostsNameHasAnOwner)
 {
     HostBundle fixture;
-    fixture.install(QStringLiteral("/bin/sleep"));
-    EXPECT_TRUE(fixture.host.installed());
-
-    // The same program from elsewhere is not the host.
-    QProcess elsewhere;
-    elsewhere.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
-    ASSERT_TRUE(elsewhere.waitForStarted());
     EXPECT_FALSE(fixture.host.isRunning());
+    {
+        FakeWidgetHost serving(fixture.bus);
+        ASSERT_TRUE(serving.isServing());
+        EXPECT_TRUE(waitUntil([&] { return fixture.host.isRunning(); }));
 
-    QProcess host;
-    host.start(fixture.hostPath(), {QStringLiteral("30")});
-    ASSERT_TRUE(host.waitForStarted());
+        // A host made while the name is owned knows it at once.
+        const BundleWidgetHost later(fixture.bundle, fixture.bus.connect());
+        EXPECT_TRUE(later.isRunning());
+    }
+    EXPECT_TRUE(waitUntil([&] { return !fixture.host.isRunning(); }));
+
+    // A host that comes back is seen again.
+    FakeWidgetHost again(fixture.bus);
+    ASSERT_TRUE(again.isServing());
     EXPECT_TRUE(waitUntil([&] { return fixture.host.isRunning(); }));
-    host.kill();
-    host.waitForFinished();
-    EXPECT_FALSE(fixture.host.isRunning());
-    elsewhere.kill();
-    elsewhere.waitForFinished();
 }
 
 TEST(BundleWidgetHost, StartRunsTheBundlesHostWithoutWaiting)

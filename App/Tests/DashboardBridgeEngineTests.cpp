@@ -224,7 +224,9 @@ TEST(DashboardBridgeEngine, ThePageIsAnsweredThroughItsShimAndNoOtherFrameIs)
     // which refuses it.
     fixture.center->clear();
     ASSERT_TRUE(load(webPage, [&] {
-        webPage.setHtml(QStringLiteral("<html><body>other</body></html>"), QUrl(QStringLiteral("https://example.com/")));
+        // Another origin on this machine, at a port the engine never
+        // connects to: nothing of the page goes out to the network.
+        webPage.setHtml(QStringLiteral("<html><body>other</body></html>"), QUrl(QStringLiteral("https://127.0.0.1:9/")));
     }));
     pageValue(webPage, QStringLiteral("window.webkit.messageHandlers.app.postMessage({type: 'refresh'}).then("
                                      "(value) => { window.outcome = 'value ' + value; },"
@@ -282,7 +284,7 @@ TEST(DashboardBridgeEngine, TheRealPageAsksThroughTheShimAndAdmitsNoFrameNorFore
         frame.src = 'quillmere://app/battery-dashboard.html';
         document.body.appendChild(frame);
         const script = document.createElement('script');
-        script.src = 'https://example.com/script.js';
+        script.src = 'https://127.0.0.1:9/script.js';
         document.body.appendChild(script);
         0)"));
     EXPECT_TRUE(waitUntil([&] { return pageValue(webPage, QStringLiteral("window.refused.length")).toInt() >= 2; }));

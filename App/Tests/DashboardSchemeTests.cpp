@@ -336,9 +336,11 @@ TEST(DashboardSchemeEngine, OnlyPagesOfOurOwnOriginReadTheAnswers)
 
     QWebEnginePage other(&profile);
     ASSERT_TRUE(load(other, [&] {
-        other.setHtml(QStringLiteral("<html><body>other</body></html>"), QUrl(QStringLiteral("https://example.com/")));
+        // Another origin on this machine, at a port the engine never
+        // connects to: nothing of the page goes out to the network.
+        other.setHtml(QStringLiteral("<html><body>other</body></html>"), QUrl(QStringLiteral("https://127.0.0.1:9/")));
     }));
-    EXPECT_EQ(evaluate(other, QStringLiteral("location.origin")).toString(), QStringLiteral("https://example.com"));
+    EXPECT_EQ(evaluate(other, QStringLiteral("location.origin")).toString(), QStringLiteral("https://127.0.0.1:9"));
     EXPECT_EQ(evaluate(other, readByRequest).toString(), QStringLiteral("refused"));
     evaluate(other, includeScript);
     EXPECT_TRUE(test::waitUntil(
@@ -354,7 +356,7 @@ TEST(DashboardSchemeEngine, OnlyPagesOfOurOwnOriginReadTheAnswers)
     };
     EXPECT_TRUE(asked(Asked {QString(), QStringLiteral("/battery-dashboard.html")}));
     EXPECT_TRUE(asked(Asked {QStringLiteral("quillmere://app"), QStringLiteral("/battery-data.js")}));
-    EXPECT_TRUE(asked(Asked {QStringLiteral("https://example.com"), QStringLiteral("/battery-data.js")}));
+    EXPECT_TRUE(asked(Asked {QStringLiteral("https://127.0.0.1:9"), QStringLiteral("/battery-data.js")}));
 }
 } // namespace QUILLMERE_UNIT_ID
 } // namespace

@@ -20,7 +20,12 @@ public:
         m_serving = m_connection.registerVirtualObject(QLatin1String(WidgetHostBus::path), this)
             && m_connection.registerService(QLatin1String(WidgetHostBus::service));
     }
-    ~FakeWidgetHost() override { m_connection.unregisterObject(QLatin1String(WidgetHostBus::path)); }
+    // Gone, it gives up its name, as a host that quits does.
+    ~FakeWidgetHost() override
+    {
+        m_connection.unregisterObject(QLatin1String(WidgetHostBus::path));
+        m_connection.unregisterService(QLatin1String(WidgetHostBus::service));
+    }
 
     bool isServing() const { return m_serving; }
     const QStringList& reloads() const { return m_reloads; }

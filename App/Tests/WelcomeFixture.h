@@ -7,10 +7,13 @@
 #include "WelcomeViewModel.h"
 #include "WidgetHostProgram.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <cerrno>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // The welcome flow's tests: a model over a container of the test's own, and
 // the services the flow reads as fakes the test sets.
@@ -64,9 +67,12 @@ struct WelcomeFixture : ModelFixture {
     WelcomeViewModel::Surroundings surroundings(std::chrono::milliseconds poll = std::chrono::milliseconds(2000))
     {
         WelcomeViewModel::Surroundings s;
-        s.agentStatus = [this] {
+        s.agentStatus = [this](QObject* context, std::function<void(ServiceStatus)> done) {
             ++agentReads;
-            return agent;
+            if (agentAnswersLater)
+                agentQuestions.emplace_back(context, std::move(done));
+            else
+                done(agent);
         };
         s.notificationServiceRunning = [this] { return notifications->running; };
         s.notifications = notifications;
@@ -83,6 +89,15 @@ struct WelcomeFixture : ModelFixture {
         return std::make_unique<WelcomeViewModel>(appModel.get(), surroundings(poll));
     }
 
+    // Answers the readings of the agent's status that wait, with agent as it is now.
+    void answerAgent()
+    {
+        for (auto& [context, done] : std::exchange(agentQuestions, {})) {
+            if (context)
+                done(agent);
+        }
+    }
+
     void setLanguage(Language language)
     {
         appModel->update([language](Settings& settings) { settings.language = language; });
@@ -90,6 +105,9 @@ struct WelcomeFixture : ModelFixture {
 
     ServiceStatus agent = ServiceStatus::enabled;
     int agentReads = 0;
+    // The manager answers only at answerAgent(), as a slow one would.
+    bool agentAnswersLater = false;
+    std::vector<std::pair<QPointer<QObject>, std::function<void(ServiceStatus)>>> agentQuestions;
     std::shared_ptr<FakeUserNotificationCenter> notifications = std::make_shared<FakeUserNotificationCenter>();
     std::shared_ptr<FakeWidgetHostProgram> widgetHost = std::make_shared<FakeWidgetHostProgram>();
     QStringList opened;

@@ -201,6 +201,35 @@ TEST(WelcomeViewModel, SetupPagePollsTheStatesOnlyWhileShown)
     EXPECT_EQ(fixture.agentReads, reads) << "nothing is read while the intro shows";
 }
 
+// The agent's status is asked, never waited for: the step keeps what it
+// shows until the manager answers, then follows the answer; polls that come
+// while a question is open ask no other.
+TEST(WelcomeViewModel, TheAgentStepFollowsTheManagersAnswerWhenItComes)
+{
+    WelcomeFixture fixture;
+    fixture.agentAnswersLater = true;
+    fixture.agent = ServiceStatus::requiresApproval;
+    auto view = fixture.view(std::chrono::milliseconds(20));
+    int changes = 0;
+    QObject::connect(view.get(), &WelcomeViewModel::stepsChanged, [&changes] { ++changes; });
+    EXPECT_EQ(fixture.agentReads, 1);
+    EXPECT_EQ(view->agent(), ServiceStatus::notFound);
+    fixture.answerAgent();
+    EXPECT_EQ(view->agent(), ServiceStatus::requiresApproval);
+    EXPECT_EQ(changes, 1);
+
+    view->next();
+    EXPECT_EQ(fixture.agentReads, 2);
+    fixture.agent = ServiceStatus::enabled;
+    processEventsFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(fixture.agentReads, 2) << "a poll asked again before the answer";
+    EXPECT_EQ(controlText(view->stepList(), 0), QStringLiteral("Open Login Items"));
+    fixture.answerAgent();
+    EXPECT_EQ(view->agent(), ServiceStatus::enabled);
+    EXPECT_EQ(controlText(view->stepList(), 0), QStringLiteral("Running"));
+    EXPECT_TRUE(waitUntil([&] { return fixture.agentReads == 3; })) << "polling asks again once answered";
+}
+
 TEST(WelcomeViewModel, HistoryLineOnlyWhenReadingsReachBackFurtherThanTheMeasuredOnes)
 {
     struct Case {

@@ -5,6 +5,7 @@
 #include "Platform/XdgPaths/XdgPaths.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -56,14 +57,34 @@ QString LaunchAgentService::unitFile() const
     return m_unitFolder + QLatin1Char('/') + unitName();
 }
 
-ServiceStatus LaunchAgentService::status() const
+QDBusMessage LaunchAgentService::statusCall() const
 {
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(managerService),
                                                        QString::fromLatin1(managerPath),
                                                        QString::fromLatin1(managerInterface),
                                                        QStringLiteral("GetUnitFileState"));
     call << unitName();
-    const QDBusMessage reply = m_connection.call(call);
+    return call;
+}
+
+ServiceStatus LaunchAgentService::status() const
+{
+    return statusOf(m_connection.call(statusCall()));
+}
+
+void LaunchAgentService::statusLater(QObject* context, std::function<void(ServiceStatus)> done) const
+{
+    // The watcher goes with the context, and with it the answer.
+    auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(statusCall()), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [done = std::move(done)](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         done(statusOf(finished->reply()));
+                     });
+}
+
+ServiceStatus LaunchAgentService::statusOf(const QDBusMessage& reply)
+{
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return ServiceStatus::notFound;
     const QString state = reply.arguments().constFirst().toString();

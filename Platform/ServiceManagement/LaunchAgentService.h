@@ -4,9 +4,13 @@
 #include "Platform/ServiceManagement/ServiceStatus.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QList>
+#include <QObject>
 #include <QPair>
 #include <QString>
+
+#include <functional>
 
 namespace quillmere {
 
@@ -40,6 +44,10 @@ public:
     // (disabled, static, linked …) is not registered. A manager that cannot be
     // reached knows no service: not found.
     ServiceStatus status() const;
+    // status(), asked without waiting for the answer: done gets it on
+    // context's thread, which runs an event loop, once the manager answers
+    // or cannot be reached; never once context is gone.
+    void statusLater(QObject* context, std::function<void(ServiceStatus)> done) const;
     // Writes the unit when it is missing or differs from what the property
     // list says now, has the manager read it, enables it and starts it.
     // Throws ServiceManagementError.
@@ -49,6 +57,8 @@ public:
     void unregisterService() const;
 
 private:
+    QDBusMessage statusCall() const;
+    static ServiceStatus statusOf(const QDBusMessage& reply);
     QString unitText() const;
     // Whether it wrote the unit.
     bool writeUnitWhenStale() const;

@@ -193,6 +193,13 @@ std::optional<UpdateFeed> UpdateFeed::inInfo(const QVariantMap& info)
     return UpdateFeed {url, build.toString()};
 }
 
+std::optional<UpdateFeed> UpdateFeed::inInfo(QVariantMap info, const QProcessEnvironment& environment)
+{
+    if (environment.contains(addressVariable))
+        info.insert(AppcastRelease::feedInfoKey, environment.value(addressVariable));
+    return inInfo(info);
+}
+
 std::optional<AppcastItem> AppcastItem::newest(const QByteArray& feed)
 {
     if (feed.size() > AppcastRelease::largestFeed || !XmlLimits::admits(feed))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -39,8 +40,15 @@ struct UpdateFeed {
     QUrl url;
     QString build; // "CFBundleVersion"
 
+    // The environment variable that, when set, names the feed in place of the
+    // Info.plist's address; set but empty, there is no feed. Test runs point
+    // it at a feed of their own or at none, so they never reach the real one.
+    static inline const QString addressVariable = QStringLiteral("QUILLMERE_UPDATE_FEED");
+
     // None when either is missing or not a text, or the address is no URL.
     static std::optional<UpdateFeed> inInfo(const QVariantMap& info);
+    // inInfo, with the address of addressVariable when environment sets it.
+    static std::optional<UpdateFeed> inInfo(QVariantMap info, const QProcessEnvironment& environment);
 };
 
 // The whole item of a release, as the application's updater needs it: the

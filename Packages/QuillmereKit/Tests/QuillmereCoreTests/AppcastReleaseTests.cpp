@@ -222,5 +222,43 @@ TEST(AppcastItem, CarriesTheNewestItemsNotesArchiveSignatureAndPage)
     ASSERT_TRUE(escaped);
     EXPECT_EQ(escaped->description, QStringLiteral("<ul lang=\"ar\"><li>x</li></ul>"));
 }
+
+// The environment's address stands in for the Info.plist's, and set empty it
+// leaves no feed: a run that must not reach the real feed is pointed away
+// from it, whatever the bundle names.
+TEST(UpdateFeed, TheEnvironmentsAddressStandsInForTheInfoPlists)
+{
+    const QVariantMap info {{AppcastRelease::feedInfoKey, QStringLiteral("https://quillmere.app/appcast.xml")},
+                            {QStringLiteral("CFBundleVersion"), QStringLiteral("42")}};
+    struct Case {
+        const char* name;
+        std::optional<QString> variable;
+        std::optional<QString> url;
+    };
+    const Case cases[] = {
+        {"not set", std::nullopt, QStringLiteral("https://quillmere.app/appcast.xml")},
+        {"a feed of the run's own", QStringLiteral("https://127.0.0.1:8443/feed.xml"),
+         QStringLiteral("https://127.0.0.1:8443/feed.xml")},
+        {"empty", QString(), std::nullopt},
+        {"no address", QStringLiteral("not an address"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("HOME"), QStringLiteral("/home/someone"));
+        if (c.variable)
+            environment.insert(UpdateFeed::addressVariable, *c.variable);
+        const auto feed = UpdateFeed::inInfo(info, environment);
+        ASSERT_EQ(feed.has_value(), c.url.has_value());
+        if (feed) {
+            EXPECT_EQ(feed->url, QUrl(*c.url));
+            EXPECT_EQ(feed->build, QStringLiteral("42"));
+        }
+    }
+    // The build still comes from the Info.plist alone.
+    QProcessEnvironment environment;
+    environment.insert(UpdateFeed::addressVariable, QStringLiteral("https://127.0.0.1:8443/feed.xml"));
+    EXPECT_FALSE(UpdateFeed::inInfo(QVariantMap {}, environment));
+}
 } // namespace QUILLMERE_UNIT_ID
 } // namespace
