@@ -90,6 +90,17 @@
     return wordText("cause.", word);
   }
 
+  // The battery's condition as the system words it; a word of no table (one
+  // of the kernel's battery health words) is shown as it is.
+  function conditionText(word) {
+    return wordText("condition.", word);
+  }
+
+  // The kernel's memory-pressure word.
+  function pressureText(word) {
+    return wordText("pressure.", word);
+  }
+
   function modeText(mode) {
     return modeKeys[mode] ? t(modeKeys[mode]) : String(mode || "");
   }
@@ -394,7 +405,7 @@
       [t("now.health"), percent(reading.health)],
       [t("now.cycles"), reading.design_cycles ? t("now.cyclesOf", number(reading.cycles), number(reading.design_cycles))
         : number(reading.cycles)],
-      [t("now.condition"), reading.condition || t("none")],
+      [t("now.condition"), reading.condition ? conditionText(reading.condition) : t("none")],
       reading.full_mah ? [t("now.capacity"), t("unit.mah", number(reading.remaining_mah)) + " / " + t("unit.mah", number(reading.full_mah))] : null,
       [t("now.voltage"), reading.voltage_mv ? t("unit.mv", number(reading.voltage_mv / 1000, 2)) : t("none"), "voltage"],
       [t("now.current"), reading.amperage_ma !== null && reading.amperage_ma !== undefined ? t("unit.ma", number(reading.amperage_ma)) : t("none"), "amperage"],
@@ -905,7 +916,7 @@
     const reading = doc.current || {};
     const now = card(root, t("health.now"), true);
     const tiles = add(now, "div", "tiles");
-    stat(tiles, t("now.health"), percent(reading.health), reading.condition);
+    stat(tiles, t("now.health"), percent(reading.health), reading.condition ? conditionText(reading.condition) : null);
     stat(tiles, t("now.cycles"), number(reading.cycles), reading.design_cycles ? t("now.cyclesOf", number(reading.cycles), number(reading.design_cycles)) : null);
     if (reading.full_mah) stat(tiles, t("health.full"), t("unit.mah", number(reading.full_mah)), reading.design_mah ? t("health.design") + " " + t("unit.mah", number(reading.design_mah)) : null);
     if (doc.lifetime) {
@@ -1143,7 +1154,7 @@
     if (machine.memory) {
       const memory = machine.memory;
       const cell = stat(tiles, t("perf.memory"), gigabytes(memory.used_mb) + " / " + gigabytes(memory.total_mb),
-        t("perf.swap") + " " + t("unit.mb", number(memory.swap_mb)) + (memory.pressure ? " · " + t("perf.pressure") + " " + memory.pressure : ""));
+        t("perf.swap") + " " + t("unit.mb", number(memory.swap_mb)) + (memory.pressure ? " · " + t("perf.pressure") + " " + pressureText(memory.pressure) : ""));
       meter(cell.parentNode, memory.total_mb ? memory.used_mb / memory.total_mb : 0, "memory");
     }
     if (machine.storage) {

@@ -114,7 +114,10 @@ window.DashboardTexts = {
     "cause.user": "User activity", "cause.maintenance": "Maintenance", "cause.sleep_service": "Sleep service",
     "cause.other": "Other",
     "action.network": "turn off waking for network access in Battery Settings",
-    "action.bluetooth": "turn off the Bluetooth devices that may wake the Mac"
+    "action.bluetooth": "turn off the Bluetooth devices that may wake the Mac",
+    "condition.Normal": "Normal", "condition.Good": "Good", "condition.Fair": "Fair", "condition.Poor": "Poor",
+    "condition.Service Recommended": "Service Recommended",
+    "pressure.normal": "normal", "pressure.warning": "warning", "pressure.critical": "critical"
   },
   ar: {
     "section.now": "الآن", "section.today": "اليوم", "section.sleep": "النوم", "section.history": "السجل",
@@ -227,6 +230,9 @@ window.DashboardTexts = {
     "cause.user": "نشاط المستخدم", "cause.maintenance": "الصيانة", "cause.sleep_service": "خدمة النوم",
     "cause.other": "أخرى",
     "action.network": "أوقف الإيقاظ للوصول إلى الشبكة في إعدادات البطارية",
-    "action.bluetooth": "أوقف أجهزة البلوتوث التي قد توقظ الماك"
+    "action.bluetooth": "أوقف أجهزة البلوتوث التي قد توقظ الماك",
+    "condition.Normal": "طبيعية", "condition.Good": "جيدة", "condition.Fair": "مقبولة", "condition.Poor": "ضعيفة",
+    "condition.Service Recommended": "يُنصح بالصيانة",
+    "pressure.normal": "طبيعي", "pressure.warning": "مرتفع", "pressure.critical": "حرج"
   }
 };

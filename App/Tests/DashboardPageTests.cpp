@@ -524,6 +524,54 @@ TEST_F(DashboardPage, WakeCausesAreTranslated)
     expectNoProblems();
 }
 
+// The battery's condition and the memory pressure read in the page's
+// language; a word the page has no text for is shown as it came.
+TEST_F(DashboardPage, ConditionAndMemoryPressureAreTranslated)
+{
+    struct Case {
+        const char* condition;
+        const char* pressure;
+        const char* language;
+        QString shownCondition;
+        QString shownPressure;
+    };
+    const Case cases[] = {
+        {"Normal", "normal", "en", QStringLiteral("Normal"), QStringLiteral("Pressure normal")},
+        {"Normal", "normal", "ar", QStringLiteral("طبيعية"), QStringLiteral("الضغط طبيعي")},
+        {"Service Recommended", "warning", "ar", QStringLiteral("يُنصح بالصيانة"), QStringLiteral("الضغط مرتفع")},
+        {"Good", "critical", "ar", QStringLiteral("جيدة"), QStringLiteral("الضغط حرج")},
+        {"Overheat", "severe", "ar", QStringLiteral("Overheat"), QStringLiteral("الضغط severe")},
+        {"Overheat", "severe", "en", QStringLiteral("Overheat"), QStringLiteral("Pressure severe")},
+    };
+    open(QStringLiteral("year"));
+    nlohmann::json doc = fixture(QStringLiteral("year"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.condition) + " / " + c.pressure + " / " + c.language);
+        js(QStringLiteral("appSetLanguage('%1')").arg(QLatin1String(c.language)));
+        doc["current"]["condition"] = c.condition;
+        js(QString::fromUtf8(eventScript("battery-data", QByteArray::fromStdString(doc.dump()))));
+        select(QStringLiteral("now"));
+        EXPECT_EQ(js(QStringLiteral("Array.from(document.querySelectorAll('#sec-now dt'))"
+                                    ".find(n => n.textContent === DashboardTexts[%1]['now.condition'])"
+                                    ".nextElementSibling.textContent")
+                         .arg(quoted(c.language)))
+                      .toString(),
+                  c.shownCondition);
+        select(QStringLiteral("health"));
+        EXPECT_EQ(js(QStringLiteral("document.querySelector('#sec-health .stat .detail').textContent")).toString(),
+                  c.shownCondition);
+        select(QStringLiteral("performance"));
+        js(QStringLiteral("appLive({ts: 1797339960, charge: 45, plugged: false, charging: false, full: false,"
+                          " machine: {ts: 1797339960, apps: [], memory: {total_mb: 16384, used_mb: 11200,"
+                          " app_mb: 7000, wired_mb: 2000, compressed_mb: 900, cached_mb: 3000, swap_mb: 512,"
+                          " pressure: %1}}})")
+               .arg(quoted(c.pressure)));
+        const QString performance = sectionText(QStringLiteral("performance"));
+        EXPECT_TRUE(performance.contains(c.shownPressure)) << performance.toStdString();
+    }
+    expectNoProblems();
+}
+
 // Every text the script names exists, and in both languages.
 TEST_F(DashboardPage, EveryTextItNamesIsInBothLanguages)
 {
