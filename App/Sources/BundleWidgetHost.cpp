@@ -4,9 +4,6 @@
 #include "Platform/Process/LaunchError.h"
 #include "Platform/WidgetCenter/WidgetCenter.h"
 
-#include <QDBusConnectionInterface>
-#include <QDBusReply>
-#include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFileInfo>
 
@@ -16,17 +13,8 @@ namespace quillmere {
 
 BundleWidgetHost::BundleWidgetHost(Bundle bundle, QDBusConnection bus)
     : m_bundle(std::move(bundle))
-    , m_watcher(std::make_unique<QDBusServiceWatcher>(QString::fromLatin1(WidgetHostBus::service), bus,
-                                                      QDBusServiceWatcher::WatchForOwnerChange))
+    , m_owner(QString::fromLatin1(WidgetHostBus::service), std::move(bus))
 {
-    // Watched before it is asked: a change after the answer arrives as a
-    // signal, and each signal carries the owner from then on.
-    QObject::connect(m_watcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, m_watcher.get(),
-                     [this](const QString&, const QString&, const QString& owner) { m_running = !owner.isEmpty(); });
-    if (bus.isConnected()) {
-        const QDBusReply<bool> owned = bus.interface()->isServiceRegistered(QString::fromLatin1(WidgetHostBus::service));
-        m_running = owned.isValid() && owned.value();
-    }
 }
 
 BundleWidgetHost::~BundleWidgetHost() = default;
@@ -44,7 +32,7 @@ bool BundleWidgetHost::installed() const
 
 bool BundleWidgetHost::isRunning() const
 {
-    return m_running;
+    return m_owner.owned();
 }
 
 void BundleWidgetHost::start()

@@ -1,14 +1,11 @@
 #pragma once
 
+#include "BusNameOwner.h"
 #include "WidgetHostProgram.h"
 
 #include "Platform/Bundle/Bundle.h"
 
 #include <QDBusConnection>
-
-#include <memory>
-
-class QDBusServiceWatcher;
 
 namespace quillmere {
 
@@ -35,8 +32,7 @@ public:
 
 private:
     Bundle m_bundle;
-    std::unique_ptr<QDBusServiceWatcher> m_watcher;
-    bool m_running = false;
+    BusNameOwner m_owner;
 };
 
 } // namespace quillmere

@@ -3,14 +3,14 @@
 #include "AgentService.h"
 #include "AppModel.h"
 #include "BundleWidgetHost.h"
+#include "BusNameOwner.h"
 #include "QtDesktop.h"
 #include "QmlContent.h"
 
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/UserNotifications/DBusUserNotificationCenter.h"
 
-#include <QDBusConnectionInterface>
-
+#include <memory>
 
 namespace quillmere {
 
@@ -24,23 +24,19 @@ WelcomeSheet::WelcomeSheet(WelcomeViewModel* view, QWindow* parent)
     connect(view, &WelcomeViewModel::finished, this, &WelcomeSheet::finish);
 }
 
-WelcomeViewModel::Surroundings WelcomeSheet::applicationSurroundings()
+WelcomeViewModel::Surroundings WelcomeSheet::applicationSurroundings(const QDBusConnection& bus)
 {
     WelcomeViewModel::Surroundings surroundings;
     surroundings.agentStatus = [](QObject* context, std::function<void(ServiceStatus)> done) {
         AgentService::forMainBundle().statusLater(context, std::move(done));
     };
-    surroundings.notificationServiceRunning = [] {
-        // Asking the bus who owns the name starts nothing.
-        const QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
-            return false;
-        const QDBusReply<bool> owned =
-            bus.interface()->isServiceRegistered(QString::fromLatin1(DBusUserNotificationCenter::service));
-        return owned.isValid() && owned.value();
-    };
-    surroundings.notifications = std::make_shared<DBusUserNotificationCenter>();
-    surroundings.widgetHost = std::make_shared<BundleWidgetHost>(Bundle::main());
+    // Followed on the bus rather than asked at every poll: reading it then
+    // neither waits on the bus nor starts the service.
+    const auto notificationService =
+        std::make_shared<BusNameOwner>(QString::fromLatin1(DBusUserNotificationCenter::service), bus);
+    surroundings.notificationServiceRunning = [notificationService] { return notificationService->owned(); };
+    surroundings.notifications = std::make_shared<DBusUserNotificationCenter>(bus);
+    surroundings.widgetHost = std::make_shared<BundleWidgetHost>(Bundle::main(), bus);
     surroundings.openLoginItems = [] { openSettingsPanel(SettingsPanel::startupApplications); };
     surroundings.openNotificationSettings = [] { openSettingsPanel(SettingsPanel::notifications); };
     return surroundings;

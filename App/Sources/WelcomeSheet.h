@@ -2,6 +2,7 @@
 
 #include "WelcomeViewModel.h"
 
+#include <QDBusConnection>
 #include <QQuickView>
 
 namespace quillmere {
@@ -23,9 +24,10 @@ public:
     WelcomeViewModel* view() const { return m_view; }
 
     // What the flow reads and opens in the running application: the bundle's
-    // agent, the desktop's notification service, the bundle's widget host and
-    // the desktop's settings pages.
-    static WelcomeViewModel::Surroundings applicationSurroundings();
+    // agent, the desktop's notification service and the bundle's widget host
+    // on the bus, and the desktop's settings pages.
+    static WelcomeViewModel::Surroundings
+    applicationSurroundings(const QDBusConnection& bus = QDBusConnection::sessionBus());
 
     // The dashboard's one call: while the model's `welcomed` is false, opens
     // the flow as a sheet over `over` (the sheet deletes itself once closed)

@@ -1,3 +1,4 @@
+#include "FakeNotificationServer.h"
 #include "QuickItems.h"
 #include "ScreenPictures.h"
 #include "WelcomeFixture.h"
@@ -10,12 +11,16 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace quillmere;
 using namespace quillmere::test;
@@ -167,6 +172,34 @@ TEST(WelcomeSheet, OpensOnlyUntilWelcomedAndClosingItDismissesTheFlow)
     EXPECT_TRUE(waitUntil([&] { return watched.isNull(); })) << "the sheet goes once closed";
 
     EXPECT_EQ(WelcomeSheet::presentIfNeeded(fixture.appModel.get(), &dashboard, fixture.surroundings()), nullptr);
+}
+
+// The application's notification service answer follows the service's name
+// on the bus as it comes and goes, and the poll reads what was kept: it
+// answers at once even while the bus itself answers nothing.
+TEST(WelcomeSheet, TheNotificationServiceIsFollowedOnTheBus)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    const WelcomeViewModel::Surroundings surroundings = WelcomeSheet::applicationSurroundings(bus.connect());
+    EXPECT_FALSE(surroundings.notificationServiceRunning());
+    {
+        FakeNotificationServer serving(bus, {});
+        EXPECT_TRUE(waitUntil([&] { return surroundings.notificationServiceRunning(); }));
+        // Surroundings made while the name is owned know it at once.
+        EXPECT_TRUE(WelcomeSheet::applicationSurroundings(bus.connect()).notificationServiceRunning());
+
+        const QDBusReply<uint> daemon = bus.connect().interface()->servicePid(QStringLiteral("org.freedesktop.DBus"));
+        ASSERT_TRUE(daemon.isValid()) << daemon.error().message().toStdString();
+        ASSERT_EQ(::kill(pid_t(daemon.value()), SIGSTOP), 0);
+        const bool runningWhileTheBusIsStopped = surroundings.notificationServiceRunning();
+        ASSERT_EQ(::kill(pid_t(daemon.value()), SIGCONT), 0);
+        EXPECT_TRUE(runningWhileTheBusIsStopped);
+    }
+    EXPECT_TRUE(waitUntil([&] { return !surroundings.notificationServiceRunning(); }));
+
+    FakeNotificationServer again(bus, {});
+    EXPECT_TRUE(waitUntil([&] { return surroundings.notificationServiceRunning(); }));
 }
 
 } // namespace QUILLMERE_UNIT_ID
