@@ -84,12 +84,21 @@ void Updater::start()
 {
     m_started = true;
     if (!feed())
-        qCWarning(appLog(), "Update: no update feed in %s", qUtf8Printable(m_setup.bundlePath));
+        qCWarning(appLog(), "Update: no update feed in %s", qUtf8Printable(feedSource(m_setup.bundlePath)));
 }
 
 std::optional<UpdateFeed> Updater::feed() const
 {
-    return UpdateFeed::inInfo(Bundle(m_setup.bundlePath).infoDictionary(), QProcessEnvironment::systemEnvironment());
+    return UpdateFeed::inInfo(Bundle(m_setup.bundlePath).infoDictionary(), m_setup.environment);
+}
+
+// Where a missing feed was looked for: the variable when it is set, even
+// empty, since it then stands in for the Info.plist's address; else info.
+QString Updater::feedSource(const QString& info) const
+{
+    return m_setup.environment.contains(UpdateFeed::addressVariable)
+        ? QStringLiteral("the environment variable ") + UpdateFeed::addressVariable
+        : info;
 }
 
 bool Updater::canCheckForUpdates() const
@@ -147,7 +156,8 @@ void Updater::check(Kind kind)
     if (!canCheckForUpdates()) {
         const QString why = !m_started ? QStringLiteral("The updater has not started")
             : m_busy != Busy::no       ? QStringLiteral("Another check or an update is under way")
-                                       : QStringLiteral("No update feed in the application's Info.plist");
+                                       : QStringLiteral("No update feed in ")
+                    + feedSource(QStringLiteral("the application's Info.plist"));
         qCInfo(appLog(), "Update check not started: %s", qUtf8Printable(why));
         if (kind == Kind::user && m_busy == Busy::no)
             shownWindow().showFailure(m_setup.language(), QStringLiteral("update.checkFailed"), why);

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <functional>
@@ -41,6 +42,8 @@ public:
         // Seconds since 1970.
         std::function<double()> now;
         QString tar = QStringLiteral("/usr/bin/tar");
+        // Where UpdateFeed::addressVariable is read.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     };
 
     static inline const QString automaticDownloadsKey = QStringLiteral("UpdaterAutomaticallyDownloads");
@@ -96,6 +99,7 @@ private:
     };
 
     std::optional<UpdateFeed> feed() const;
+    QString feedSource(const QString& info) const;
     void check(Kind kind);
     void checked(Kind kind, const Found& found);
     void offer(const AppcastItem& item);

@@ -305,8 +305,11 @@ TEST(AppProgram, AnEmptyFeedAddressLeavesNothingToCheck)
         },
         std::chrono::seconds(30));
     stop(process);
+    log += process.readAllStandardError();
     EXPECT_TRUE(started) << log.toStdString();
-    EXPECT_TRUE(log.contains("Update: no update feed in " QUILLMERE_BUNDLE)) << log.toStdString();
+    EXPECT_TRUE(log.contains("Update: no update feed in the environment variable QUILLMERE_UPDATE_FEED")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Update check not started: No update feed in the environment variable QUILLMERE_UPDATE_FEED"))
+        << log.toStdString();
 }
 
 // The widget is reloaded at the start, at the agent's "reload-widget" at once,

@@ -6,6 +6,8 @@
 
 #include "Platform/Bundle/Bundle.h"
 
+#include "TestSupport/LogCapture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -81,6 +83,7 @@ protected:
         setup.language = [this] { return language; };
         setup.relaunch = [this](const QString& executable) { relaunched << executable; };
         setup.now = [] { return now; };
+        setup.environment = environment;
         return std::make_unique<Updater>(std::move(setup), &delegate);
     }
 
@@ -113,6 +116,8 @@ protected:
     RecordingDelegate delegate;
     Language language = Language::english;
     QStringList relaunched;
+    // The run's own: an address the test's caller set never stands in.
+    QProcessEnvironment environment;
 };
 
 TEST_F(UpdaterTest, ChecksOnlyOnceStartedWithAFeedAndOneAtATime)
@@ -142,6 +147,45 @@ TEST_F(UpdaterTest, ChecksOnlyOnceStartedWithAFeedAndOneAtATime)
 
     setFeed(QString());
     EXPECT_FALSE(made->canCheckForUpdates());
+}
+
+// Without a feed the user's check says where the address was looked for:
+// the environment variable, once it is set, stands in for the Info.plist.
+TEST_F(UpdaterTest, WithoutAFeedTheUsersCheckSaysWhereItsAddressWasMissing)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> infoAddress;
+        std::optional<QString> variable;
+        QString why;
+    };
+    const QString info = QStringLiteral("No update feed in the application's Info.plist");
+    const QString variable = QStringLiteral("No update feed in the environment variable QUILLMERE_UPDATE_FEED");
+    const Case cases[] = {
+        {"none in the Info.plist", QString(), std::nullopt, info},
+        {"no address in the Info.plist", QStringLiteral("not an address"), std::nullopt, info},
+        {"the variable set empty", std::nullopt, QString(), variable},
+        {"the variable set to no address", std::nullopt, QStringLiteral("not an address"), variable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setFeed(c.infoAddress.value_or(server.url(QStringLiteral("/appcast.xml"))));
+        environment.clear();
+        if (c.variable)
+            environment.insert(UpdateFeed::addressVariable, *c.variable);
+        test::LogCapture log;
+        auto made = updater();
+        made->start();
+        EXPECT_FALSE(made->canCheckForUpdates());
+        made->checkForUpdates();
+        ASSERT_TRUE(made->window());
+        EXPECT_EQ(made->window()->state(), UpdateWindow::State::failed);
+        EXPECT_EQ(made->window()->findChild<QLabel*>(QStringLiteral("message"))->text(), c.why);
+        EXPECT_EQ(log.messages().filter(QStringLiteral(": Update check not started: ") + c.why).size(), 1)
+            << log.messages().join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_TRUE(delegate.answers.isEmpty());
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(UpdaterTest, TheUsersCheckShowsWhatItFoundInItsOwnWindow)
