@@ -406,7 +406,7 @@
       [t("now.cycles"), reading.design_cycles ? t("now.cyclesOf", number(reading.cycles), number(reading.design_cycles))
         : number(reading.cycles)],
       [t("now.condition"), reading.condition ? conditionText(reading.condition) : t("none")],
-      reading.full_mah ? [t("now.capacity"), t("unit.mah", number(reading.remaining_mah)) + " / " + t("unit.mah", number(reading.full_mah))] : null,
+      reading.full_mah ? [t("now.capacity"), figure(t("unit.mah", number(reading.remaining_mah)) + " / " + t("unit.mah", number(reading.full_mah)))] : null,
       [t("now.voltage"), reading.voltage_mv ? t("unit.mv", number(reading.voltage_mv / 1000, 2)) : t("none"), "voltage"],
       [t("now.current"), reading.amperage_ma !== null && reading.amperage_ma !== undefined ? t("unit.ma", number(reading.amperage_ma)) : t("none"), "amperage"],
       [t("now.batteryPower"), reading.battery_mw !== null && reading.battery_mw !== undefined ? watts(reading.battery_mw / 1000) : t("none"), "batteryPower"],
@@ -1153,7 +1153,7 @@
     const tiles = add(box, "div", "tiles");
     if (machine.memory) {
       const memory = machine.memory;
-      const cell = stat(tiles, t("perf.memory"), gigabytes(memory.used_mb) + " / " + gigabytes(memory.total_mb),
+      const cell = stat(tiles, t("perf.memory"), figure(gigabytes(memory.used_mb) + " / " + gigabytes(memory.total_mb)),
         t("perf.swap") + " " + t("unit.mb", number(memory.swap_mb)) + (memory.pressure ? " · " + t("perf.pressure") + " " + pressureText(memory.pressure) : ""));
       meter(cell.parentNode, memory.total_mb ? memory.used_mb / memory.total_mb : 0, "memory");
     }

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 using namespace quillmere;
 using namespace quillmere::pagetest;
@@ -331,6 +333,75 @@ TEST_F(DashboardPage, ArabicFlipsTheLayoutAndTexts)
     js(QStringLiteral("appSetLanguage('en')"));
     EXPECT_EQ(js(QStringLiteral("document.documentElement.dir")).toString(), QStringLiteral("ltr"));
     EXPECT_EQ(js(QStringLiteral("document.querySelector('#tab-now span').textContent")).toString(), QStringLiteral("Now"));
+    expectNoProblems();
+}
+
+// A "part / whole" figure keeps its order on screen in both directions, and
+// a mixed line of Arabic words and a figure keeps the Arabic reading order.
+TEST_F(DashboardPage, FiguresKeepTheirOrderInEitherDirection)
+{
+    open(QStringLiteral("year"));
+    // Where on screen the first occurrence of `part` in the element's text
+    // starts, and where that of `other` does.
+    const auto lefts = [this](const QString& element, const QString& part, const QString& other) {
+        const QVariantList found = js(QStringLiteral(
+            "(() => { const node = %1; if (!node) return [];"
+            " const walker = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);"
+            " const at = (text) => { walker.currentNode = node; for (let n = walker.nextNode(); n; n = walker.nextNode()) {"
+            "   const i = n.data.indexOf(text); if (i >= 0) { const r = document.createRange();"
+            "   r.setStart(n, i); r.setEnd(n, i + text.length); return r.getBoundingClientRect().left; } } return null; };"
+            " return [at(%2), at(%3)]; })()")
+                                          .arg(element, quoted(part.toStdString()), quoted(other.toStdString())))
+                                       .toList();
+        return found.size() == 2 && !found[0].isNull() && !found[1].isNull()
+            ? std::optional(std::pair(found[0].toDouble(), found[1].toDouble()))
+            : std::nullopt;
+    };
+    const QString capacity = QStringLiteral("Array.from(document.querySelectorAll('#sec-now dt')).find(n =>"
+                                            " n.textContent === DashboardTexts[document.documentElement.lang]"
+                                            "['now.capacity']).nextElementSibling");
+    const QString memory = QStringLiteral("Array.from(document.querySelectorAll('#sec-performance .stat')).find(n =>"
+                                          " n.querySelector('.label').textContent === DashboardTexts["
+                                          "document.documentElement.lang]['perf.memory']).querySelector('.value')");
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        js(QStringLiteral("appSetLanguage('%1')").arg(QLatin1String(language)));
+        select(QStringLiteral("now"));
+        // The figures as the text holds them, without marks of direction.
+        const QString remaining = js(capacity + QStringLiteral(".textContent")).toString().remove(QChar(0x2066)).remove(QChar(0x2069));
+        const QStringList figures = remaining.split(QStringLiteral(" / "));
+        ASSERT_EQ(figures.size(), 2) << remaining.toStdString();
+        const auto battery = lefts(capacity, figures[0].section(QLatin1Char(' '), 0, 0),
+                                   figures[1].section(QLatin1Char(' '), 0, 0));
+        ASSERT_TRUE(battery);
+        EXPECT_LT(battery->first, battery->second) << remaining.toStdString();
+        // A session's charge, "from → to", as the table's last cell shows it.
+        const QString session = QStringLiteral("document.querySelector('#sec-now tbody tr td:last-child')");
+        const QStringList charges = js(session + QStringLiteral(".textContent")).toString().remove(QChar(0x2066))
+                                        .remove(QChar(0x2069)).split(QStringLiteral(" → "));
+        ASSERT_EQ(charges.size(), 2);
+        const auto charge = lefts(session, charges[0], charges[1].section(QLatin1Char(' '), 0, 0));
+        ASSERT_TRUE(charge);
+        EXPECT_LT(charge->first, charge->second) << charges.join(QStringLiteral(" → ")).toStdString();
+
+        select(QStringLiteral("performance"));
+        js(QStringLiteral("appLive({ts: 1797339960, charge: 45, plugged: false, charging: false, full: false,"
+                          " machine: {ts: 1797339960, apps: [], memory: {total_mb: 16384, used_mb: 11200,"
+                          " app_mb: 7000, wired_mb: 2000, compressed_mb: 900, cached_mb: 3000, swap_mb: 512,"
+                          " pressure: 'normal'}}})"));
+        const auto used = lefts(memory, QStringLiteral("10.9"), QStringLiteral("16.0"));
+        ASSERT_TRUE(used) << js(memory + QStringLiteral(".textContent")).toString().toStdString();
+        EXPECT_LT(used->first, used->second);
+    }
+    // An Arabic sentence that begins with a figure and a Latin unit still
+    // reads from the right: the figure comes first, at the right.
+    select(QStringLiteral("health"));
+    const QString change = QStringLiteral("Array.from(document.querySelectorAll('#sec-health dd')).find(n =>"
+                                          " n.textContent.includes(' mAh %1 '))")
+                               .arg(QStringLiteral("منذ"));
+    const auto sentence = lefts(change, QStringLiteral(" mAh"), QStringLiteral("منذ"));
+    ASSERT_TRUE(sentence);
+    EXPECT_GT(sentence->first, sentence->second);
     expectNoProblems();
 }
 
