@@ -84,12 +84,19 @@ public:
 
 private:
     struct Files;
+    struct Thread;
     struct Read;
     struct Kept;
     // The counters of pid from its open files, its threads' found below the
-    // open proc folder.
-    std::optional<Read> read(int folder, pid_t pid, const Files& files) const;
+    // open proc folder. What was read of it before (earlier, whose threads'
+    // runtimes readRuntimes() has just read) spares reading the switches of
+    // threads that have not run since, and gives up their open files; at most
+    // room more files of new threads are kept open.
+    std::optional<Read> read(int folder, pid_t pid, const Files& files, Read* earlier, std::size_t room) const;
     static Files open(int folder, pid_t pid);
+    // Reads the runtime of each thread of a process read before into
+    // m_runtimes; true when each is known and none has changed.
+    bool readRuntimes(int folder, const Kept& process);
 
     SystemRoot m_root;
     Clock m_clock;
@@ -97,6 +104,8 @@ private:
     QString m_proc;
     // The files of the processes the last readAll() read, lowest pid first.
     std::vector<Kept> m_kept;
+    // The runtimes readRuntimes() read last, by thread.
+    std::vector<std::optional<std::uint64_t>> m_runtimes;
     std::size_t m_keptFilesLimit = 0;
 };
 
