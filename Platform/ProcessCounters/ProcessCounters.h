@@ -46,6 +46,7 @@ struct ProcessCounts {
 //   proc/<pid>/status               "voluntary_ctxt_switches:" of the main thread
 //   proc/<pid>/task/<tid>/status    the same of each thread, when there are several
 //   proc/<pid>/schedstat            how long the main thread has run
+//   proc/<pid>/task/<tid>/schedstat the same of each other thread
 // With the root "/" this reads the live machine. Each process's counts carry
 // the moment they were read: on a busy machine reading every process can take
 // long enough that one moment for all would misstate their rates.
@@ -54,10 +55,13 @@ struct ProcessCounts {
 // machine. readAll() keeps each process's files open for the next call and
 // reads them again in place: an open file of the kernel's stays bound to its
 // process, reads nothing once that process has ended, and so never reads a
-// newcomer that took over its pid. Of a process of one thread that has not
-// run since (most of them, most of the time), only the small "schedstat" is
-// read. At most a quarter of the open-file limit is kept, so that other users
-// of files never run short.
+// newcomer that took over its pid; each other thread's "schedstat" is kept
+// open the same way. A thread that has not run since it was last read has
+// not given up the processor either: of a process none of whose threads has
+// run (most of them, most of the time), only the small "schedstat" files are
+// read, and of the others the "status" of only the threads that ran. At most
+// a quarter of the open-file limit is kept, so that other users of files
+// never run short.
 // Owns those files: one per thread at a time, moved but not copied.
 class ProcessCounters {
 public:
