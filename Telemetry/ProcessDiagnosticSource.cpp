@@ -29,7 +29,7 @@ ProcessDiagnosticSource::Usage ProcessDiagnosticSource::ownUsage()
 }
 
 ProcessDiagnosticSource::ProcessDiagnosticSource(Build build, Limits limits, std::function<Usage()> usage,
-                                                 std::function<double()> clock)
+                                                 std::function<double()> clock, std::shared_ptr<const BootClockBeat> beat)
     : m_build(std::move(build))
     , m_limits(limits)
     , m_usage(std::move(usage))
@@ -48,7 +48,17 @@ ProcessDiagnosticSource::ProcessDiagnosticSource(Build build, Limits limits, std
     m_watcher->moveToThread(&m_thread);
     m_thread.setObjectName(QStringLiteral("Diagnostics"));
     m_thread.start();
-    QMetaObject::invokeMethod(m_watcher.get(), [this] {
+    QMetaObject::invokeMethod(m_watcher.get(), [this, beat] {
+        if (beat) {
+            auto* timer = new BootClockTimer(m_watcher.get());
+            QObject::connect(timer, &BootClockTimer::fired, timer, [this, timer, beat] {
+                ping();
+                check();
+                timer->startOnBeat(*beat);
+            });
+            timer->startOnBeat(*beat);
+            return;
+        }
         auto* timer = new QTimer(m_watcher.get());
         // A few per cent either way lets the system batch the wake-ups.
         timer->setTimerType(Qt::CoarseTimer);

@@ -13,6 +13,8 @@
 
 namespace quillmere {
 
+class BootClockBeat;
+
 // Where the process's use stops being ordinary.
 struct DiagnosticLimits {
     double hangSeconds = 2;         // the main thread answers no later than this
@@ -49,9 +51,11 @@ public:
     static Usage ownUsage();
 
     // Watches from a thread of its own, the main thread being the thread of
-    // the application object. clock counts seconds, also during sleep.
+    // the application object. clock counts seconds, also during sleep. With
+    // a beat, pings at its times instead of every ping interval, so that
+    // watching wakes the machine only when the program's own work does.
     ProcessDiagnosticSource(Build build, Limits limits = {}, std::function<Usage()> usage = ownUsage,
-                            std::function<double()> clock = nullptr);
+                            std::function<double()> clock = nullptr, std::shared_ptr<const BootClockBeat> beat = nullptr);
     ~ProcessDiagnosticSource() override;
 
     void subscribe(Subscriber subscriber) override;

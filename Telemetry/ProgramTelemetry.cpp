@@ -20,7 +20,8 @@ QString text(const QVariantMap& info, const char* key)
 } // namespace
 
 ProgramTelemetry ProgramTelemetry::start(const SharedContainer& container, const QString& process, bool sessions,
-                                         const SettingsStore& settings, const SystemRoot& root)
+                                         const SettingsStore& settings, const SystemRoot& root,
+                                         std::shared_ptr<const BootClockBeat> beat)
 {
     const QVariantMap info = Bundle::main().infoDictionary();
     const auto macName = [root] { return MacName::current(root); };
@@ -32,7 +33,7 @@ ProgramTelemetry ProgramTelemetry::start(const SharedContainer& container, const
     CrashReports::Services services;
     services.diagnostics = std::make_unique<ProcessDiagnosticSource>(ProcessDiagnosticSource::Build {
         text(info, "CFBundleShortVersionString"), text(info, "CFBundleVersion"),
-        ProcessInfo(root).operatingSystemVersionString()});
+        ProcessInfo(root).operatingSystemVersionString()}, ProcessDiagnosticSource::Limits {}, ProcessDiagnosticSource::ownUsage, nullptr, std::move(beat));
     services.analytics = started.analytics;
     services.macName = macName;
     services.home = QDir::homePath();

@@ -7,6 +7,7 @@
 
 namespace quillmere {
 
+class BootClockBeat;
 class SettingsStore;
 class SharedContainer;
 class SystemRoot;
@@ -18,9 +19,11 @@ struct ProgramTelemetry {
     std::unique_ptr<CrashReports> crashReports;
 
     // process is "app" or "agent"; sessions is on for the application. Reads
-    // the running program's Info.plist. Never fails.
+    // the running program's Info.plist. Never fails. With a beat, the
+    // process's own diagnostics watch at its times.
     static ProgramTelemetry start(const SharedContainer& container, const QString& process, bool sessions,
-                                  const SettingsStore& settings, const SystemRoot& root);
+                                  const SettingsStore& settings, const SystemRoot& root,
+                                  std::shared_ptr<const BootClockBeat> beat = nullptr);
 };
 
 } // namespace quillmere

@@ -8,6 +8,7 @@
 #include "Publisher.h"
 
 #include "Platform/BootClock/BootClock.h"
+#include "Platform/BootClock/BootClockBeat.h"
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Notify/DBusNotificationCenter.h"
 #include "Platform/Notify/PowerNotificationNames.h"
@@ -339,7 +340,13 @@ int runAgent(const QStringList& arguments)
     Publisher publisher(store, *container, messenger, chargeLimit, notifications,
                         systemClockSeconds);
 
-    const ProgramTelemetry telemetry = ProgramTelemetry::start(*container, QStringLiteral("agent"), false, settings, root);
+    // The readings' minute, kept by the scheduler: the agent's other
+    // once-a-minute timers (the watchdog, the diagnostics' ping, the main
+    // loop) fire at its times, so that the machine wakes once a minute for
+    // all of them.
+    const auto beat = std::make_shared<BootClockBeat>(ReadingTiming {}.intervalSeconds);
+    const ProgramTelemetry telemetry =
+        ProgramTelemetry::start(*container, QStringLiteral("agent"), false, settings, root, beat);
     // The system's crash files: first 90 seconds after start, then 3 hours
     // after each scan ended.
     BootClockTimer crashFiles;
@@ -352,7 +359,7 @@ int runAgent(const QStringList& arguments)
                         {std::make_shared<SessionWorkspace>(), telemetry.analytics, HttpsClient(LogCategory::updates),
                          root});
 
-    Watchdog watchdog;
+    Watchdog watchdog(Watchdog::systemUptime, {}, Watchdog::checkIntervalMs, beat);
 
     // Only the recorder samples processes once a minute; the command-line
     // modes keep the plain facade. Linux counts every process's time and
@@ -392,7 +399,7 @@ int runAgent(const QStringList& arguments)
                                    // behind; the next is a minute away.
                                    malloc_trim(0);
                                },
-                               systemClockSeconds);
+                               systemClockSeconds, {}, beat);
     // The live feed reads the plain facade: its own stream samples processes
     // as often as the dashboard asks, apart from the recorder's minute sampler.
     LiveFeed live(hardware, container->liveActivity());
@@ -435,9 +442,10 @@ int runAgent(const QStringList& arguments)
                                    : QCoreApplication::applicationFilePath();
     const std::optional<ino_t> startedFrom = inodeOf(executable);
     BootClockTimer mainLoop;
-    // The next minute is counted from the end of each check.
+    // The next check is on the beat after the end of each.
     const auto checkForUpdates = [&] {
-        updates.runIfDueInBackground(systemClockSeconds(), &mainLoop, [&mainLoop] { mainLoop.startAfter(60); });
+        updates.runIfDueInBackground(systemClockSeconds(), &mainLoop,
+                                     [&mainLoop, &beat] { mainLoop.startOnBeat(*beat); });
     };
     QObject::connect(&mainLoop, &BootClockTimer::fired, [&] {
         if (inodeOf(executable) != startedFrom) {

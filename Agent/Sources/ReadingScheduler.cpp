@@ -4,18 +4,20 @@
 #include "Watchdog.h"
 
 #include "Platform/BootClock/BootClock.h"
+#include "Platform/BootClock/BootClockBeat.h"
 #include "QuillmereCore/Logger.h"
 
 namespace quillmere {
 
 ReadingScheduler::ReadingScheduler(RecordStep record, Watchdog& watchdog, Saved recorded, Saved completed,
-                                   Clock wallClock, Timing timing)
+                                   Clock wallClock, Timing timing, std::shared_ptr<BootClockBeat> beat)
     : m_record(std::move(record))
     , m_watchdog(watchdog)
     , m_recorded(std::move(recorded))
     , m_completed(std::move(completed))
     , m_wallClock(std::move(wallClock))
     , m_timing(timing)
+    , m_beat(std::move(beat))
 {
     m_thread.setObjectName(QStringLiteral("reading scheduler"));
     moveToThread(&m_thread);
@@ -68,9 +70,16 @@ void ReadingScheduler::startTimer()
 
 void ReadingScheduler::tick()
 {
-    requestHere();
+    // The grid first: how long the step takes moves none of its times.
     m_next = nextTick(m_next, BootClock::now(), m_timing.intervalSeconds);
     m_ticker->startAt(m_next);
+    if (m_beat)
+        m_beat->setAnchor(m_next);
+    m_pending = true;
+    if (m_running)
+        return;
+    m_running = true;
+    drainStep();
 }
 
 void ReadingScheduler::requestHere()

@@ -12,6 +12,7 @@
 
 namespace quillmere {
 
+class BootClockBeat;
 class BootClockTimer;
 class Watchdog;
 
@@ -24,8 +25,11 @@ struct ReadingTiming {
 // Decides when the agent takes a reading: every 60 seconds on the boot clock
 // and whenever something asks. A request only marks a reading as wanted; a
 // drain loop turns wanted readings into recorder steps, each after a short
-// pause in which further requests merge into the same reading. Every attempt,
-// successful or not, stamps the watchdog.
+// pause in which further requests merge into the same reading. The timer's
+// own reading needs no such pause, so that its step wakes the machine once,
+// not twice: it starts at once, or merges into a step already under way.
+// Every attempt, successful or not, stamps the watchdog. With a beat, the
+// timer keeps it: its times are the timer's, for other timers to wake with.
 //
 // The scheduler works on a thread of its own; request() may be called from any
 // thread and never waits for a reading.
@@ -43,7 +47,7 @@ public:
     // recorded is handed to every step; completed runs with the final outcome
     // of every step that succeeded; wallClock gives the time of each step.
     ReadingScheduler(RecordStep record, Watchdog& watchdog, Saved recorded, Saved completed, Clock wallClock,
-                     Timing timing = {});
+                     Timing timing = {}, std::shared_ptr<BootClockBeat> beat = nullptr);
     ~ReadingScheduler() override;
 
     // Marks a reading as wanted; starts the drain loop when none runs.
@@ -67,6 +71,7 @@ private:
     Saved m_completed;
     Clock m_wallClock;
     Timing m_timing;
+    std::shared_ptr<BootClockBeat> m_beat;
     bool m_pending = false;
     bool m_running = false;
     // The time of the latest reading a step stored, and whether a clock set

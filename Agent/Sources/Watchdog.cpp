@@ -1,5 +1,6 @@
 #include "Watchdog.h"
 
+#include "Platform/BootClock/BootClock.h"
 #include "QuillmereCore/Logger.h"
 
 #include <QTimer>
@@ -16,7 +17,7 @@ double Watchdog::systemUptime()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-Watchdog::Watchdog(Uptime uptime, Exit exit, int intervalMs)
+Watchdog::Watchdog(Uptime uptime, Exit exit, int intervalMs, std::shared_ptr<const BootClockBeat> beat)
     : m_uptime(std::move(uptime))
     , m_exit(exit ? std::move(exit) : Exit([](int status) { std::_Exit(status); }))
     , m_lastProgress(m_uptime())
@@ -25,6 +26,24 @@ Watchdog::Watchdog(Uptime uptime, Exit exit, int intervalMs)
     m_thread->setObjectName(QStringLiteral("watchdog"));
     // The timer lives on the watchdog's own thread, so a reading that hangs the
     // rest of the agent cannot hold the check back.
+    if (beat) {
+        // Made on that thread, as its notifier must be.
+        QObject::connect(
+            m_thread.get(), &QThread::started, m_thread.get(),
+            [this, beat] {
+                auto* timer = new BootClockTimer;
+                QObject::connect(timer, &BootClockTimer::fired, timer, [this, timer, beat] {
+                    check();
+                    timer->startOnBeat(*beat);
+                });
+                QObject::connect(m_thread.get(), &QThread::finished, timer, [timer] { delete timer; },
+                                 Qt::DirectConnection);
+                timer->startOnBeat(*beat);
+            },
+            Qt::DirectConnection);
+        m_thread->start();
+        return;
+    }
     auto* timer = new QTimer;
     timer->setTimerType(Qt::VeryCoarseTimer);
     timer->setInterval(intervalMs);

@@ -8,10 +8,14 @@
 
 namespace quillmere {
 
+class BootClockBeat;
+
 // Ends the agent when no reading attempt has finished for more than ten
 // minutes of awake time, so that the service manager starts a fresh process.
 // The reading scheduler stamps it after every attempt; a timer on the
-// watchdog's own thread compares the last stamp with the present once a minute.
+// watchdog's own thread compares the last stamp with the present once a minute:
+// on the steps' beat when given one, so that it wakes the machine with them
+// rather than at a moment of its own, and goes on beating when they stop.
 class Watchdog {
 public:
     // Seconds of awake time: a clock that stands still while the machine sleeps.
@@ -26,7 +30,9 @@ public:
     // The system's uptime as CLOCK_MONOTONIC counts it.
     static double systemUptime();
 
-    explicit Watchdog(Uptime uptime = systemUptime, Exit exit = {}, int intervalMs = checkIntervalMs);
+    // With a beat, checks at its times; else every intervalMs.
+    explicit Watchdog(Uptime uptime = systemUptime, Exit exit = {}, int intervalMs = checkIntervalMs,
+                      std::shared_ptr<const BootClockBeat> beat = nullptr);
     ~Watchdog();
 
     Watchdog(const Watchdog&) = delete;

@@ -1,6 +1,9 @@
 #include "ReadingScheduler.h"
 #include "Watchdog.h"
 
+#include "Platform/BootClock/BootClock.h"
+#include "Platform/BootClock/BootClockBeat.h"
+
 #include "QuillmereCoreTests/LogCapture.h"
 #include "TestSupport/TestSupport.h"
 
@@ -137,6 +140,28 @@ TEST(ReadingScheduler, TheTimerAsksAtOnceAndThenOnItsGrid)
     fixture.scheduler->startTimer();
     ASSERT_TRUE(test::waitUntil([&] { return fixture.recorder.steps == 1; }, 2s));
     ASSERT_TRUE(test::waitUntil([&] { return fixture.recorder.steps >= 3; }, 5s));
+}
+
+// The timer's reading starts at once, not after the pause of requests, and the
+// times of the beat it keeps are the timer's.
+TEST(ReadingScheduler, TheTimersReadingStartsAtOnceAndKeepsTheBeat)
+{
+    FakeRecorder recorder;
+    std::atomic<double> stepAt {0};
+    Watchdog watchdog([] { return 100.0; }, [](int) {}, 3'600'000);
+    const auto beat = std::make_shared<BootClockBeat>(1000);
+    ReadingScheduler scheduler(
+        [&](double, const ReadingScheduler::Saved&) {
+            stepAt = BootClock::now();
+            return Recorder::Outcome {};
+        },
+        watchdog, [](const Recorder::Outcome&) {}, [&](const Recorder::Outcome&) { ++recorder.completed; },
+        [] { return 1'700'000'000.0; }, {30, 1000}, beat);
+    scheduler.startTimer();
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.completed == 1; }, 5s));
+    // Halfway to the next tick, the beat's next time is that tick, not an
+    // interval from then.
+    EXPECT_NEAR(beat->next(stepAt + 500), stepAt + 1000, 1);
 }
 
 TEST(ReadingScheduler, MissedTicksAreNotMadeUp)

@@ -1,5 +1,8 @@
 #include "Watchdog.h"
 
+#include "Platform/BootClock/BootClock.h"
+#include "Platform/BootClock/BootClockBeat.h"
+
 #include "QuillmereCoreTests/LogCapture.h"
 #include "TestSupport/TestSupport.h"
 
@@ -74,6 +77,17 @@ TEST(Watchdog, ChecksOnItsOwnTimer)
     FakeUptime uptime;
     std::atomic<int> exited {0};
     Watchdog watchdog(uptime.clock(), [&](int status) { exited = status; }, 20);
+    uptime.now = 1000 + 601;
+    EXPECT_TRUE(test::waitUntil([&] { return exited.load() == 2; }));
+}
+TEST(Watchdog, ChecksOnTheStepsBeatAndGoesOnWhenTheyStop)
+{
+    FakeUptime uptime;
+    std::atomic<int> exited {0};
+    // A beat whose keeper stopped long ago: its grid still gives the times.
+    const auto beat = std::make_shared<BootClockBeat>(0.02);
+    beat->setAnchor(BootClock::now() - 100);
+    Watchdog watchdog(uptime.clock(), [&](int status) { exited = status; }, 3'600'000, beat);
     uptime.now = 1000 + 601;
     EXPECT_TRUE(test::waitUntil([&] { return exited.load() == 2; }));
 }

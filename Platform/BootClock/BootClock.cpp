@@ -1,4 +1,5 @@
 #include "Platform/BootClock/BootClock.h"
+#include "Platform/BootClock/BootClockBeat.h"
 
 #include <QSocketNotifier>
 
@@ -72,6 +73,11 @@ void BootClockTimer::startAt(double deadline)
         setting.it_value.tv_nsec = 1;
     ::timerfd_settime(m_descriptor, TFD_TIMER_ABSTIME, &setting, nullptr);
     m_active = true;
+}
+
+void BootClockTimer::startOnBeat(const BootClockBeat& beat)
+{
+    startAt(beat.next(BootClock::now()));
 }
 
 void BootClockTimer::stop()

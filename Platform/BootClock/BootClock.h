@@ -8,6 +8,8 @@ class QSocketNotifier;
 
 namespace quillmere {
 
+class BootClockBeat;
+
 // A clock that keeps counting while the machine sleeps (CLOCK_BOOTTIME), in
 // seconds. Qt's timers stand still during sleep; the agent's waits must not.
 namespace BootClock {
@@ -28,6 +30,8 @@ public:
     // Fires once the boot clock reaches deadline (replacing any earlier one).
     void startAt(double deadline);
     void startAfter(double seconds) { startAt(BootClock::now() + seconds); }
+    // Fires at the beat's next time after now.
+    void startOnBeat(const BootClockBeat& beat);
     void stop();
     bool isActive() const { return m_active; }
 

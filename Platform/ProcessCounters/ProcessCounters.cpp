@@ -16,6 +16,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <iterator>
 #include <string_view>
 
 namespace quillmere {
@@ -201,7 +202,7 @@ std::optional<std::uint64_t> switchesIn(int status, Buffer& buffer)
     return SystemFile::decimal<std::uint64_t>((end < 0 ? value : value.first(end)).trimmed());
 }
 
-// The thread ids of a process, as its "task" folder lists them.
+// The thread ids of a process, as its "task" folder lists them, lowest first.
 std::vector<pid_t> threadsOf(int folder, pid_t pid)
 {
     std::vector<pid_t> result;
@@ -222,6 +223,7 @@ std::vector<pid_t> threadsOf(int folder, pid_t pid)
             result.push_back(thread);
     }
     ::closedir(listing);
+    std::sort(result.begin(), result.end());
     return result;
 }
 
@@ -241,11 +243,22 @@ struct ProcessCounters::Files {
     FileDescriptor schedule;
 };
 
+struct ProcessCounters::Thread {
+    pid_t id = 0;
+    // What it had run before its switches were counted; none when unknown.
+    std::optional<std::uint64_t> runtime;
+    std::uint64_t switches = 0;
+    // Its "schedstat", kept open like a process's files; none for the main
+    // thread, whose is the process's own, nor beyond the open-file limit.
+    FileDescriptor schedule;
+};
+
 struct ProcessCounters::Read {
     ProcessCounts counts;
     std::uint64_t threads = 0;
-    // What the main thread had run before the counts were read; none when unknown.
-    std::optional<std::uint64_t> runtime;
+    // The threads whose switches were summed, lowest id first; none when
+    // they could not be listed.
+    std::vector<Thread> each;
 };
 
 struct ProcessCounters::Kept {
@@ -295,45 +308,73 @@ std::vector<ProcessCounts> ProcessCounters::readAll()
     result.reserve(pids.size());
     std::vector<Kept> kept;
     kept.reserve(std::min(pids.size(), m_keptFilesLimit / filesPerProcess));
-    Buffer buffer;
+    std::size_t keptFiles = 0;
+    // Room for a process's own files, then for its threads' within what is left.
+    const auto roomFor = [&] {
+        return keptFiles + filesPerProcess <= m_keptFilesLimit ? m_keptFilesLimit - keptFiles - filesPerProcess : 0;
+    };
+    const auto keep = [&](Kept&& process) {
+        keptFiles += filesPerProcess
+            + std::size_t(std::count_if(process.last.each.begin(), process.last.each.end(),
+                                        [](const Thread& thread) { return thread.schedule.get() >= 0; }));
+        kept.push_back(std::move(process));
+    };
     auto earlier = m_kept.begin();
     for (const pid_t pid : pids) {
         // Both lists are in pid order: one walk finds each kept process.
         while (earlier != m_kept.end() && earlier->last.counts.pid < pid)
             ++earlier;
         if (earlier != m_kept.end() && earlier->last.counts.pid == pid) {
-            // A process of one thread that has not run since it was last read
-            // has counted nothing since: its small "schedstat" tells, and its
-            // larger files need not be read.
-            const auto runtime = earlier->last.threads == 1 && earlier->last.runtime
-                ? runtimeIn(earlier->files.schedule.get(), buffer)
-                : std::nullopt;
-            if (runtime && runtime == earlier->last.runtime) {
+            // A process none of whose threads has run since it was last read
+            // has counted nothing since, nor started a thread or another
+            // program: the threads' small "schedstat" tell, and its larger
+            // files need not be read.
+            if (readRuntimes(folder.get(), *earlier)) {
                 earlier->last.counts.readAt = m_clock();
                 result.push_back(earlier->last.counts);
-                kept.push_back(std::move(*earlier));
+                keep(std::move(*earlier));
                 continue;
             }
             // The start time tells a newcomer even where an ended process's
             // file still reads (a file standing in for the kernel's).
-            auto read = this->read(folder.get(), pid, earlier->files);
+            auto read = this->read(folder.get(), pid, earlier->files, &earlier->last, roomFor());
             if (read && read->counts.startTime == earlier->last.counts.startTime) {
                 result.push_back(read->counts);
-                kept.push_back({std::move(*read), std::move(earlier->files)});
+                keep({std::move(*read), std::move(earlier->files)});
                 continue;
             }
         }
         // A process not seen before, or a newcomer under a pid seen before.
         Files files = open(folder.get(), pid);
-        auto read = this->read(folder.get(), pid, files);
+        auto read = this->read(folder.get(), pid, files, nullptr, roomFor());
         if (!read)
             continue;
         result.push_back(read->counts);
-        if ((kept.size() + 1) * filesPerProcess <= m_keptFilesLimit)
-            kept.push_back({std::move(*read), std::move(files)});
+        if (keptFiles + filesPerProcess <= m_keptFilesLimit)
+            keep({std::move(*read), std::move(files)});
     }
     m_kept = std::move(kept);
     return result;
+}
+
+bool ProcessCounters::readRuntimes(int folder, const Kept& process)
+{
+    Buffer buffer;
+    m_runtimes.clear();
+    const pid_t pid = process.last.counts.pid;
+    bool unchanged = !process.last.each.empty();
+    for (const Thread& thread : process.last.each) {
+        std::optional<std::uint64_t> runtime;
+        if (thread.id == pid)
+            runtime = runtimeIn(process.files.schedule.get(), buffer);
+        else if (thread.schedule.get() >= 0)
+            runtime = runtimeIn(thread.schedule.get(), buffer);
+        else
+            runtime = runtimeIn(openBelow(folder, BelowProc(pid, thread.id, "schedstat")).get(), buffer);
+        m_runtimes.push_back(runtime);
+        unchanged = unchanged && runtime && runtime == thread.runtime;
+    }
+    return unchanged;
 }
 
 std::optional<ProcessCounts> ProcessCounters::read(pid_t pid) const
@@ -341,17 +382,25 @@ std::optional<ProcessCounts> ProcessCounters::read(pid_t pid) const
     const FileDescriptor folder(::open(QFile::encodeName(m_proc).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0 || pid < 0)
         return std::nullopt;
-    auto read = this->read(folder.get(), pid, open(folder.get(), pid));
+    auto read = this->read(folder.get(), pid, open(folder.get(), pid), nullptr, 0);
     if (!read)
         return std::nullopt;
     return std::move(read->counts);
 }
 
-std::optional<ProcessCounters::Read> ProcessCounters::read(int folder, pid_t pid, const Files& files) const
+std::optional<ProcessCounters::Read> ProcessCounters::read(int folder, pid_t pid, const Files& files, Read* earlier,
+                                                           std::size_t room) const
 {
     Buffer buffer;
-    // Before the counts: a thread that runs meanwhile has its counts read anew next time.
-    const auto runtime = runtimeIn(files.schedule.get(), buffer);
+    // The threads' runtimes before the counts: a thread that runs meanwhile
+    // has its counts read anew next time. Those of the threads read before,
+    // readRuntimes() has just read.
+    const auto mainBefore = earlier ? std::find_if(earlier->each.begin(), earlier->each.end(),
+                                                   [pid](const Thread& thread) { return thread.id == pid; })
+                                    : std::vector<Thread>::iterator();
+    const auto mainRuntime = earlier && mainBefore != earlier->each.end()
+        ? m_runtimes[std::size_t(mainBefore - earlier->each.begin())]
+        : runtimeIn(files.schedule.get(), buffer);
     const auto text = readWhole(files.stat.get(), buffer);
     if (!text)
         return std::nullopt;
@@ -360,27 +409,74 @@ std::optional<ProcessCounters::Read> ProcessCounters::read(int folder, pid_t pid
     // A stat file under another pid's folder is no reading of this process.
     if (!stat || stat->counts.pid != pid)
         return std::nullopt;
-    // The process's own "status" counts its main thread only: a process of
-    // several threads is summed over its threads' files. Reading one file
-    // where one thread runs keeps the common case cheap.
-    std::optional<std::uint64_t> switches;
-    if (stat->threads > 1) {
-        for (const pid_t thread : threadsOf(folder, pid)) {
-            // The main thread's file is the process's, already open.
-            const FileDescriptor opened = thread == pid ? FileDescriptor() : openBelow(folder, BelowProc(pid, thread, "status"));
-            // A thread that ended meanwhile takes its switches with it.
-            if (const auto count = switchesIn(thread == pid ? files.status.get() : opened.get(), buffer))
-                switches = switches.value_or(0) + *count;
+    // What was read of another process under this pid tells nothing of this one.
+    if (earlier && earlier->counts.startTime != stat->counts.startTime)
+        earlier = nullptr;
+    std::vector<Thread> none;
+    std::vector<Thread>& before = earlier ? earlier->each : none;
+
+    // The threads: those read before while none of them has ended (each
+    // still reads) and their number is the same; else as the "task" folder
+    // lists them. The process's own "status" counts its main thread only.
+    std::vector<pid_t> ids;
+    const bool same = earlier && before.size() == stat->threads
+        && std::all_of(m_runtimes.begin(), m_runtimes.end(), [](const auto& runtime) { return runtime.has_value(); });
+    if (stat->threads <= 1)
+        ids = {pid};
+    else if (same)
+        std::transform(before.begin(), before.end(), std::back_inserter(ids), [](const Thread& thread) { return thread.id; });
+    else
+        ids = threadsOf(folder, pid);
+
+    Read read {std::move(stat->counts), stat->threads, {}};
+    read.each.reserve(ids.size());
+    std::uint64_t switches = 0;
+    auto seen = before.begin();
+    for (const pid_t id : ids) {
+        // Both lists are in id order.
+        while (seen != before.end() && seen->id < id)
+            ++seen;
+        const bool known = seen != before.end() && seen->id == id;
+        Thread thread;
+        thread.id = id;
+        if (id == pid)
+            thread.runtime = mainRuntime;
+        else if (known) {
+            thread.runtime = m_runtimes[std::size_t(seen - before.begin())];
+            thread.schedule = std::move(seen->schedule);
+        } else {
+            FileDescriptor schedule = openBelow(folder, BelowProc(pid, id, "schedstat"));
+            thread.runtime = runtimeIn(schedule.get(), buffer);
+            if (room > 0 && schedule.get() >= 0) {
+                thread.schedule = std::move(schedule);
+                --room;
+            }
         }
+        // A thread that has not run has not given up the processor either.
+        std::optional<std::uint64_t> count;
+        if (known && thread.runtime && thread.runtime == seen->runtime)
+            count = seen->switches;
+        else if (id == pid)
+            count = switchesIn(files.status.get(), buffer);
+        else
+            count = switchesIn(openBelow(folder, BelowProc(pid, id, "status")).get(), buffer);
+        // A thread that ended meanwhile takes its switches with it.
+        if (!count)
+            continue;
+        thread.switches = *count;
+        switches += *count;
+        read.each.push_back(std::move(thread));
     }
     // Threads that cannot be listed leave the main thread's count.
-    if (!switches)
-        switches = switchesIn(files.status.get(), buffer);
-    if (!switches)
-        return std::nullopt;
-    stat->counts.voluntarySwitches = *switches;
-    stat->counts.readAt = readAt;
-    return Read {std::move(stat->counts), stat->threads, runtime};
+    if (read.each.empty()) {
+        const auto count = switchesIn(files.status.get(), buffer);
+        if (!count)
+            return std::nullopt;
+        switches = *count;
+    }
+    read.counts.voluntarySwitches = switches;
+    read.counts.readAt = readAt;
+    return read;
 }
 
 } // namespace quillmere

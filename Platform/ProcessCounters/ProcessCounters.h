@@ -46,6 +46,7 @@ struct ProcessCounts {
 //   proc/<pid>/status               "voluntary_ctxt_switches:" of the main thread
 //   proc/<pid>/task/<tid>/status    the same of each thread, when there are several
 //   proc/<pid>/schedstat            how long the main thread has run
+//   proc/<pid>/task/<tid>/schedstat the same of each other thread
 // With the root "/" this reads the live machine. Each process's counts carry
 // the moment they were read: on a busy machine reading every process can take
 // long enough that one moment for all would misstate their rates.
@@ -54,10 +55,13 @@ struct ProcessCounts {
 // machine. readAll() keeps each process's files open for the next call and
 // reads them again in place: an open file of the kernel's stays bound to its
 // process, reads nothing once that process has ended, and so never reads a
-// newcomer that took over its pid. Of a process of one thread that has not
-// run since (most of them, most of the time), only the small "schedstat" is
-// read. At most a quarter of the open-file limit is kept, so that other users
-// of files never run short.
+// newcomer that took over its pid; each other thread's "schedstat" is kept
+// open the same way. A thread that has not run since it was last read has
+// not given up the processor either: of a process none of whose threads has
+// run (most of them, most of the time), only the small "schedstat" files are
+// read, and of the others the "status" of only the threads that ran. At most
+// a quarter of the open-file limit is kept, so that other users of files
+// never run short.
 // Owns those files: one per thread at a time, moved but not copied.
 class ProcessCounters {
 public:
@@ -84,12 +88,19 @@ public:
 
 private:
     struct Files;
+    struct Thread;
     struct Read;
     struct Kept;
     // The counters of pid from its open files, its threads' found below the
-    // open proc folder.
-    std::optional<Read> read(int folder, pid_t pid, const Files& files) const;
+    // open proc folder. What was read of it before (earlier, whose threads'
+    // runtimes readRuntimes() has just read) spares reading the switches of
+    // threads that have not run since, and gives up their open files; at most
+    // room more files of new threads are kept open.
+    std::optional<Read> read(int folder, pid_t pid, const Files& files, Read* earlier, std::size_t room) const;
     static Files open(int folder, pid_t pid);
+    // Reads the runtime of each thread of a process read before into
+    // m_runtimes; true when each is known and none has changed.
+    bool readRuntimes(int folder, const Kept& process);
 
     SystemRoot m_root;
     Clock m_clock;
@@ -97,6 +108,8 @@ private:
     QString m_proc;
     // The files of the processes the last readAll() read, lowest pid first.
     std::vector<Kept> m_kept;
+    // The runtimes readRuntimes() read last, by thread.
+    std::vector<std::optional<std::uint64_t>> m_runtimes;
     std::size_t m_keptFilesLimit = 0;
 };
 

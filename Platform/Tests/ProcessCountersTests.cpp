@@ -140,17 +140,68 @@ TEST(ProcessCounters, AProcessOfOneThreadThatHasNotRunIsNotReadAgain)
     ASSERT_EQ(reader.readAll().size(), 3u);
 
     // Files that would tell otherwise show which were read: the idle
-    // process's main thread has not run, the pool's other thread may have.
+    // process's main thread has not run, the pool's other thread (of no
+    // "schedstat") may have, so the pool is read again but for its main
+    // thread's switches.
     now = 102;
     proc.write({10, "idle", 5, 150, 0, {9}, "/usr/bin/idle", 0, 4000});
     proc.write({20, "pool", 6, 150, 0, {9, 2}, "/usr/bin/pool", 0, 4000});
     proc.write({30, "busy", 7, 150, 0, {9}, "/usr/bin/busy", 0, 5000});
     const std::vector<ProcessCounts> expected {
         {10, "idle", false, 5, 100, 7, 102},
-        {20, "pool", false, 6, 150, 11, 102},
+        {20, "pool", false, 6, 150, 7 + 2, 102},
         {30, "busy", false, 7, 150, 9, 102},
     };
     EXPECT_EQ(reader.readAll(), expected);
+}
+
+TEST(ProcessCounters, AThreadIsReadAgainOnlyWhenItHasRun)
+{
+    using Process = test::FakeProc::Process;
+    QTemporaryDir root;
+    const test::FakeProc proc(root.path());
+    // {pid, name, start, user ticks, system ticks, switches by thread, executable, code start,
+    //  main thread's runtime, runtimes by thread, thread ids}
+    proc.write(Process {10, "some ran", 5, 100, 0, {1, 2, 3}, "/usr/bin/a", 0, 500, {500, 600, 700}, {}});
+    proc.write(Process {20, "none ran", 6, 100, 0, {1, 2}, "/usr/bin/b", 0, 500, {500, 600}, {}});
+    proc.write(Process {30, "one ended, one began", 7, 100, 0, {1, 2, 3}, "/usr/bin/c", 0, 500, {500, 600, 700}, {30, 31, 32}});
+    proc.write(Process {40, "one ended", 8, 100, 0, {1, 2, 3}, "/usr/bin/d", 0, 500, {500, 600, 700}, {}});
+    proc.write(Process {50, "one began", 9, 100, 0, {1, 2}, "/usr/bin/e", 0, 500, {500, 600}, {}});
+    // Without "schedstat" (a kernel that keeps no such figures), every thread is read.
+    proc.write(Process {60, "unknown", 10, 100, 0, {1, 2}, "/usr/bin/f", 0, 0, {}, {}});
+    double now = 100;
+    ProcessCounters reader(SystemRoot(root.path()), [&now] { return now; });
+    const int openBefore = openFiles();
+    const std::vector<ProcessCounts> first {
+        {10, "some ran", false, 5, 100, 6, 100}, {20, "none ran", false, 6, 100, 3, 100},
+        {30, "one ended, one began", false, 7, 100, 6, 100}, {40, "one ended", false, 8, 100, 6, 100},
+        {50, "one began", false, 9, 100, 3, 100}, {60, "unknown", false, 10, 100, 3, 100},
+    };
+    ASSERT_EQ(reader.readAll(), first);
+    // Each process's three files (the last has no "schedstat"), and the
+    // "schedstat" of each thread but the main one.
+    EXPECT_EQ(openFiles(), openBefore + 6 * 3 - 1 + 8);
+
+    // Switch counts that would tell otherwise show which threads were read:
+    // only those whose runtime moved, and those not seen before.
+    now = 160;
+    proc.write(Process {10, "some ran", 5, 150, 0, {40, 50, 9}, "/usr/bin/a", 0, 500, {500, 600, 900}, {}});
+    // Not even the process's ticks are read again.
+    proc.write(Process {20, "none ran", 6, 150, 0, {40, 50}, "/usr/bin/b", 0, 500, {500, 600}, {}});
+    // The same number of threads, but 31 ended and 35 is new.
+    proc.write(Process {30, "one ended, one began", 7, 150, 0, {40, 50, 4}, "/usr/bin/c", 0, 500, {500, 700, 100}, {30, 32, 35}});
+    proc.write(Process {40, "one ended", 8, 150, 0, {40, 50}, "/usr/bin/d", 0, 500, {500, 600}, {}});
+    // The main thread started the new one.
+    proc.write(Process {50, "one began", 9, 150, 0, {7, 50, 5}, "/usr/bin/e", 0, 800, {800, 600, 100}, {}});
+    proc.write(Process {60, "unknown", 10, 150, 0, {40, 50}, "/usr/bin/f", 0, 0, {}, {}});
+    const std::vector<ProcessCounts> second {
+        {10, "some ran", false, 5, 150, 1 + 2 + 9, 160}, {20, "none ran", false, 6, 100, 3, 160},
+        {30, "one ended, one began", false, 7, 150, 1 + 3 + 4, 160}, {40, "one ended", false, 8, 150, 1 + 2, 160},
+        {50, "one began", false, 9, 150, 7 + 2 + 5, 160}, {60, "unknown", false, 10, 150, 90, 160},
+    };
+    EXPECT_EQ(reader.readAll(), second);
+    // An ended thread's file is closed, a new one's kept.
+    EXPECT_EQ(openFiles(), openBefore + 6 * 3 - 1 + 8);
 }
 
 TEST(ProcessCounters, KeepsItsFilesWithinItsLimitAndClosesThemWhenDropped)

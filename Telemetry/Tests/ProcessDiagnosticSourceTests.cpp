@@ -1,5 +1,7 @@
 #include "Telemetry/ProcessDiagnosticSource.h"
 
+#include "Platform/BootClock/BootClock.h"
+#include "Platform/BootClock/BootClockBeat.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QMutex>
@@ -7,6 +9,8 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <atomic>
 
 using namespace quillmere;
 
@@ -123,6 +127,29 @@ TEST(ProcessDiagnosticSource, ReportsAMainThreadThatStopsAnswering)
     ASSERT_TRUE(reported);
     ASSERT_FALSE(watched.delivered[0].hangs.empty());
     EXPECT_GE(watched.delivered[0].hangs[0].hangSeconds, 0.5);
+}
+
+// Given a beat, the watching thread checks at its times, however long its own
+// interval.
+TEST(ProcessDiagnosticSource, ChecksOnTheBeatWhenGivenOne)
+{
+    Watched watched;
+    std::atomic<double> cpu {0};
+    const auto beat = std::make_shared<BootClockBeat>(0.05);
+    beat->setAnchor(BootClock::now());
+    auto source = std::make_unique<ProcessDiagnosticSource>(
+        ProcessDiagnosticSource::Build {}, quiet(), [&cpu] { return ProcessDiagnosticSource::Usage {cpu.load(), 0}; },
+        nullptr, beat);
+    watched.keep(*source);
+    cpu = 120;
+    const bool reported = test::waitUntil([&watched] {
+        QMutexLocker lock(&watched.mutex);
+        return !watched.delivered.empty();
+    });
+    source.reset();
+    ASSERT_TRUE(reported);
+    ASSERT_EQ(watched.delivered[0].cpuExceptions.size(), 1u);
+    EXPECT_DOUBLE_EQ(watched.delivered[0].cpuExceptions[0].cpuSeconds, 120);
 }
 
 TEST(ProcessDiagnosticSource, ReadsTheProcesssOwnUsage)

@@ -47,7 +47,6 @@ void FakeProc::setProcessorTicks(int processors, std::uint64_t ticksEach) const
 void FakeProc::write(const Process& process) const
 {
     const QString folder = m_proc + u'/' + QString::number(process.pid);
-    QDir(folder + QStringLiteral("/task")).removeRecursively();
     QFile::remove(folder + QStringLiteral("/exe"));
     const qsizetype threads = qsizetype(process.threadSwitches.size());
     writeFile(folder + QStringLiteral("/stat"),
@@ -62,10 +61,29 @@ void FakeProc::write(const Process& process) const
     else
         QFile::remove(folder + QStringLiteral("/schedstat"));
     writeFile(folder + QStringLiteral("/status"), status(process, 0));
+
+    // Each thread's files change in place; those of a thread that ended read
+    // nothing any more, as the kernel's do, before they go.
+    const QString tasks = folder + QStringLiteral("/task/");
+    QStringList present;
     if (threads > 1) {
-        for (qsizetype i = 0; i < threads; ++i)
-            writeFile(folder + QStringLiteral("/task/") + QString::number(process.pid + i) + QStringLiteral("/status"),
-                      status(process, std::size_t(i)));
+        for (qsizetype i = 0; i < threads; ++i) {
+            const QString thread = QString::number(std::size_t(i) < process.threadIds.size()
+                                                       ? process.threadIds[std::size_t(i)]
+                                                       : process.pid + pid_t(i));
+            present << thread;
+            writeFile(tasks + thread + QStringLiteral("/status"), status(process, std::size_t(i)));
+            if (std::size_t(i) < process.threadRuntimes.size())
+                writeFile(tasks + thread + QStringLiteral("/schedstat"),
+                          number(process.threadRuntimes[std::size_t(i)]) + " 2000 17\n");
+        }
+    }
+    for (const QString& thread : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (present.contains(thread))
+            continue;
+        for (const QString& file : QDir(tasks + thread).entryList(QDir::Files))
+            writeFile(tasks + thread + u'/' + file, {});
+        QDir(tasks + thread).removeRecursively();
     }
     if (!process.executable.isEmpty()) {
         EXPECT_EQ(::symlink(process.executable.constData(), QFile::encodeName(folder + "/exe").constData()), 0);

@@ -11,8 +11,8 @@
 namespace quillmere::test {
 
 // A Linux process table under a test's system root, in the files and formats
-// the kernel gives ("proc/stat", "proc/<pid>/stat", "status", "task", "exe",
-// "comm"), to be changed between two readings.
+// the kernel gives ("proc/stat", "proc/<pid>/stat", "status", "schedstat",
+// "task", "exe", "comm"), to be changed between two readings.
 class FakeProc {
 public:
     struct Process {
@@ -29,6 +29,13 @@ public:
         std::uint64_t codeStart = 0;
         // Nanoseconds the main thread has run, for "schedstat"; 0: no such file.
         std::uint64_t runtime = 0;
+        // Nanoseconds each thread has run, the main thread first, for each
+        // "task/<tid>/schedstat" of a process of several threads; threads
+        // beyond the list have none.
+        std::vector<std::uint64_t> threadRuntimes {};
+        // The threads' ids, the main thread's (the pid) first; beyond the
+        // list, the pid counted on by the thread's place.
+        std::vector<pid_t> threadIds {};
     };
 
     // The table under the system root folder.
