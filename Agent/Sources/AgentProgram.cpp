@@ -12,6 +12,7 @@
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Notify/DBusNotificationCenter.h"
 #include "Platform/Notify/PowerNotificationNames.h"
+#include "Platform/ProcessCounters/ProcessCounters.h"
 #include "Platform/Workspace/SessionWorkspace.h"
 #include "QuillmereCore/AlertOutbox.h"
 #include "QuillmereCore/AtomicFile.h"
@@ -50,9 +51,11 @@
 #include <QTimeZone>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -249,10 +252,32 @@ QString versionText()
     return version.typeId() == QMetaType::QString ? version.toString() : QStringLiteral("?");
 }
 
+// The process sample keeps files open for the next minute, up to a share of
+// the soft open-file limit; the usual desktop soft limit of 1024 would leave
+// most processes to be opened anew each minute. The hard limit is the agent's
+// to use, and it waits with poll, never select, so a higher soft limit is
+// safe. Raised before the sampler is made, which reads the limit once.
+void raiseOpenFilesLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        qCWarning(agentLog(), "Open-file limit unknown: %s", std::strerror(errno));
+        return;
+    }
+    const auto wanted = static_cast<rlim_t>(ProcessCounters::openFilesWanted());
+    const rlim_t target = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(limit.rlim_max, wanted);
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= target)
+        return;
+    limit.rlim_cur = target;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        qCWarning(agentLog(), "Could not raise the open-file limit: %s", std::strerror(errno));
+}
+
 } // namespace
 
 int runAgent(const QStringList& arguments)
 {
+    raiseOpenFilesLimit();
     const SystemRoot root = SystemRoot::fromEnvironment();
     auto notifications = std::make_shared<DBusNotificationCenter>(root);
     const Hardware hardware = Hardware::live(root, notifications);

@@ -2,6 +2,7 @@
 #include "Publisher.h"
 
 #include "Platform/Notify/DBusNotificationCenter.h"
+#include "Platform/ProcessCounters/ProcessCounters.h"
 #include "QuillmereHardware/JournalPowerLog.h"
 #include "QuillmereHardware/LinuxPowerLog.h"
 #include "QuillmereHardware/ProcMinuteSampler.h"
@@ -20,6 +21,10 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
 
 using namespace quillmere;
 namespace {
@@ -222,6 +227,50 @@ TEST(LinuxLaptop, AMissingLoginManagerIsSaidOnceNotAsAFailedWatch)
             EXPECT_EQ(log.count("The login manager cannot be watched"), 1) << log.toStdString();
         }
     }
+}
+// Started with the usual desktop soft limit of open files, the agent raises
+// its own to what the process sample can use, within the hard limit.
+TEST(LinuxLaptop, TheAgentRaisesItsOpenFileLimitForTheProcessSample)
+{
+    rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    constexpr rlim_t desktopSoftLimit = 1024;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= desktopSoftLimit)
+        GTEST_SKIP() << "The hard limit leaves nothing to raise";
+    const rlim_t expected = limit.rlim_max == RLIM_INFINITY
+        ? ProcessCounters::openFilesWanted()
+        : std::min<rlim_t>(limit.rlim_max, ProcessCounters::openFilesWanted());
+
+    LinuxRoot machine("ChargeDischarging");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc"), machine.path(QStringLiteral("proc"))));
+    test::AgentRun agent;
+    QProcess process;
+    process.setProcessEnvironment(agent.environment(machine.root().folder()));
+    process.setChildProcessModifier([] {
+        rlimit lowered {};
+        ::getrlimit(RLIMIT_NOFILE, &lowered);
+        lowered.rlim_cur = desktopSoftLimit;
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    });
+    process.start(QStringLiteral(QUILLMERE_AGENT), {});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray log;
+    const bool started = test::waitUntil(
+        [&] {
+            log += process.readAllStandardError();
+            return log.contains("Agent started");
+        },
+        std::chrono::seconds(60));
+    // "Max open files  <soft>  <hard>  files" of the running agent.
+    const QByteArray limits = test::readFile(QStringLiteral("/proc/%1/limits").arg(process.processId()));
+    process.kill();
+    process.waitForFinished();
+    ASSERT_TRUE(started) << log.toStdString();
+    const qsizetype line = limits.indexOf("Max open files");
+    ASSERT_GE(line, 0) << limits.toStdString();
+    const QList<QByteArray> fields = limits.mid(line + 14).simplified().split(' ');
+    ASSERT_FALSE(fields.isEmpty());
+    EXPECT_EQ(fields.first().toULongLong(), expected) << limits.toStdString();
 }
 } // namespace QUILLMERE_UNIT_ID
 } // namespace

@@ -38,8 +38,10 @@ constexpr std::size_t stackStartField = 25;
 
 // Kept open per process: "stat", "status" and "schedstat".
 constexpr std::size_t filesPerProcess = 3;
-// However high the open-file limit, no more than this many are kept.
+// However high the open-file limit, no more than this many are kept, and no
+// more than a quarter of the limit.
 constexpr std::size_t mostKeptFiles = 8192;
+constexpr std::size_t keptShareOfLimit = 4;
 
 struct Stat {
     ProcessCounts counts;
@@ -232,7 +234,7 @@ std::size_t openFilesLimit()
     rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return mostKeptFiles;
-    return std::min<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / 4, mostKeptFiles);
+    return std::min<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / keptShareOfLimit, mostKeptFiles);
 }
 
 } // namespace
@@ -288,6 +290,11 @@ ProcessCounters& ProcessCounters::operator=(ProcessCounters&&) noexcept = defaul
 std::size_t ProcessCounters::keptFilesLimit() const
 {
     return m_keptFilesLimit;
+}
+
+std::size_t ProcessCounters::openFilesWanted()
+{
+    return mostKeptFiles * keptShareOfLimit;
 }
 
 ProcessCounters::Files ProcessCounters::open(int folder, pid_t pid)

@@ -85,6 +85,9 @@ public:
 
     // How many files readAll() keeps open at most.
     std::size_t keptFilesLimit() const;
+    // The open-file limit at which readAll() keeps as many files as it ever
+    // does: a program that samples often raises its own soft limit to this.
+    static std::size_t openFilesWanted();
 
 private:
     struct Files;
