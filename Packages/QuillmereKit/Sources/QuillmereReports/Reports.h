@@ -47,6 +47,7 @@
 namespace quillmere {
 
 class BatteryStore;
+class SnapshotHistory;
 
 // Every report, built for one request: the history that almost every report
 // needs is loaded once, at construction, and the reports read those lists and
@@ -232,6 +233,10 @@ public:
     static WidgetSnapshot widgetSnapshot(std::shared_ptr<ReportHistory> history, const QTimeZone& timeZone,
                                          const CurrentReading& current, Language language);
     static WidgetSnapshot widgetSnapshot(std::shared_ptr<BatteryStore> store, const QTimeZone& timeZone,
+                                         const CurrentReading& current, Language language);
+    // The same from a history kept across the agent's steps, brought up to
+    // the store first: a step reads only what the store gained since the last.
+    static WidgetSnapshot widgetSnapshot(const std::shared_ptr<SnapshotHistory>& history, const QTimeZone& timeZone,
                                          const CurrentReading& current, Language language);
     // The night report condensed to what the snapshot carries, with its
     // costliest display-off stretch.
