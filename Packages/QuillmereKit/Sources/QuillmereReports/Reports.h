@@ -301,6 +301,9 @@ private:
     // The busiest apps of the activity, at most limit of them, as hotApps() ranks them.
     static HotApps ranked(HotActivity activity, std::size_t limit);
 
+    // The away periods of [from, to) as awayPeriods() gives them, leaving out
+    // every gap shorter than shortest seconds before any of it is worked out.
+    std::vector<AwayPeriod> awayPeriods(std::int64_t from, std::int64_t to, std::int64_t shortest) const;
     std::optional<AwayPeriod> period(const SessionRecord& earlier, const SessionRecord& later,
                                      std::int64_t windowStart, std::int64_t windowEnd) const;
 
