@@ -114,8 +114,8 @@ public:
     std::optional<std::int64_t> latestAwakeSessionEnd(std::int64_t startedBefore);
     // The same among the sessions whose id is below idsBelow.
     std::optional<std::int64_t> latestAwakeSessionEnd(std::int64_t startedBefore, std::int64_t idsBelow);
-    // Every session whose id is id or higher, by start, then by id. Ids only
-    // grow: a new session has a higher one than every session before it.
+    // Every session whose id is id or higher, by id. Ids only grow: a new
+    // session has a higher one than every session before it.
     std::vector<SessionRecord> sessionsFromId(std::int64_t id);
     std::optional<std::int64_t> latestSessionId();
     std::optional<std::int64_t> firstMeasuredSessionStart();

@@ -59,8 +59,10 @@ inline constexpr const char* latestAwakeSessionEnd =
 // The same for the sessions of lower ids only, the ones a kept copy already holds.
 inline constexpr const char* latestAwakeSessionEndBelowId =
     "SELECT MAX(COALESCE(end_ts, last_ts)) FROM sessions NOT INDEXED WHERE dark_wake = 0 AND start_ts < ? AND id < ?";
+// By id, the table's own order: ordered by start, SQLite would walk the start
+// index through every session to find the few new ones.
 inline constexpr const char* sessionsFromId =
-    "SELECT " QUILLMERE_SESSION_COLUMNS " FROM sessions WHERE id >= ? ORDER BY start_ts, id";
+    "SELECT " QUILLMERE_SESSION_COLUMNS " FROM sessions WHERE id >= ? ORDER BY id";
 inline constexpr const char* latestSessionId = "SELECT MAX(id) FROM sessions";
 inline constexpr const char* insertSession =
     "INSERT INTO sessions (start_ts, last_ts, end_ts, mode, dark_wake, start_charge, end_charge, start_mah, end_mah,\n"
@@ -103,7 +105,10 @@ inline constexpr const char* powerEvents =
     "SELECT ts, kind, cause, detail, charge, on_battery FROM power_events WHERE ts >= ? AND ts < ? ORDER BY ts";
 // Events are only ever added (or dropped with a rewrite): the row ids count them in the order stored.
 inline constexpr const char* latestPowerEventRow = "SELECT MAX(rowid) FROM power_events";
-inline constexpr const char* earliestPowerEventAfterRow = "SELECT MIN(ts) FROM power_events WHERE rowid > ?";
+// NOT INDEXED: through the time index, SQLite would look for the smallest time
+// among all events instead of reading the few new rows.
+inline constexpr const char* earliestPowerEventAfterRow =
+    "SELECT MIN(ts) FROM power_events NOT INDEXED WHERE rowid > ?";
 
 inline constexpr const char* latestHealthCheck =
     "SELECT " QUILLMERE_HEALTH_CHECK_COLUMNS " FROM health_checks ORDER BY ts DESC LIMIT 1";
