@@ -41,7 +41,7 @@ SnapshotHistory::SnapshotHistory(std::shared_ptr<BatteryStore> store)
 void SnapshotHistory::update(std::int64_t from)
 {
     try {
-        if (m_kept && from >= m_kept->horizon && store().latestRewrite() == m_kept->rewrite && catchUp(*m_kept)) {
+        if (m_kept && from >= m_kept->horizon && store().meta(MetaKey::historyRewritten) == m_kept->rewrite && catchUp(*m_kept)) {
             if (from - m_kept->horizon > 2 * keptSlack) {
                 m_kept->horizon = from - keptSlack;
                 settle(*m_kept);
@@ -64,7 +64,7 @@ void SnapshotHistory::load(std::int64_t horizon)
     m_kept.reset();
     Kept kept;
     kept.horizon = horizon;
-    kept.rewrite = store().latestRewrite();
+    kept.rewrite = store().meta(MetaKey::historyRewritten);
     // Counted before the events are read: one stored in between is read again
     // at the next update, never missed.
     kept.eventsStored = store().powerEventsStored();

@@ -3,6 +3,8 @@
 #include "QuillmereReports/StoredHistory.h"
 #include "QuillmereStorage/BatteryStore.h"
 
+#include <QString>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,7 +41,9 @@ private:
     struct Kept {
         // The lists hold all of the history from here on.
         std::int64_t horizon = 0;
-        std::optional<BatteryStore::Rewrite> rewrite;
+        // The rewrite mark as stored: compared as text, so that a mark
+        // nobody can read costs no snapshot.
+        std::optional<QString> rewrite;
         // Sessions of this id or higher may still change (the open one) or
         // are new; every lower one is as stored for good.
         std::int64_t changingFrom = 0;

@@ -255,6 +255,34 @@ TEST(SnapshotHistory, AStayOnTheChargerFromBeforeTheRecentHistory)
     EXPECT_GT(compare.sleeps(), 0);
 }
 
+TEST(SnapshotHistory, AnUnreadableRewriteMarkFailsNoSnapshot)
+{
+    QTemporaryDir folder;
+    const auto store = BatteryStore::open(folder.filePath(QStringLiteral("Quillmere.sqlite")));
+    SteppedLaptop laptop(store);
+    // Long enough that no snapshot needs the whole history, whose reports
+    // read the mark themselves.
+    for (std::int64_t d = 0; d < 35; ++d)
+        liveDay(laptop, firstDay + d * day, [](std::int64_t, std::int64_t) {});
+    store->setMeta(MetaKey::historyRewritten, QStringLiteral("twice"));
+    ASSERT_THROW(store->latestRewrite(), DatabaseError);
+
+    // The snapshot as the agent built it before it kept any history.
+    const auto kept = std::make_shared<SnapshotHistory>(store);
+    const QTimeZone zone("UTC");
+    const auto compare = [&](std::int64_t ts, std::int64_t charge) {
+        const CurrentReading current = readingAt(ts, charge, zone);
+        EXPECT_EQ(published(Reports::widgetSnapshot(kept, zone, current, Language::english)),
+                  published(Reports::widgetSnapshot(store, zone, current, Language::english)));
+    };
+    liveDay(laptop, firstDay + 35 * day, compare);
+    EXPECT_EQ(kept->loads(), 1u);
+    // A mark that changes, readable or not, still loads the lists afresh.
+    store->setMeta(MetaKey::historyRewritten, QStringLiteral("three times"));
+    compare(firstDay + 35 * day + 23 * hour, 50);
+    EXPECT_EQ(kept->loads(), 2u);
+}
+
 } // namespace
 } // namespace QUILLMERE_UNIT_ID
 } // namespace
