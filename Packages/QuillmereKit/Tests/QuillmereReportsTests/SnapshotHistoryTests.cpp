@@ -113,6 +113,13 @@ void liveDay(SteppedLaptop& laptop, std::int64_t midnight, const std::function<v
     }
 }
 
+// Days of the laptop recorded in full from the first day on, nothing compared.
+void recordDays(SteppedLaptop& laptop, std::int64_t days)
+{
+    for (std::int64_t d = 0; d < days; ++d)
+        liveDay(laptop, firstDay + d * day, [](std::int64_t, std::int64_t) {});
+}
+
 using test::published;
 using test::readingAt;
 
@@ -164,10 +171,8 @@ TEST(SnapshotHistory, StepByStepEqualsAFreshBuildOfTheWholeStore)
     QTemporaryDir folder;
     const auto store = BatteryStore::open(folder.filePath(QStringLiteral("Quillmere.sqlite")));
     SteppedLaptop laptop(store);
-    const auto nothing = [](std::int64_t, std::int64_t) {};
     // Five weeks recorded before the comparison starts.
-    for (std::int64_t d = 0; d < 35; ++d)
-        liveDay(laptop, firstDay + d * day, nothing);
+    recordDays(laptop, 35);
 
     Comparison compare(store);
     const QTimeZone berlin("Europe/Berlin");
@@ -224,8 +229,7 @@ TEST(SnapshotHistory, AStayOnTheChargerFromBeforeTheRecentHistory)
     QTemporaryDir folder;
     const auto store = BatteryStore::open(folder.filePath(QStringLiteral("Quillmere.sqlite")));
     SteppedLaptop laptop(store);
-    for (std::int64_t d = 0; d < 5; ++d)
-        liveDay(laptop, firstDay + d * day, [](std::int64_t, std::int64_t) {});
+    recordDays(laptop, 5);
     // On the charger, fully charged, for 40 days and still open: the only
     // session the kept lists hold from before their start.
     const std::int64_t plugged = firstDay + 5 * day + 8 * hour;
@@ -262,8 +266,7 @@ TEST(SnapshotHistory, AnUnreadableRewriteMarkFailsNoSnapshot)
     SteppedLaptop laptop(store);
     // Long enough that no snapshot needs the whole history, whose reports
     // read the mark themselves.
-    for (std::int64_t d = 0; d < 35; ++d)
-        liveDay(laptop, firstDay + d * day, [](std::int64_t, std::int64_t) {});
+    recordDays(laptop, 35);
     store->setMeta(MetaKey::historyRewritten, QStringLiteral("twice"));
     ASSERT_THROW(store->latestRewrite(), DatabaseError);
 
