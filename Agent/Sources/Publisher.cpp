@@ -11,7 +11,7 @@
 #include "QuillmereRecording/AlertChecker.h"
 #include "QuillmereReports/LocalTime.h"
 #include "QuillmereReports/Reports.h"
-#include "QuillmereReports/StoredHistory.h"
+#include "QuillmereReports/SnapshotHistory.h"
 #include "QuillmereStorage/BatteryStore.h"
 
 
@@ -83,6 +83,7 @@ Publisher::Publisher(std::shared_ptr<BatteryStore> store, SharedContainer contai
                      std::shared_ptr<const ChargeLimitSource> chargeLimit, std::shared_ptr<NotificationCenter> center,
                      Clock wallClock, TimeZoneSource timeZone)
     : m_store(std::move(store))
+    , m_history(std::make_shared<SnapshotHistory>(m_store))
     , m_container(std::move(container))
     , m_messenger(std::move(messenger))
     , m_chargeLimit(std::move(chargeLimit))
@@ -161,10 +162,9 @@ WidgetSnapshot Publisher::writeSnapshot(const Recorder::Outcome& outcome, const 
     WidgetSnapshot snapshot;
     if (onlyAppsChanged) {
         snapshot = m_published->snapshot;
-        StoredHistory history(m_store);
-        snapshot.topApps = Reports::liveApps(history, Reports::mostTopApps);
+        snapshot.topApps = Reports::liveApps(*m_history, Reports::mostTopApps);
     } else {
-        snapshot = Reports::widgetSnapshot(m_store, zone, current, settings.language);
+        snapshot = Reports::widgetSnapshot(m_history, zone, current, settings.language);
     }
     m_published.reset();
     WidgetSnapshotFile::save(m_container, snapshot);

@@ -27,6 +27,7 @@ class BatteryStore;
 class ChargeLimitSource;
 class LocalTime;
 class NotificationCenter;
+class SnapshotHistory;
 struct Settings;
 
 // Turns each recorder step into what the application and the widget see.
@@ -68,6 +69,8 @@ private:
     Settings loadSettings() const;
 
     std::shared_ptr<BatteryStore> m_store;
+    // The recent history every snapshot reads, kept from one step to the next.
+    std::shared_ptr<SnapshotHistory> m_history;
     SharedContainer m_container;
     AppMessenger m_messenger;
     std::shared_ptr<const ChargeLimitSource> m_chargeLimit;

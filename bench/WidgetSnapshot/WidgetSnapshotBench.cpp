@@ -1,6 +1,8 @@
 // Measures building the widget snapshot, as the agent does after every
 // recording step, from synthetic histories of one and three years: the
-// reports made from the store and the snapshot taken from them.
+// reports made from the store and the snapshot taken from them, and last as
+// the agent builds it, through the history it keeps from one step to the next
+// with a step stored before each build.
 //
 //   widget-snapshot-bench [days ...]     (365 1095)
 
@@ -10,11 +12,14 @@
 #include "HistoryGenerator/HistoryGenerator.h"
 
 #include "QuillmereReports/Reports.h"
+#include "QuillmereReports/SnapshotHistory.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <iostream>
 #include <vector>
 
@@ -27,15 +32,19 @@ namespace {
 
 constexpr int builds = 20;
 
+// Builds the snapshot again and again; before, when given, runs ahead of
+// each build, outside the measured time.
 template <typename Build>
 void measureBuilds(const char* name, const std::shared_ptr<BatteryStore>& store, const CurrentReading& current,
-                   Build build)
+                   Build build, const std::function<void(int)>& before = {})
 {
     std::vector<double> cpu;
     for (int i = 0; i < builds; ++i) {
-        const double before = cpuSeconds();
+        if (before)
+            before(i);
+        const double start = cpuSeconds();
         const WidgetSnapshot snapshot = build(store, current);
-        cpu.push_back(cpuSeconds() - before);
+        cpu.push_back(cpuSeconds() - start);
         if (i == 0 && !snapshot.night)
             std::cout << "  (no night summary in this history)\n";
     }
@@ -60,6 +69,21 @@ void measure(int days)
                   [](const auto& store, const CurrentReading& current) {
                       return Reports(store, QTimeZone::utc(), true).widgetSnapshot(current, Language::english);
                   });
+
+    // The first build loads the kept lists; every later one finds a step's
+    // writes to catch up with.
+    const auto kept = std::make_shared<SnapshotHistory>(store);
+    std::optional<SessionRecord> session;
+    CurrentReading stepped = current;
+    measureBuilds(
+        "widget snapshot through the kept history, a step stored before each", store, current,
+        [&](const auto&, const CurrentReading&) {
+            return Reports::widgetSnapshot(kept, QTimeZone::utc(), stepped, Language::english);
+        },
+        [&](int i) {
+            stepped = bench::onBattery(historyEnd + 60 * (i + 1), QTimeZone::utc());
+            bench::recordStep(*store, stepped.ts, session);
+        });
 }
 
 } // namespace

@@ -76,9 +76,12 @@ AlertChecker::Check AlertChecker::alerts(const Recorder::Outcome& outcome, const
 
     if (!settings.highDrawAlert)
         return check;
-    std::optional<HighDraw> finding = highDraw(outcome.ts, outcome);
-    if (!finding || finding->watts < static_cast<double>(settings.highDrawWatts()) || !cooledDown(outcome.ts))
+    // The apps are looked up only for a draw that alerts: most steps stop here.
+    std::optional<MeasuredDraw> draw = measuredDraw(outcome.ts, outcome);
+    if (!draw || draw->finding.watts < static_cast<double>(settings.highDrawWatts()) || !cooledDown(outcome.ts))
         return check;
+    nameApps(draw->finding, draw->from);
+    std::optional<HighDraw> finding = std::move(draw->finding);
     finding->usual = usualDraw(outcome.ts);
     if (finding->usual && finding->watts < *finding->usual * usualRise)
         return check;
@@ -125,6 +128,15 @@ bool AlertChecker::cooledDown(std::int64_t ts)
 
 std::optional<AlertChecker::HighDraw> AlertChecker::highDraw(std::int64_t ts, const Recorder::Outcome& outcome)
 {
+    std::optional<MeasuredDraw> draw = measuredDraw(ts, outcome);
+    if (!draw)
+        return std::nullopt;
+    nameApps(draw->finding, draw->from);
+    return std::move(draw->finding);
+}
+
+std::optional<AlertChecker::MeasuredDraw> AlertChecker::measuredDraw(std::int64_t ts, const Recorder::Outcome& outcome)
+{
     const std::vector<ReadingRecord> window = m_store->readings(ts - drawWindow, noEnd);
     if (window.size() < fewestDrawReadings || window.back().ts - window.front().ts < shortestDrawSpan)
         return std::nullopt;
@@ -138,22 +150,25 @@ std::optional<AlertChecker::HighDraw> AlertChecker::highDraw(std::int64_t ts, co
     HighDraw finding;
     finding.watts = static_cast<double>(milliwatts) / static_cast<double>(window.size()) / 1000;
 
-    const std::vector<QString> ranking = energyRanking(m_store->appSamples(window.front().ts, noEnd));
-    if (!ranking.empty()) {
-        finding.app = ranking.front();
-        if (ProcessNames::isNamed(ranking.front())) {
-            const auto unnamed = std::find_if(ranking.begin() + 1, ranking.end(),
-                                              [](const QString& app) { return !ProcessNames::isNamed(app); });
-            if (unnamed != ranking.end())
-                finding.runnerUp = *unnamed;
-        }
-    }
-
     const BatteryReading& battery = outcome.battery;
     if (battery.remainingMAh.value_or(0) != 0 && battery.voltageMV.value_or(0) != 0 && finding.watts > 0)
         finding.hoursLeft = static_cast<double>(*battery.remainingMAh) * static_cast<double>(*battery.voltageMV)
                             / 1'000'000 / finding.watts;
-    return finding;
+    return MeasuredDraw {std::move(finding), window.front().ts};
+}
+
+void AlertChecker::nameApps(HighDraw& finding, std::int64_t from)
+{
+    const std::vector<QString> ranking = energyRanking(m_store->appSamples(from, noEnd));
+    if (ranking.empty())
+        return;
+    finding.app = ranking.front();
+    if (ProcessNames::isNamed(ranking.front())) {
+        const auto unnamed = std::find_if(ranking.begin() + 1, ranking.end(),
+                                          [](const QString& app) { return !ProcessNames::isNamed(app); });
+        if (unnamed != ranking.end())
+            finding.runnerUp = *unnamed;
+    }
 }
 
 std::optional<double> AlertChecker::usualDraw(std::int64_t ts)

@@ -75,6 +75,15 @@ public:
     std::optional<double> usualDraw(std::int64_t ts);
 
 private:
+    // The draw of the readings window, without its apps, and where the window starts.
+    struct MeasuredDraw {
+        HighDraw finding;
+        std::int64_t from = 0;
+    };
+    std::optional<MeasuredDraw> measuredDraw(std::int64_t ts, const Recorder::Outcome& outcome);
+    // Names the apps that used most energy since from.
+    void nameApps(HighDraw& finding, std::int64_t from);
+
     std::optional<QString> lowBatteryChange(const Recorder::Outcome& outcome, const Settings& settings);
     bool cooledDown(std::int64_t ts);
 

@@ -73,7 +73,9 @@ Grouped group(const std::vector<ProcessSample>& samples)
         sum.energy += sample.energyImpact;
         // Where no GPU time is kept, it adds nothing.
         sum.gpu += sample.gpuPercent.value_or(0);
-        result.iconPaths.try_emplace(name, iconPath(sample.path));
+        // An app's first process gives its icon; the others need no path worked out.
+        if (!result.iconPaths.contains(name))
+            result.iconPaths.emplace(name, iconPath(sample.path));
     }
     result.apps.reserve(sums.size());
     for (auto& [name, sum] : sums)

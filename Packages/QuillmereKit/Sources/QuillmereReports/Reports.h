@@ -47,6 +47,7 @@
 namespace quillmere {
 
 class BatteryStore;
+class SnapshotHistory;
 
 // Every report, built for one request: the history that almost every report
 // needs is loaded once, at construction, and the reports read those lists and
@@ -233,6 +234,10 @@ public:
                                          const CurrentReading& current, Language language);
     static WidgetSnapshot widgetSnapshot(std::shared_ptr<BatteryStore> store, const QTimeZone& timeZone,
                                          const CurrentReading& current, Language language);
+    // The same from a history kept across the agent's steps, brought up to
+    // the store first: a step reads only what the store gained since the last.
+    static WidgetSnapshot widgetSnapshot(const std::shared_ptr<SnapshotHistory>& history, const QTimeZone& timeZone,
+                                         const CurrentReading& current, Language language);
     // The night report condensed to what the snapshot carries, with its
     // costliest display-off stretch.
     static NightSummary summary(const NightReport& night);
@@ -296,6 +301,9 @@ private:
     // The busiest apps of the activity, at most limit of them, as hotApps() ranks them.
     static HotApps ranked(HotActivity activity, std::size_t limit);
 
+    // The away periods of [from, to) as awayPeriods() gives them, leaving out
+    // every gap shorter than shortest seconds before any of it is worked out.
+    std::vector<AwayPeriod> awayPeriods(std::int64_t from, std::int64_t to, std::int64_t shortest) const;
     std::optional<AwayPeriod> period(const SessionRecord& earlier, const SessionRecord& later,
                                      std::int64_t windowStart, std::int64_t windowEnd) const;
 

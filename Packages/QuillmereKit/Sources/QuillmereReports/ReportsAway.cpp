@@ -32,6 +32,11 @@ std::optional<PowerEventRecord> firstOfKind(const std::vector<PowerEventRecord>&
 
 std::vector<AwayPeriod> Reports::awayPeriods(std::int64_t from, std::int64_t to) const
 {
+    return awayPeriods(from, to, 0);
+}
+
+std::vector<AwayPeriod> Reports::awayPeriods(std::int64_t from, std::int64_t to, std::int64_t shortest) const
+{
     checkReach(from);
     // The last session that ended before the window gives the first gap in it
     // its earlier side, and the first session that starts at or after the
@@ -54,6 +59,9 @@ std::vector<AwayPeriod> Reports::awayPeriods(std::int64_t from, std::int64_t to)
     }
     std::vector<AwayPeriod> periods;
     for (std::size_t i = 1; i < kept.size(); ++i) {
+        // A period never outlasts the gap between its two sessions.
+        if (kept[i]->start - kept[i - 1]->last < shortest)
+            continue;
         if (auto found = period(*kept[i - 1], *kept[i], from, to))
             periods.push_back(std::move(*found));
     }

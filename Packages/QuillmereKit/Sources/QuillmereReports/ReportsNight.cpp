@@ -180,7 +180,8 @@ std::int64_t Reports::unionLength(std::vector<std::pair<std::int64_t, std::int64
 std::optional<NightReport> Reports::lastNight(std::int64_t now) const
 {
     std::optional<AwayPeriod> night;
-    for (AwayPeriod& period : awayPeriods(now - nightLookBack, now + 1)) {
+    // Only sleeps of three hours or more count, here and among the earlier nights.
+    for (AwayPeriod& period : awayPeriods(now - nightLookBack, now + 1, longSleep)) {
         if (isLongSleepEndingBy(period, now))
             night = std::move(period);
     }
@@ -188,7 +189,7 @@ std::optional<NightReport> Reports::lastNight(std::int64_t now) const
         return std::nullopt;
 
     std::vector<AwayPeriod> earlier;
-    for (AwayPeriod& period : awayPeriods(night->fromTs - historyLookBack, night->fromTs)) {
+    for (AwayPeriod& period : awayPeriods(night->fromTs - historyLookBack, night->fromTs, longSleep)) {
         if (isLongSleepEndingBy(period, night->fromTs))
             earlier.push_back(std::move(period));
     }

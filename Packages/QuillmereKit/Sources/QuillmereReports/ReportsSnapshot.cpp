@@ -1,11 +1,21 @@
 #include "QuillmereReports/Reports.h"
 #include "QuillmereReports/ReportText.h"
+#include "QuillmereReports/SnapshotHistory.h"
 #include "QuillmereReports/StoredHistory.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace quillmere {
+
+namespace {
+
+// The snapshot looks back a day for the last sleep and 36 hours for the
+// night, whose usual drain comes from the three weeks before it; five days
+// more leave room for a long night and the session before it.
+constexpr std::int64_t snapshotLookBack = 36 * 3600 + 26 * 86400;
+
+} // namespace
 
 std::vector<WidgetSnapshot::TopApp> Reports::liveApps(std::size_t limit) const
 {
@@ -66,11 +76,8 @@ WidgetSnapshot Reports::widgetSnapshot(const CurrentReading& current, Language l
 WidgetSnapshot Reports::widgetSnapshot(std::shared_ptr<ReportHistory> history, const QTimeZone& timeZone,
                                       const CurrentReading& current, Language language)
 {
-    // The snapshot looks back a day for the last sleep and 36 hours for the
-    // night, whose usual drain comes from the three weeks before it; five days
-    // more leave room for a long night and the session before it.
-    constexpr std::int64_t lookBack = 36 * 3600 + 26 * 86400;
-    if (const std::optional<Reports> recent = Reports::recent(history, timeZone, true, current.ts - lookBack)) {
+    if (const std::optional<Reports> recent =
+            Reports::recent(history, timeZone, true, current.ts - snapshotLookBack)) {
         try {
             return recent->widgetSnapshot(current, language);
         } catch (const OutOfReach&) {
@@ -84,6 +91,13 @@ WidgetSnapshot Reports::widgetSnapshot(std::shared_ptr<BatteryStore> store, cons
                                       const CurrentReading& current, Language language)
 {
     return widgetSnapshot(std::make_shared<StoredHistory>(std::move(store)), timeZone, current, language);
+}
+
+WidgetSnapshot Reports::widgetSnapshot(const std::shared_ptr<SnapshotHistory>& history, const QTimeZone& timeZone,
+                                      const CurrentReading& current, Language language)
+{
+    history->update(current.ts - snapshotLookBack);
+    return widgetSnapshot(std::shared_ptr<ReportHistory>(history), timeZone, current, language);
 }
 
 NightSummary Reports::summary(const NightReport& night)

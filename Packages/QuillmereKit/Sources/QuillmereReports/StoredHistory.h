@@ -79,6 +79,9 @@ public:
         return m_store->hotSamples(from, to, minimumChip, busyCPU, busyGPU);
     }
 
+protected:
+    BatteryStore& store() { return *m_store; }
+
 private:
     std::shared_ptr<BatteryStore> m_store;
 };

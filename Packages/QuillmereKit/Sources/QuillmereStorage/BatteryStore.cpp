@@ -184,6 +184,21 @@ std::optional<std::int64_t> BatteryStore::latestAwakeSessionEnd(std::int64_t sta
     return optionalTime(*m_database, StoreSQL::latestAwakeSessionEnd, {startedBefore});
 }
 
+std::optional<std::int64_t> BatteryStore::latestAwakeSessionEnd(std::int64_t startedBefore, std::int64_t idsBelow)
+{
+    return optionalTime(*m_database, StoreSQL::latestAwakeSessionEndBelowId, {startedBefore, idsBelow});
+}
+
+std::vector<SessionRecord> BatteryStore::sessionsFromId(std::int64_t id)
+{
+    return m_database->query(StoreSQL::sessionsFromId, {id}, StoredRecords::session);
+}
+
+std::optional<std::int64_t> BatteryStore::latestSessionId()
+{
+    return optionalTime(*m_database, StoreSQL::latestSessionId);
+}
+
 std::optional<std::int64_t> BatteryStore::firstMeasuredSessionStart()
 {
     return optionalTime(*m_database, StoreSQL::firstMeasuredSession);

@@ -112,6 +112,12 @@ public:
     // The latest end (the last reading while open) of the awake sessions that
     // start before the given time; none without such a session.
     std::optional<std::int64_t> latestAwakeSessionEnd(std::int64_t startedBefore);
+    // The same among the sessions whose id is below idsBelow.
+    std::optional<std::int64_t> latestAwakeSessionEnd(std::int64_t startedBefore, std::int64_t idsBelow);
+    // Every session whose id is id or higher, by id. Ids only grow: a new
+    // session has a higher one than every session before it.
+    std::vector<SessionRecord> sessionsFromId(std::int64_t id);
+    std::optional<std::int64_t> latestSessionId();
     std::optional<std::int64_t> firstMeasuredSessionStart();
 
     // App activity.
@@ -141,6 +147,12 @@ public:
     // Power events; one per second and kind, the first kept.
     void addPowerEvents(const std::vector<PowerEventRecord>& events);
     std::vector<PowerEventRecord> powerEvents(std::int64_t from, std::int64_t to);
+    // Where the latest stored power event stands among all stored, in the
+    // order they were stored (0 for none): events are only ever added, so a
+    // higher place means events were added since.
+    std::int64_t powerEventsStored();
+    // The earliest time of the events stored after the given place.
+    std::optional<std::int64_t> earliestPowerEventStoredAfter(std::int64_t place);
 
     // Health checks.
     std::optional<HealthCheck> latestHealthCheck();

@@ -160,6 +160,20 @@ std::vector<PowerEventRecord> BatteryStore::powerEvents(std::int64_t from, std::
     return m_database->query(StoreSQL::powerEvents, {from, to}, StoredRecords::powerEvent);
 }
 
+std::int64_t BatteryStore::powerEventsStored()
+{
+    return m_database->queryFirst(StoreSQL::latestPowerEventRow, {}, [](const Row& row) { return row.optionalInt(0); })
+        .value_or(std::nullopt)
+        .value_or(0);
+}
+
+std::optional<std::int64_t> BatteryStore::earliestPowerEventStoredAfter(std::int64_t place)
+{
+    return m_database
+        ->queryFirst(StoreSQL::earliestPowerEventAfterRow, {place}, [](const Row& row) { return row.optionalInt(0); })
+        .value_or(std::nullopt);
+}
+
 std::optional<HealthCheck> BatteryStore::latestHealthCheck()
 {
     return m_database->queryFirst(StoreSQL::latestHealthCheck, {}, StoredRecords::healthCheck);

@@ -56,6 +56,14 @@ inline constexpr const char* sessionsFrom =
 // asked about, and a walk of the start index would look each one up again.
 inline constexpr const char* latestAwakeSessionEnd =
     "SELECT MAX(COALESCE(end_ts, last_ts)) FROM sessions NOT INDEXED WHERE dark_wake = 0 AND start_ts < ?";
+// The same for the sessions of lower ids only, the ones a kept copy already holds.
+inline constexpr const char* latestAwakeSessionEndBelowId =
+    "SELECT MAX(COALESCE(end_ts, last_ts)) FROM sessions NOT INDEXED WHERE dark_wake = 0 AND start_ts < ? AND id < ?";
+// By id, the table's own order: ordered by start, SQLite would walk the start
+// index through every session to find the few new ones.
+inline constexpr const char* sessionsFromId =
+    "SELECT " QUILLMERE_SESSION_COLUMNS " FROM sessions WHERE id >= ? ORDER BY id";
+inline constexpr const char* latestSessionId = "SELECT MAX(id) FROM sessions";
 inline constexpr const char* insertSession =
     "INSERT INTO sessions (start_ts, last_ts, end_ts, mode, dark_wake, start_charge, end_charge, start_mah, end_mah,\n"
     "imported) VALUES (?,?,?,?,?,?,?,?,?,?) RETURNING id";
@@ -95,6 +103,12 @@ inline constexpr const char* addPowerEvent =
     "INSERT OR IGNORE INTO power_events (ts, kind, cause, detail, charge, on_battery) VALUES (?,?,?,?,?,?)";
 inline constexpr const char* powerEvents =
     "SELECT ts, kind, cause, detail, charge, on_battery FROM power_events WHERE ts >= ? AND ts < ? ORDER BY ts";
+// Events are only ever added (or dropped with a rewrite): the row ids count them in the order stored.
+inline constexpr const char* latestPowerEventRow = "SELECT MAX(rowid) FROM power_events";
+// NOT INDEXED: through the time index, SQLite would look for the smallest time
+// among all events instead of reading the few new rows.
+inline constexpr const char* earliestPowerEventAfterRow =
+    "SELECT MIN(ts) FROM power_events NOT INDEXED WHERE rowid > ?";
 
 inline constexpr const char* latestHealthCheck =
     "SELECT " QUILLMERE_HEALTH_CHECK_COLUMNS " FROM health_checks ORDER BY ts DESC LIMIT 1";
@@ -134,6 +148,7 @@ inline constexpr const char* sleepBlockers =
 inline constexpr const char* kept[] = {
     meta,          setMeta,           historyChanged,    latestReading,     saveReading,      addImportedReading, readings,
     openSession,   insertSession,     updateSession,     sessionsFrom,     latestAwakeSessionEnd,
+    sessionsFromId, latestSessionId,  latestPowerEventRow, earliestPowerEventAfterRow,
     latestSweep,   saveSweep,         saveSample,        rememberAppPath,  latestHealthCheck,
     healthChecks,  deleteHealthCheck, saveHealthCheck,   addPowerEvent,    powerEvents,
     addWakeRequest, wakeRequests,     recordLiveBlocker, nearestLoggedBlocker, sleepBlockers,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 namespace quillmere::test {
 
@@ -179,6 +180,23 @@ inline PowerEventRecord event(std::int64_t ts, PowerEventKind kind, std::optiona
     record.kind = kind;
     record.cause = std::move(cause);
     return record;
+}
+
+// The current reading of an unplugged laptop drawing 9 W at ts, as a widget snapshot carries it.
+inline CurrentReading readingAt(std::int64_t ts, std::int64_t charge, const QTimeZone& zone)
+{
+    CurrentReading reading(ts, CurrentReading::localTimeText(ts, zone), 97, 120, QStringLiteral("Normal"), charge,
+                           false, false, false, std::nullopt, {});
+    reading.systemMW = 9000;
+    return reading;
+}
+
+// The snapshot's bytes as the agent publishes them.
+inline std::string published(const WidgetSnapshot& snapshot)
+{
+    nlohmann::ordered_json json;
+    to_json(json, snapshot);
+    return json.dump();
 }
 
 inline Reports reportsOf(const std::shared_ptr<ListedHistory>& history, const char* zone = "Europe/Berlin")

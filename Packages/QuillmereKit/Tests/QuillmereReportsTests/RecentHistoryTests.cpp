@@ -133,20 +133,8 @@ void sortByTime(ListedHistory& history)
     std::stable_sort(history.readingList.begin(), history.readingList.end(), byTime);
 }
 
-CurrentReading readingAt(std::int64_t ts, std::int64_t charge, const QTimeZone& zone)
-{
-    CurrentReading reading(ts, CurrentReading::localTimeText(ts, zone), 97, 120, QStringLiteral("Normal"), charge,
-                           false, false, false, std::nullopt, {});
-    reading.systemMW = 9000;
-    return reading;
-}
-
-std::string published(const WidgetSnapshot& snapshot)
-{
-    nlohmann::ordered_json json;
-    to_json(json, snapshot);
-    return json.dump();
-}
+using test::published;
+using test::readingAt;
 
 // Moments of the history's last weeks to take snapshots at: awake, asleep,
 // just after waking, and a few days after the history ended.

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "QuillmereReports/StoredHistory.h"
+#include "QuillmereStorage/BatteryStore.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quillmere {
+
+// The history store with its recent sessions and power events kept in memory
+// from one recording step to the next, for the widget snapshot the agent
+// builds every minute. An update reads only what the store gained since the
+// last: the sessions from the open one on (the only stored session that still
+// changes) and the power events stored since. A rewrite of the past reloads
+// everything. Its answers are the store's, byte for byte: for a time at or
+// after its horizon from the kept lists, for anything earlier from the store.
+//
+// Not shared between threads: the one caller updates it and reads it.
+class SnapshotHistory : public StoredHistory {
+public:
+    explicit SnapshotHistory(std::shared_ptr<BatteryStore> store);
+
+    // Brings the kept lists up to the store so that they answer for every
+    // time from `from` on. Throws the store's error, and then keeps nothing
+    // until the next update loads afresh.
+    void update(std::int64_t from);
+    // How many times an update read the recent history whole.
+    std::size_t loads() const { return m_loads; }
+
+    std::vector<SessionRecord> sessionsFrom(std::int64_t from) override;
+    std::optional<std::int64_t> latestAwakeSessionEnd(std::int64_t startedBefore) override;
+    std::vector<PowerEventRecord> powerEvents(std::int64_t from, std::int64_t to) override;
+
+private:
+    struct Kept {
+        // The lists hold all of the history from here on.
+        std::int64_t horizon = 0;
+        // The rewrite mark as stored: compared as text, so that a mark
+        // nobody can read costs no snapshot.
+        std::optional<QString> rewrite;
+        // Sessions of this id or higher may still change (the open one) or
+        // are new; every lower one is as stored for good.
+        std::int64_t changingFrom = 0;
+        // Every session starting at or after the horizon, and every one from
+        // changingFrom on wherever it starts; by start, then by id.
+        std::vector<SessionRecord> sessions;
+        // The latest end of the awake sessions before the horizon that no
+        // longer change.
+        std::optional<std::int64_t> endBefore;
+        // Every power event at or after the horizon, in the store's order.
+        std::vector<PowerEventRecord> events;
+        std::int64_t eventsStored = 0;
+    };
+
+    void load(std::int64_t horizon);
+    // False when the store changed in a way only a load can follow.
+    bool catchUp(Kept& kept);
+    // Where sessions may still change, from the store's open session and latest id.
+    std::int64_t changingFrom(std::int64_t latestKnownId);
+    // Folds the sessions before the horizon that no longer change into endBefore.
+    static void settle(Kept& kept);
+    bool answers(std::int64_t from) const { return m_kept && from >= m_kept->horizon; }
+
+    std::optional<Kept> m_kept;
+    std::size_t m_loads = 0;
+};
+
+} // namespace quillmere
