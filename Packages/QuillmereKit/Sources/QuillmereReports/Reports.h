@@ -274,6 +274,11 @@ public:
     // Each named app's last seven local days up to today ("yyyy-MM-dd"),
     // oldest first; a name given twice is reported once.
     std::map<QString, AppDetail> appDetails(const QStringList& apps, const QString& today) const;
+    // The same, the past days' samples folded once and kept in the cache.
+    std::map<QString, AppDetail> appDetails(const QStringList& apps, const QString& today,
+                                            DashboardCache* cache) const;
+    // Every app's sweeps and samples of one local day.
+    AppDayUsage appDayUsage(const QString& day) const;
 
     // The days backgroundUsage() looks back.
     static constexpr int backgroundDays = 7;

@@ -120,7 +120,7 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     DashboardData data;
     data.current = std::move(current);
     data.mode = dashboardName(at.mode);
-    data.appDetails = appDetails(names, today);
+    data.appDetails = appDetails(names, today, cache);
     data.staleAfter = DashboardData::staleLimit;
     if (const std::optional<std::int64_t> tracked = m_history->firstMeasuredSessionStart())
         data.trackedSince = m_time.iso(*tracked);

@@ -474,6 +474,44 @@ TEST_F(DashboardCacheTest, HealthChecksCleanUpAndTimeZones)
     EXPECT_GE(cache.lastBuilt(), 3u);
 }
 
+// The seven days' app details, whose past days the cache keeps: Monday
+// becomes a past day, then hears of a late sweep, has it replaced at its
+// second, and loses its sweeps to the clean-up.
+TEST_F(DashboardCacheTest, PastDaysOfTheAppDetailsFollowTheirSweeps)
+{
+    const std::int64_t tuesday = monday + 24 * hour;
+    const auto appDetailsAt = [&](std::int64_t at) {
+        const Reports::Dashboard dashboard = Reports(reader, berlin, true).dashboard(moment(at), current(at));
+        return nlohmann::json::parse(Reports::dashboardEncoder().encode(dashboard.data))["app_details"].dump();
+    };
+    const auto sweepAt = [&](std::int64_t ts, std::vector<AppUsage> apps) {
+        writer->transaction([&] {
+            writer->saveReading(reading(ts, 60));
+            addSweep(*writer, ts, PowerMode::onBattery, std::move(apps));
+        });
+    };
+    expectSameAsFresh(now);
+    expectSameAsFresh(tuesday + 30 * minute);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"a late sweep on Monday", [&] { sweepAt(tuesday - minute, {{"Browser", 80, 60, 5}, {"Editor", 3, 1, 0}}); }},
+        {"the same second again", [&] { sweepAt(tuesday - minute, {{"Browser", 10, 5, 0}}); }},
+        {"the clean-up", [&] { writer->deleteAppActivity(tuesday); }},
+    };
+    std::string before = appDetailsAt(tuesday + 30 * minute);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const std::string after = appDetailsAt(tuesday + 30 * minute);
+        EXPECT_NE(after, before);
+        expectSameAsFresh(tuesday + 30 * minute);
+        before = after;
+    }
+}
+
 // The wear summary's hot apps over a window that moves with now: hot sweeps
 // recorded at each step, one replaced at its second, and a month later the
 // window's start passing the first ones.
