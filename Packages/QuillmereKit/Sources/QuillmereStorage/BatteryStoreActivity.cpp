@@ -157,7 +157,8 @@ void BatteryStore::addPowerEvents(const std::vector<PowerEventRecord>& events)
 
 std::vector<PowerEventRecord> BatteryStore::powerEvents(std::int64_t from, std::int64_t to)
 {
-    return m_database->query(StoreSQL::powerEvents, {from, to}, StoredRecords::powerEvent);
+    StoredRecords::PowerEventReader read;
+    return m_database->query(StoreSQL::powerEvents, {from, to}, read);
 }
 
 std::optional<HealthCheck> BatteryStore::latestHealthCheck()

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,18 @@ private:
 };
 
 PowerEventRecord powerEvent(const Row& row);
+// Reads power events as powerEvent does, making one text of each cause and
+// detail however many events of one query carry it: a year holds tens of
+// thousands of events with a few dozen causes.
+class PowerEventReader {
+public:
+    PowerEventRecord operator()(const Row& row);
+
+private:
+    std::optional<QString> sharedText(const Row& row, int column);
+
+    std::map<std::string, QString, std::less<>> m_texts;
+};
 std::vector<SQLValue> bindings(const PowerEventRecord& event);
 
 HealthCheck healthCheck(const Row& row);
