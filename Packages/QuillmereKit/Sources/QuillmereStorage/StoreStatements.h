@@ -100,6 +100,7 @@ inline constexpr const char* addPowerEvent =
     "INSERT OR IGNORE INTO power_events (ts, kind, cause, detail, charge, on_battery) VALUES (?,?,?,?,?,?)";
 inline constexpr const char* powerEvents =
     "SELECT ts, kind, cause, detail, charge, on_battery FROM power_events WHERE ts >= ? AND ts < ? ORDER BY ts";
+inline constexpr const char* powerEventCount = "SELECT count(*) FROM power_events WHERE ts >= ? AND ts < ?";
 
 inline constexpr const char* latestHealthCheck =
     "SELECT " QUILLMERE_HEALTH_CHECK_COLUMNS " FROM health_checks ORDER BY ts DESC LIMIT 1";
@@ -147,7 +148,7 @@ inline constexpr const char* kept[] = {
     openSession,   insertSession,     updateSession,     sessionsFrom,     latestAwakeSessionEnd,
     latestSweep,   saveSweep,         saveSample,        rememberAppPath,  latestHealthCheck,
     healthChecks,  deleteHealthCheck, saveHealthCheck,   addPowerEvent,    powerEvents,
-    addWakeRequest, wakeRequests,     recordLiveBlocker, nearestLoggedBlocker, sleepBlockers,
+    addWakeRequest, wakeRequests,     recordLiveBlocker, nearestLoggedBlocker, sleepBlockers, powerEventCount,
 };
 
 } // namespace quillmere::StoreSQL
