@@ -14,6 +14,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quillmere {
@@ -47,7 +49,12 @@ public:
     AppSampleRecord operator()(const Row& row);
 
 private:
-    std::map<std::string, QString, std::less<>> m_names;
+    // Found by the stored bytes, hashed, without making a string of them.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view bytes) const noexcept { return std::hash<std::string_view> {}(bytes); }
+    };
+    std::unordered_map<std::string, QString, NameHash, std::equal_to<>> m_names;
 };
 
 PowerEventRecord powerEvent(const Row& row);
