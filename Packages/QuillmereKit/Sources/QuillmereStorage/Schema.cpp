@@ -162,11 +162,12 @@ INSERT INTO health_checks (ts, health, cycles, condition, full_mah, nominal_mah,
     SELECT ts, health, cycles, condition, full_mah, nominal_mah, design_mah FROM health_checks_kept;
 DROP TABLE health_checks_kept;
 )sql",
-    // App samples are read by time, a day or a week at once: kept in a table
-    // ordered by their key, a range is one walk of one tree rather than a
-    // walk of the key's index with a lookup in the table for every sample.
-    // The rows wait in a plain table in key order, so the new tree is filled
-    // from its end (a rename would bring in the temp schema, as above).
+    // App samples and power events are read by time, a day of samples or
+    // every event at once: kept in tables ordered by their keys, a range is
+    // one walk of one tree rather than a walk of the key's index with a
+    // lookup in the table for every row. The rows wait in plain tables in key
+    // order, so each new tree is filled from its end (a rename would bring in
+    // the temp schema, as above).
     R"sql(
 CREATE TABLE app_samples_kept AS
     SELECT ts, app, cpu, power, gpu, mode FROM app_samples ORDER BY ts, app;
@@ -183,6 +184,21 @@ CREATE TABLE app_samples (
 INSERT INTO app_samples (ts, app, cpu, power, gpu, mode)
     SELECT ts, app, cpu, power, gpu, mode FROM app_samples_kept ORDER BY rowid;
 DROP TABLE app_samples_kept;
+CREATE TABLE power_events_kept AS
+    SELECT ts, kind, cause, detail, charge, on_battery FROM power_events ORDER BY ts, kind;
+DROP TABLE power_events;
+CREATE TABLE power_events (
+    ts INTEGER NOT NULL,
+    kind TEXT NOT NULL,
+    cause TEXT,
+    detail TEXT,
+    charge INTEGER,
+    on_battery INTEGER,
+    PRIMARY KEY (ts, kind)
+) WITHOUT ROWID;
+INSERT INTO power_events (ts, kind, cause, detail, charge, on_battery)
+    SELECT ts, kind, cause, detail, charge, on_battery FROM power_events_kept ORDER BY rowid;
+DROP TABLE power_events_kept;
 )sql",
 };
 

@@ -160,9 +160,17 @@ std::vector<StoredSample> storedSamples(Database& db)
                     });
 }
 
-bool samplesKeepRowIds(Database& db)
+// Every power event, each column quoted as SQLite stores it, in key order.
+std::vector<QString> storedEvents(Database& db)
 {
-    return db.queryFirst("SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = 'app_samples'", {},
+    return db.query("SELECT quote(ts) || ',' || quote(kind) || ',' || quote(cause) || ',' || quote(detail) || ',' "
+                    "|| quote(charge) || ',' || quote(on_battery) FROM power_events ORDER BY ts, kind",
+                    {}, [](const Row& row) { return row.string(0); });
+}
+
+bool keepsRowIds(Database& db, const char* table)
+{
+    return db.queryFirst("SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = ?", {QString::fromLatin1(table)},
                          [](const Row& row) { return row.integer(0) == 0; })
         .value();
 }
@@ -178,6 +186,9 @@ void writeVersion6WithSamples(const QString& path)
     db.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
                "INSERT INTO app_samples SELECT 1000 + i / 30, 'App ' || (i % 30), i / 7.0, "
                "CASE WHEN i % 3 = 0 THEN NULL ELSE i / 3.0 END, i % 5, 'battery' FROM n");
+    db.execute("INSERT INTO power_events VALUES (100, 'Sleep', 'Clamshell Sleep', NULL, 80, 1),"
+               "(100, 'DisplayOff', NULL, NULL, NULL, NULL), (50, 'Wake', 'EC.LidOpen', 'Using BATT (Charge:81%)', 81, 1),"
+               "(60, 'DarkWake', 'rtc/Maintenance', '', 0, 0)");
 }
 
 } // namespace
@@ -361,7 +372,7 @@ TEST(Schema, TwoProgramsOpeningOneNewFileBothSucceed)
     }
 }
 
-TEST(Schema, SamplesMovedOutOfTheRowIdTableKeepEveryRowAndValue)
+TEST(Schema, SamplesAndEventsMovedOutOfTheRowIdTablesKeepEveryRowAndValue)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -369,14 +380,19 @@ TEST(Schema, SamplesMovedOutOfTheRowIdTableKeepEveryRowAndValue)
     writeVersion6WithSamples(path);
     Database db(path);
     const std::vector<StoredSample> before = storedSamples(db);
+    const std::vector<QString> eventsBefore = storedEvents(db);
     ASSERT_EQ(before.size(), 3009u);
-    ASSERT_TRUE(samplesKeepRowIds(db));
+    ASSERT_EQ(eventsBefore.size(), 4u);
+    ASSERT_TRUE(keepsRowIds(db, "app_samples"));
+    ASSERT_TRUE(keepsRowIds(db, "power_events"));
 
     Schema::migrate(db);
 
     EXPECT_EQ(db.userVersion(), 7);
-    EXPECT_FALSE(samplesKeepRowIds(db));
+    EXPECT_FALSE(keepsRowIds(db, "app_samples"));
+    EXPECT_FALSE(keepsRowIds(db, "power_events"));
     EXPECT_EQ(storedSamples(db), before);
+    EXPECT_EQ(storedEvents(db), eventsBefore);
     // The key still holds: a second sample of one app in one sweep is refused.
     EXPECT_EQ(failure([&] { db.execute("INSERT INTO app_samples VALUES (500, 'Zed', 1, 1, 1, 'full')"); }),
               "UNIQUE constraint failed: app_samples.ts, app_samples.app");
@@ -389,17 +405,21 @@ TEST(Schema, AFailedMoveOfTheSamplesLeavesTheFileAsItWas)
     const QString path = folder.filePath("Quillmere.sqlite");
     writeVersion6WithSamples(path);
     std::vector<StoredSample> before;
+    std::vector<QString> events;
     {
         // A disk that fills up while the samples are copied.
         Database db(path);
         before = storedSamples(db);
+        events = storedEvents(db);
         const std::int64_t pages =
             db.queryFirst("PRAGMA page_count", {}, [](const Row& row) { return row.integer(0); }).value();
         db.execute("PRAGMA max_page_count = " + QString::number(pages + 2));
         EXPECT_EQ(failure([&] { Schema::migrate(db); }), "database or disk is full");
         EXPECT_EQ(db.userVersion(), 6);
-        EXPECT_TRUE(samplesKeepRowIds(db));
+        EXPECT_TRUE(keepsRowIds(db, "app_samples"));
+        EXPECT_TRUE(keepsRowIds(db, "power_events"));
         EXPECT_EQ(storedSamples(db), before);
+        EXPECT_EQ(storedEvents(db), events);
         EXPECT_EQ(db.query("SELECT name FROM sqlite_master WHERE tbl_name LIKE 'app_samples%' ORDER BY name", {},
                            [](const Row& row) { return row.string(0); }),
                   (std::vector<QString> {"app_samples", "sqlite_autoindex_app_samples_1"}));
@@ -409,6 +429,7 @@ TEST(Schema, AFailedMoveOfTheSamplesLeavesTheFileAsItWas)
     Schema::migrate(db);
     EXPECT_EQ(db.userVersion(), 7);
     EXPECT_EQ(storedSamples(db), before);
+    EXPECT_EQ(storedEvents(db), events);
 }
 
 // A program of the former version that is running while another moves the
@@ -434,7 +455,7 @@ TEST(Schema, AProgramStartedBeforeTheMoveKeepsWritingAndReadingSamples)
 
     const auto store = BatteryStore::open(path);
     EXPECT_EQ(store->database().userVersion(), 7);
-    EXPECT_FALSE(samplesKeepRowIds(store->database()));
+    EXPECT_FALSE(keepsRowIds(store->database(), "app_samples"));
 
     former.run(StoreSQL::saveSample, {std::int64_t(460), QStringLiteral("After"), 1.5, 2.5, 0.0, QStringLiteral("battery")});
     std::vector<QString> expected = seenBefore;
