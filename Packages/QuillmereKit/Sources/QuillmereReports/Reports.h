@@ -202,8 +202,14 @@ public:
     // Today from its local midnight up to now against as many seconds after
     // yesterday's midnight (never past its end); none without any reading yesterday.
     std::optional<DayCompare> dayCompare(std::int64_t now) const;
-    // Time on battery while awake in [from, to), what it cost and who drew most.
-    DayCompare::Side compareSide(std::int64_t from, std::int64_t to) const;
+    // The same, today's side naming the first of todaysApps, which must be
+    // appSummary() of today up to now, listing dayAppsListed apps.
+    std::optional<DayCompare> dayCompare(std::int64_t now,
+                                         const std::vector<DailyReport::AppSummary>* todaysApps) const;
+    // Time on battery while awake in [from, to), what it cost and who drew
+    // most: the first of apps when given (appSummary() of the same window).
+    DayCompare::Side compareSide(std::int64_t from, std::int64_t to,
+                                 const std::vector<DailyReport::AppSummary>* apps = nullptr) const;
 
     // --- Now activity
 

@@ -310,6 +310,31 @@ TEST(Dashboard, BatteryAppsStopAtNow)
               std::pair(QStringList({"Browser", "Editor", "Mail"}), QStringList({"Game", "Browser", "Editor", "Mail"})));
 }
 
+// The comparison's apps of today are those of the battery apps, which run to
+// now: the document's comparison is the one made on its own, with more apps
+// on battery today than it names, and after a sweep past now.
+TEST(Dashboard, DayCompareNamesTodaysAppsUpToNow)
+{
+    const auto store = memoryStore();
+    writeThreeDays(*store);
+    addSweep(*store, now - 2 * minute, PowerMode::onBattery,
+             {{"Shell", 9, 9, 0}, {"Music", 7, 6, 0}, {"Notes", 3, 2, 0}, {"Photos", 2, 1, 0}, {"Maps", 1, 1, 0}});
+    const auto compared = [&] {
+        const Reports reports(store, berlin, true);
+        const DashboardData data = reports.dashboard(moment(now), current(now)).data;
+        EXPECT_TRUE(data.dayCompare.has_value());
+        EXPECT_EQ(data.dayCompare.value_or(DayCompare {}).today.apps.size(), 5u);
+        return std::pair(nlohmann::json(data.dayCompare.value_or(DayCompare {})).dump(),
+                         nlohmann::json(reports.dayCompare(now).value_or(DayCompare {})).dump());
+    };
+    const auto [document, alone] = compared();
+    EXPECT_EQ(document, alone);
+    addSweep(*store, now + 1, PowerMode::onBattery, {{"Game", 90, 80, 5}});
+    const auto [later, laterAlone] = compared();
+    EXPECT_EQ(later, laterAlone);
+    EXPECT_EQ(later, document);
+}
+
 // A number JSON cannot carry stops the encoding rather than turn into null.
 TEST(Dashboard, NonFiniteNumbersAreRefused)
 {
