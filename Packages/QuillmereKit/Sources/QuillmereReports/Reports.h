@@ -177,6 +177,8 @@ public:
     // The mean system power in watts of the awake readings in mode, one
     // decimal; none without such readings or when the mean is exactly 0.
     std::optional<double> averageWatts(std::int64_t from, std::int64_t to, PowerMode mode) const;
+    // The same over readings already read: those of the window, all of them.
+    static std::optional<double> averageWatts(const std::vector<ReadingRecord>& readings, PowerMode mode);
     // The logged dark wakes, oldest first.
     std::vector<WakeMark> wakeMarks(std::int64_t from, std::int64_t to) const;
 

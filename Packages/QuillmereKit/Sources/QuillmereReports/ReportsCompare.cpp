@@ -58,7 +58,7 @@ DayCompare::Side Reports::compareSide(std::int64_t from, std::int64_t to,
         side.batterySeconds += after.ts - before.ts;
         side.used += std::max<std::int64_t>(0, before.charge - after.charge);
     }
-    side.watts = averageWatts(from, to, PowerMode::onBattery);
+    side.watts = averageWatts(readings, PowerMode::onBattery);
     // A longer list of the same window ranks the same apps first.
     if (apps) {
         for (std::size_t i = 0; i < std::min(comparedApps, apps->size()); ++i)
