@@ -157,20 +157,13 @@ void BatteryStore::addPowerEvents(const std::vector<PowerEventRecord>& events)
 
 std::vector<PowerEventRecord> BatteryStore::powerEvents(std::int64_t from, std::int64_t to)
 {
-    // The whole history holds tens of thousands a year: a read from its start
-    // is counted first, so that the list is made at its size once rather
-    // than grown through copies into new memory. A window of a few weeks (the
-    // agent's, every minute) is not worth the count. The count only sizes the
-    // list: a write landing in between costs a copy, nothing more.
-    std::vector<PowerEventRecord> events;
-    if (from <= 0) {
-        const auto count = m_database->queryFirst(StoreSQL::powerEventCount, {from, to},
-                                                  [](const Row& row) { return row.integer(0); });
-        events.reserve(std::size_t(count.value_or(0)));
-    }
+    // The whole history holds tens of thousands a year: a read from its
+    // start is counted first. A window of a few weeks (the agent's, every
+    // minute) is not worth the count.
     StoredRecords::PowerEventReader read;
-    m_database->eachRow(StoreSQL::powerEvents, {from, to}, [&](const Row& row) { events.push_back(read(row)); });
-    return events;
+    if (from <= 0)
+        return countedRows(StoreSQL::powerEventCount, StoreSQL::powerEvents, {from, to}, read);
+    return m_database->query(StoreSQL::powerEvents, {from, to}, read);
 }
 
 std::optional<HealthCheck> BatteryStore::latestHealthCheck()

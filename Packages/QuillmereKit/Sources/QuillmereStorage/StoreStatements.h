@@ -50,6 +50,7 @@ inline constexpr const char* openSession =
 inline constexpr const char* sessions =
     "SELECT " QUILLMERE_SESSION_COLUMNS " FROM sessions WHERE last_ts >= ? AND start_ts < ? ORDER BY start_ts";
 inline constexpr const char* allSessions = "SELECT " QUILLMERE_SESSION_COLUMNS " FROM sessions ORDER BY start_ts, id";
+inline constexpr const char* sessionCount = "SELECT count(*) FROM sessions";
 inline constexpr const char* sessionsFrom =
     "SELECT " QUILLMERE_SESSION_COLUMNS " FROM sessions WHERE start_ts >= ? ORDER BY start_ts, id";
 // One pass through the table: nearly every session starts before the time
