@@ -164,12 +164,18 @@ QByteArray DashboardBuilder::scriptSafe(const QByteArray& json)
     const qsizetype size = json.size();
     qsizetype i = 0;
     while (i < size) {
+        // A run of plain ASCII other than "<" goes over whole: nearly all of
+        // a report is.
+        qsizetype plain = i;
+        while (plain < size && bytes[plain] < 0x80 && bytes[plain] != '<')
+            ++plain;
+        safe.append(json.constData() + i, plain - i);
+        i = plain;
+        if (i == size)
+            break;
         const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            if (lead == '<')
-                safe.append("\\u003c", 6);
-            else
-                safe.append(char(lead));
+        if (lead == '<') {
+            safe.append("\\u003c", 6);
             ++i;
             continue;
         }

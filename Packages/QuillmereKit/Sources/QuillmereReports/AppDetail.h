@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace quillmere {
@@ -25,6 +27,19 @@ struct AppDetail {
     std::vector<Day> days; // seven, oldest first, today last
 
     friend bool operator==(const AppDetail&, const AppDetail&) = default;
+};
+
+// One local day's app sweeps and samples, folded per app: what the rows of
+// any app's day are made from.
+struct AppDayUsage {
+    struct Seen {
+        std::int64_t samples = 0;
+        double cpu = 0;    // summed in the samples' order
+        double energy = 0; // of the samples that measured it, likewise
+    };
+    std::int64_t sweeps = 0;
+    std::int64_t sweepsWithEnergy = 0;
+    std::unordered_map<QString, Seen> apps;
 };
 
 void to_json(nlohmann::json& json, const AppDetail::Day& day);

@@ -104,6 +104,7 @@ void DashboardCache::forgetAll()
     m_pastReports.clear();
     m_changes.reset();
     m_hot.reset();
+    m_appDays.clear();
 }
 
 void DashboardCache::dropChanged(const Inputs& before, const Inputs& now)
@@ -151,6 +152,7 @@ void DashboardCache::dropChanged(const Inputs& before, const Inputs& now)
             || activityChanged(day.dayStartTs, day.dayEndTs);
         kept = stale ? m_pastReports.erase(kept) : std::next(kept);
     }
+    std::erase_if(m_appDays, [&](const auto& kept) { return activityChanged(kept.second.start, kept.second.end); });
     // The changes are made of the checks and of the readings and app
     // activity from the first check through the last, both included.
     const bool changesStale = checksChanged != never
@@ -223,6 +225,26 @@ HotActivity DashboardCache::hotActivity(const Reports& reports, std::int64_t fro
         m_hot->to = to;
     }
     return HotActivity::of(m_hot->samples);
+}
+
+std::vector<AppDayUsage> DashboardCache::appDays(const Reports& reports, const std::vector<QString>& days)
+{
+    update(reports);
+    std::vector<AppDayUsage> usages;
+    usages.reserve(days.size());
+    std::map<QString, KeptAppDay> kept;
+    for (const QString& day : days) {
+        auto found = m_appDays.find(day);
+        if (found == m_appDays.end()) {
+            const LocalTime::Bounds bounds = reports.time().bounds(day);
+            found = m_appDays.emplace(day, KeptAppDay {bounds.start, bounds.end, reports.appDayUsage(day)}).first;
+        }
+        usages.push_back(found->second.usage);
+        if (reports.marks())
+            kept.insert(*found);
+    }
+    m_appDays = std::move(kept);
+    return usages;
 }
 
 DashboardCache::DashboardCache(KeptForm keptForm)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuillmereReports/AppDetail.h"
 #include "QuillmereReports/DailyReport.h"
 #include "QuillmereReports/HealthChange.h"
 #include "QuillmereReports/ReportHistory.h"
@@ -68,6 +69,11 @@ public:
     // may have changed, and only the new end of the window is read.
     HotActivity hotActivity(const Reports& reports, std::int64_t from, std::int64_t to, const HotRead& read);
 
+    // The apps' sweeps and samples of each of the past days, in the order
+    // given: a day kept from the last call is folded again only when its
+    // app activity or readings may have changed. Days not asked for are forgotten.
+    std::vector<AppDayUsage> appDays(const Reports& reports, const std::vector<QString>& days);
+
     // The report as the dashboard encoder writes it. Throws ReportEncodingError.
     static QByteArray encodedJson(const DailyReport& report);
 
@@ -118,6 +124,13 @@ private:
         HotSamples samples;
     };
     std::optional<KeptHot> m_hot;
+    // A past day's app activity, with the day's bounds it was read for.
+    struct KeptAppDay {
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+        AppDayUsage usage;
+    };
+    std::map<QString, KeptAppDay> m_appDays;
     std::optional<Inputs> m_inputs;
     std::size_t m_lastBuilt = 0;
 };

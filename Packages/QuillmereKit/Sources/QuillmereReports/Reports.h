@@ -178,6 +178,8 @@ public:
     // The mean system power in watts of the awake readings in mode, one
     // decimal; none without such readings or when the mean is exactly 0.
     std::optional<double> averageWatts(std::int64_t from, std::int64_t to, PowerMode mode) const;
+    // The same over readings already read: those of the window, all of them.
+    static std::optional<double> averageWatts(const std::vector<ReadingRecord>& readings, PowerMode mode);
     // The logged dark wakes, oldest first.
     std::vector<WakeMark> wakeMarks(std::int64_t from, std::int64_t to) const;
 
@@ -203,8 +205,14 @@ public:
     // Today from its local midnight up to now against as many seconds after
     // yesterday's midnight (never past its end); none without any reading yesterday.
     std::optional<DayCompare> dayCompare(std::int64_t now) const;
-    // Time on battery while awake in [from, to), what it cost and who drew most.
-    DayCompare::Side compareSide(std::int64_t from, std::int64_t to) const;
+    // The same, today's side naming the first of todaysApps, which must be
+    // appSummary() of today up to now, listing dayAppsListed apps.
+    std::optional<DayCompare> dayCompare(std::int64_t now,
+                                         const std::vector<DailyReport::AppSummary>* todaysApps) const;
+    // Time on battery while awake in [from, to), what it cost and who drew
+    // most: the first of apps when given (appSummary() of the same window).
+    DayCompare::Side compareSide(std::int64_t from, std::int64_t to,
+                                 const std::vector<DailyReport::AppSummary>* apps = nullptr) const;
 
     // --- Now activity
 
@@ -279,6 +287,11 @@ public:
     // Each named app's last seven local days up to today ("yyyy-MM-dd"),
     // oldest first; a name given twice is reported once.
     std::map<QString, AppDetail> appDetails(const QStringList& apps, const QString& today) const;
+    // The same, the past days' samples folded once and kept in the cache.
+    std::map<QString, AppDetail> appDetails(const QStringList& apps, const QString& today,
+                                            DashboardCache* cache) const;
+    // Every app's sweeps and samples of one local day.
+    AppDayUsage appDayUsage(const QString& day) const;
 
     // The days backgroundUsage() looks back.
     static constexpr int backgroundDays = 7;

@@ -5,6 +5,7 @@
 #include "QuillmereReports/ReportText.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -31,6 +32,44 @@ double percent(double part, double whole)
 
 std::map<QString, AppDetail> Reports::appDetails(const QStringList& apps, const QString& today) const
 {
+    return appDetails(apps, today, nullptr);
+}
+
+AppDayUsage Reports::appDayUsage(const QString& day) const
+{
+    const LocalTime::Bounds bounds = m_time.bounds(day);
+    AppDayUsage usage;
+    for (const SweepRecord& sweep : m_history->sweeps(bounds.start, bounds.end)) {
+        ++usage.sweeps;
+        if (sweep.totalEnergy)
+            ++usage.sweepsWithEnergy;
+    }
+    // The store shares one name's text among all samples of the app: an app
+    // is found by that text's address, which the kept key holds, so it names
+    // no other, before any name is hashed.
+    std::unordered_map<const QChar*, AppDayUsage::Seen*> byText;
+    m_history->eachAppSample(bounds.start, bounds.end, [&](const AppSampleRecord& sample) {
+        const QString& name = sample.usage.app;
+        const auto known = byText.find(name.constData());
+        AppDayUsage::Seen* seen = known == byText.end() ? nullptr : known->second;
+        if (!seen || name.isEmpty()) {
+            const auto kept = usage.apps.try_emplace(name).first;
+            seen = &kept->second;
+            if (!name.isEmpty())
+                byText.try_emplace(kept->first.constData(), seen);
+        }
+        AppDayUsage::Seen& app = *seen;
+        ++app.samples;
+        app.cpu += sample.usage.cpu;
+        if (sample.hasEnergy)
+            app.energy += sample.usage.energy;
+    });
+    return usage;
+}
+
+std::map<QString, AppDetail> Reports::appDetails(const QStringList& apps, const QString& today,
+                                                 DashboardCache* cache) const
+{
     std::map<QString, AppDetail> details;
     if (apps.isEmpty())
         return details;
@@ -38,40 +77,33 @@ std::map<QString, AppDetail> Reports::appDetails(const QStringList& apps, const 
     for (const QString& name : names)
         details[name];
 
-    for (int offset = 6; offset >= 0; --offset) {
-        const QString day = m_time.day(today, -offset);
-        const LocalTime::Bounds bounds = m_time.bounds(day);
-        const std::vector<SweepRecord> sweeps = m_history->sweeps(bounds.start, bounds.end);
-        const auto sweepCount = std::int64_t(sweeps.size());
-        const auto withEnergy = std::count_if(sweeps.begin(), sweeps.end(),
-                                              [](const SweepRecord& sweep) { return sweep.totalEnergy.has_value(); });
+    std::vector<QString> pastDays;
+    for (int offset = 6; offset >= 1; --offset)
+        pastDays.push_back(m_time.day(today, -offset));
+    std::vector<AppDayUsage> usages;
+    if (cache)
+        usages = cache->appDays(*this, pastDays);
+    else
+        std::transform(pastDays.begin(), pastDays.end(), std::back_inserter(usages),
+                       [this](const QString& day) { return appDayUsage(day); });
+    usages.push_back(appDayUsage(today));
+    pastDays.push_back(today);
 
-        struct Seen {
-            std::int64_t samples = 0;
-            double cpu = 0;
-            double energy = 0;
-        };
-        std::unordered_map<QString, Seen> seen;
-        for (const AppSampleRecord& sample : m_history->appSamples(bounds.start, bounds.end, names, std::nullopt)) {
-            Seen& app = seen[sample.usage.app];
-            ++app.samples;
-            app.cpu += sample.usage.cpu;
-            if (sample.hasEnergy)
-                app.energy += sample.usage.energy;
-        }
-
+    for (std::size_t index = 0; index < pastDays.size(); ++index) {
+        const AppDayUsage& usage = usages[index];
         for (const QString& name : names) {
-            const Seen app = seen.contains(name) ? seen.at(name) : Seen {};
+            const auto found = usage.apps.find(name);
+            const AppDayUsage::Seen app = found == usage.apps.end() ? AppDayUsage::Seen {} : found->second;
             AppDetail::Day row;
-            row.date = day;
-            row.sweeps = sweepCount;
+            row.date = pastDays[index];
+            row.sweeps = usage.sweeps;
             // Energy is shared out over the sweeps that measured it, CPU and
             // presence over all of them: a sweep without the app counts as 0.
-            if (withEnergy > 0)
-                row.impact = roundedHalfEven(app.energy / double(withEnergy), 1);
-            if (sweepCount > 0 && app.samples > 0) {
-                row.cpu = roundedHalfEven(app.cpu / double(sweepCount), 1);
-                row.active = std::int64_t(roundedHalfEven(percent(double(app.samples), double(sweepCount)), 0));
+            if (usage.sweepsWithEnergy > 0)
+                row.impact = roundedHalfEven(app.energy / double(usage.sweepsWithEnergy), 1);
+            if (usage.sweeps > 0 && app.samples > 0) {
+                row.cpu = roundedHalfEven(app.cpu / double(usage.sweeps), 1);
+                row.active = std::int64_t(roundedHalfEven(percent(double(app.samples), double(usage.sweeps)), 0));
             }
             details[name].days.push_back(std::move(row));
         }

@@ -13,6 +13,7 @@ namespace {
 constexpr std::int64_t longestPair = 600;
 constexpr std::int64_t shortestForRate = 1200;
 constexpr std::size_t comparedApps = 5;
+static_assert(comparedApps <= Reports::dayAppsListed, "the compared apps are the first of a day's list");
 
 bool awakeOnBattery(const ReadingRecord& reading)
 {
@@ -23,6 +24,12 @@ bool awakeOnBattery(const ReadingRecord& reading)
 
 std::optional<DayCompare> Reports::dayCompare(std::int64_t now) const
 {
+    return dayCompare(now, nullptr);
+}
+
+std::optional<DayCompare> Reports::dayCompare(std::int64_t now,
+                                              const std::vector<DailyReport::AppSummary>* todaysApps) const
+{
     const QString today = m_time.day(now);
     const std::int64_t todayStart = m_time.bounds(today).start;
     const std::int64_t yesterdayStart = m_time.bounds(m_time.day(today, -1)).start;
@@ -30,7 +37,7 @@ std::optional<DayCompare> Reports::dayCompare(std::int64_t now) const
     if (!m_history->hasReadings(yesterdayStart, todayStart))
         return std::nullopt;
     DayCompare compare;
-    compare.today = compareSide(todayStart, now + 1);
+    compare.today = compareSide(todayStart, now + 1, todaysApps);
     // The same number of seconds, not the same clock times: after a change of
     // the clocks both sides still cover equally long stretches.
     compare.yesterday = compareSide(yesterdayStart, std::min(yesterdayStart + elapsed + 1, todayStart));
@@ -38,7 +45,8 @@ std::optional<DayCompare> Reports::dayCompare(std::int64_t now) const
     return compare;
 }
 
-DayCompare::Side Reports::compareSide(std::int64_t from, std::int64_t to) const
+DayCompare::Side Reports::compareSide(std::int64_t from, std::int64_t to,
+                                      const std::vector<DailyReport::AppSummary>* apps) const
 {
     DayCompare::Side side;
     const std::vector<ReadingRecord> readings = m_history->readings(from, to);
@@ -50,9 +58,15 @@ DayCompare::Side Reports::compareSide(std::int64_t from, std::int64_t to) const
         side.batterySeconds += after.ts - before.ts;
         side.used += std::max<std::int64_t>(0, before.charge - after.charge);
     }
-    side.watts = averageWatts(from, to, PowerMode::onBattery);
-    for (DailyReport::AppSummary& app : appSummary(from, to, comparedApps))
-        side.apps.push_back({std::move(app.app), app.energyShare});
+    side.watts = averageWatts(readings, PowerMode::onBattery);
+    // A longer list of the same window ranks the same apps first.
+    if (apps) {
+        for (std::size_t i = 0; i < std::min(comparedApps, apps->size()); ++i)
+            side.apps.push_back({(*apps)[i].app, (*apps)[i].energyShare});
+    } else {
+        for (DailyReport::AppSummary& app : appSummary(from, to, comparedApps))
+            side.apps.push_back({std::move(app.app), app.energyShare});
+    }
     if (side.batterySeconds >= shortestForRate)
         side.rate = roundedHalfEven(double(side.used) / (double(side.batterySeconds) / 3600), 1);
     return side;

@@ -166,7 +166,7 @@ DailyReport Reports::dailyReport(const QString& day) const
     summary.briefChecks = summary.sessions - candidates;
     summary.otherNotableSessions = candidates - summary.notableSessions;
 
-    summary.averageBatteryWatts = averageWatts(start, end, PowerMode::onBattery);
+    summary.averageBatteryWatts = averageWatts(readings, PowerMode::onBattery);
 
     if (!readings.empty()) {
         summary.firstCharge = readings.front().charge;

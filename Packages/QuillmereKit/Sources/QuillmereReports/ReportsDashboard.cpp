@@ -91,6 +91,8 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     // Today's report already holds the apps of the whole day, which are the
     // apps up to now unless app activity was stored after now (a clock that
     // was ahead): then they are read again for the window up to now.
+    // Either way they are the apps of today up to now, which the day
+    // comparison names too.
     std::vector<DailyReport::AppSummary> batteryApps;
     const auto todays = days.find(today);
     const std::int64_t dayEnd = m_time.bounds(today).end;
@@ -99,6 +101,7 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
         batteryApps = todays->second.report->apps;
     else
         batteryApps = appSummary(dayStart, now + 1, dayAppsListed);
+    const std::optional<DayCompare> compared = dayCompare(now, &batteryApps);
 
     // Each app once, where it first appears: the live apps, then today's.
     QStringList names;
@@ -120,7 +123,7 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     DashboardData data;
     data.current = std::move(current);
     data.mode = dashboardName(at.mode);
-    data.appDetails = appDetails(names, today);
+    data.appDetails = appDetails(names, today, cache);
     data.staleAfter = DashboardData::staleLimit;
     if (const std::optional<std::int64_t> tracked = m_history->firstMeasuredSessionStart())
         data.trackedSince = m_time.iso(*tracked);
@@ -173,7 +176,7 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     data.dailyReports = std::move(summaries);
     data.activity24h = std::move(activity.points);
     data.appBuckets24h = std::move(activity.buckets);
-    data.dayCompare = dayCompare(now);
+    data.dayCompare = compared;
     return {std::move(data), std::move(days)};
 }
 

@@ -171,7 +171,7 @@ std::int64_t BatteryStore::saveSession(const SessionRecord& session)
 
 std::vector<SessionRecord> BatteryStore::allSessions()
 {
-    return m_database->query(StoreSQL::allSessions, {}, StoredRecords::session);
+    return countedRows(StoreSQL::sessionCount, StoreSQL::allSessions, {}, StoredRecords::session);
 }
 
 std::vector<SessionRecord> BatteryStore::sessionsFrom(std::int64_t from)

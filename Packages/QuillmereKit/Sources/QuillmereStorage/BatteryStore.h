@@ -14,11 +14,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace quillmere {
@@ -177,6 +179,19 @@ public:
 private:
     // Moves the generation; every operation that writes history calls it.
     void historyChanged();
+    // The mapped rows of a long query (the whole history's sessions or
+    // events), counted first so that the list is made at its size once
+    // rather than grown through copies into new memory. The count only sizes
+    // the list: a write landing in between costs a copy, nothing more.
+    template <typename Map>
+    auto countedRows(const char* count, const char* query, const std::vector<SQLValue>& bindings, Map&& map)
+    {
+        std::vector<std::invoke_result_t<Map&, const Row&>> rows;
+        const auto size = m_database->queryFirst(count, bindings, [](const Row& row) { return row.integer(0); });
+        rows.reserve(std::size_t(std::max<std::int64_t>(0, size.value_or(0))));
+        m_database->eachRow(query, bindings, [&](const Row& row) { rows.push_back(map(row)); });
+        return rows;
+    }
 
     std::unique_ptr<Database> m_database;
 };

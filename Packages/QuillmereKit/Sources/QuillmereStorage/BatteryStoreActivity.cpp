@@ -157,7 +157,13 @@ void BatteryStore::addPowerEvents(const std::vector<PowerEventRecord>& events)
 
 std::vector<PowerEventRecord> BatteryStore::powerEvents(std::int64_t from, std::int64_t to)
 {
-    return m_database->query(StoreSQL::powerEvents, {from, to}, StoredRecords::powerEvent);
+    // The whole history holds tens of thousands a year: a read from its
+    // start is counted first. A window of a few weeks (the agent's, every
+    // minute) is not worth the count.
+    StoredRecords::PowerEventReader read;
+    if (from <= 0)
+        return countedRows(StoreSQL::powerEventCount, StoreSQL::powerEvents, {from, to}, read);
+    return m_database->query(StoreSQL::powerEvents, {from, to}, read);
 }
 
 std::int64_t BatteryStore::powerEventsStored()

@@ -162,6 +162,28 @@ INSERT INTO health_checks (ts, health, cycles, condition, full_mah, nominal_mah,
     SELECT ts, health, cycles, condition, full_mah, nominal_mah, design_mah FROM health_checks_kept;
 DROP TABLE health_checks_kept;
 )sql",
+    // App samples are read by time, a day or a week at once: kept in a table
+    // ordered by their key, a range is one walk of one tree rather than a
+    // walk of the key's index with a lookup in the table for every sample.
+    // The rows wait in a plain table in key order, so the new tree is filled
+    // from its end (a rename would bring in the temp schema, as above).
+    R"sql(
+CREATE TABLE app_samples_kept AS
+    SELECT ts, app, cpu, power, gpu, mode FROM app_samples ORDER BY ts, app;
+DROP TABLE app_samples;
+CREATE TABLE app_samples (
+    ts INTEGER NOT NULL,
+    app TEXT NOT NULL,
+    cpu REAL NOT NULL,
+    power REAL,
+    gpu REAL,
+    mode TEXT NOT NULL,
+    PRIMARY KEY (ts, app)
+) WITHOUT ROWID;
+INSERT INTO app_samples (ts, app, cpu, power, gpu, mode)
+    SELECT ts, app, cpu, power, gpu, mode FROM app_samples_kept ORDER BY rowid;
+DROP TABLE app_samples_kept;
+)sql",
 };
 
 namespace {

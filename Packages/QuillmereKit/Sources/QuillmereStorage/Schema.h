@@ -11,7 +11,7 @@ class Database;
 // version, kept as they were written, and the migration that runs them.
 namespace Schema {
 
-inline constexpr std::int64_t currentVersion = 6;
+inline constexpr std::int64_t currentVersion = 7;
 
 // Script n brings version n-1 to version n.
 extern const std::array<const char*, currentVersion> migrations;

@@ -50,6 +50,7 @@ inline constexpr const char* openSession =
 inline constexpr const char* sessions =
     "SELECT " QUILLMERE_SESSION_COLUMNS " FROM sessions WHERE last_ts >= ? AND start_ts < ? ORDER BY start_ts";
 inline constexpr const char* allSessions = "SELECT " QUILLMERE_SESSION_COLUMNS " FROM sessions ORDER BY start_ts, id";
+inline constexpr const char* sessionCount = "SELECT count(*) FROM sessions";
 inline constexpr const char* sessionsFrom =
     "SELECT " QUILLMERE_SESSION_COLUMNS " FROM sessions WHERE start_ts >= ? ORDER BY start_ts, id";
 // One pass through the table: nearly every session starts before the time
@@ -82,11 +83,16 @@ inline constexpr const char* saveSample =
 inline constexpr const char* sweeps =
     "SELECT ts, mode, total_cpu, total_power, chip_temp, mem_pressure, mem_used, mem_compressed, swap_mb, "
     "apps_open, front_app, idle_s FROM app_sweeps WHERE ts >= ? AND ts < ? ORDER BY ts";
-inline constexpr const char* samplesSelect = "SELECT a.ts, a.mode, a.app, a.cpu, a.power, a.gpu FROM app_samples a";
+#define QUILLMERE_SAMPLES_SELECT "SELECT a.ts, a.mode, a.app, a.cpu, a.power, a.gpu FROM app_samples a"
+#define QUILLMERE_SAMPLES_RANGE " WHERE a.ts >= ? AND a.ts < ?"
+#define QUILLMERE_SAMPLES_ORDER " ORDER BY a.ts"
+inline constexpr const char* samplesSelect = QUILLMERE_SAMPLES_SELECT;
 inline constexpr const char* samplesHotChip = " JOIN app_sweeps w ON w.ts = a.ts AND w.chip_temp >= ?";
-inline constexpr const char* samplesRange = " WHERE a.ts >= ? AND a.ts < ?";
+inline constexpr const char* samplesRange = QUILLMERE_SAMPLES_RANGE;
 inline constexpr const char* samplesOfApps = " AND a.app IN (";
-inline constexpr const char* samplesOrder = " ORDER BY a.ts";
+inline constexpr const char* samplesOrder = QUILLMERE_SAMPLES_ORDER;
+// Every sample of a range: the pieces above with nothing between them.
+inline constexpr const char* samplesInRange = QUILLMERE_SAMPLES_SELECT QUILLMERE_SAMPLES_RANGE QUILLMERE_SAMPLES_ORDER;
 inline constexpr const char* hotSweeps = "SELECT ts FROM app_sweeps WHERE ts >= ? AND ts < ? AND chip_temp >= ? ORDER BY ts";
 // From the few hot sweeps to their samples, not through every sample of the
 // span: CROSS JOIN keeps that order, and the sweeps' order needs no sorting.
@@ -109,6 +115,7 @@ inline constexpr const char* latestPowerEventRow = "SELECT MAX(rowid) FROM power
 // among all events instead of reading the few new rows.
 inline constexpr const char* earliestPowerEventAfterRow =
     "SELECT MIN(ts) FROM power_events NOT INDEXED WHERE rowid > ?";
+inline constexpr const char* powerEventCount = "SELECT count(*) FROM power_events WHERE ts >= ? AND ts < ?";
 
 inline constexpr const char* latestHealthCheck =
     "SELECT " QUILLMERE_HEALTH_CHECK_COLUMNS " FROM health_checks ORDER BY ts DESC LIMIT 1";
@@ -142,16 +149,22 @@ inline constexpr const char* sleepBlockers =
 #undef QUILLMERE_READING_VALUES
 #undef QUILLMERE_SESSION_COLUMNS
 #undef QUILLMERE_HEALTH_CHECK_COLUMNS
+#undef QUILLMERE_SAMPLES_SELECT
+#undef QUILLMERE_SAMPLES_RANGE
+#undef QUILLMERE_SAMPLES_ORDER
 
 // What the agent runs every minute (the step, the app sweep, the published
-// snapshot) or row by row in an import, kept prepared for the connection's life.
+// snapshot) or row by row in an import, and what the reports run once for
+// every recorded day, kept prepared for the connection's life (each is
+// prepared at its first run).
 inline constexpr const char* kept[] = {
+    nextReading,   hasReadings,       sweeps,            samplesInRange,
     meta,          setMeta,           historyChanged,    latestReading,     saveReading,      addImportedReading, readings,
     openSession,   insertSession,     updateSession,     sessionsFrom,     latestAwakeSessionEnd,
     sessionsFromId, latestSessionId,  latestPowerEventRow, earliestPowerEventAfterRow,
     latestSweep,   saveSweep,         saveSample,        rememberAppPath,  latestHealthCheck,
     healthChecks,  deleteHealthCheck, saveHealthCheck,   addPowerEvent,    powerEvents,
-    addWakeRequest, wakeRequests,     recordLiveBlocker, nearestLoggedBlocker, sleepBlockers,
+    addWakeRequest, wakeRequests,     recordLiveBlocker, nearestLoggedBlocker, sleepBlockers, powerEventCount,
 };
 
 } // namespace quillmere::StoreSQL

@@ -2,6 +2,8 @@
 
 #include "QuillmereStorage/DatabaseError.h"
 
+#include <array>
+
 namespace quillmere::StoredRecords {
 namespace {
 
@@ -13,17 +15,29 @@ Enum known(const std::optional<Enum>& found, const char* what, const QString& wo
     return *found;
 }
 
-// The mode word of a column, compared as stored: every reading and sample
-// holds one, and the words are plain ASCII.
-PowerMode modeAt(const Row& row, int column)
+// The word of a column (a mode, an event kind), compared as stored: every
+// reading, sample and event holds one, and the words are plain ASCII. A word
+// of no case goes to the parser, which names it in its refusal.
+template <typename Word, std::size_t count>
+Word wordAt(const Row& row, int column, const std::array<Word, count>& cases, Word (*parse)(const QString&))
 {
     const std::string_view word = row.text(column);
     const QLatin1String stored(word.data(), qsizetype(word.size()));
-    for (const PowerMode candidate : allPowerModes) {
+    for (const Word candidate : cases) {
         if (rawWord(candidate) == stored)
             return candidate;
     }
-    return mode(row.string(column));
+    return parse(row.string(column));
+}
+
+PowerMode modeAt(const Row& row, int column)
+{
+    return wordAt(row, column, allPowerModes, &mode);
+}
+
+PowerEventKind eventKindAt(const Row& row, int column)
+{
+    return wordAt(row, column, allPowerEventKinds, &eventKind);
 }
 
 } // namespace
@@ -143,15 +157,31 @@ AppSampleRecord AppSampleReader::operator()(const Row& row)
 
 PowerEventRecord powerEvent(const Row& row)
 {
+    return PowerEventReader()(row);
+}
+
+PowerEventRecord PowerEventReader::operator()(const Row& row)
+{
     const auto onBattery = row.optionalInt(5);
     return PowerEventRecord{
         .ts = row.integer(0),
-        .kind = eventKind(row.string(1)),
-        .cause = row.optionalString(2),
-        .detail = row.optionalString(3),
+        .kind = eventKindAt(row, 1),
+        .cause = sharedText(row, 2),
+        .detail = sharedText(row, 3),
         .charge = row.optionalInt(4),
         .onBattery = onBattery ? std::optional<bool>(*onBattery != 0) : std::nullopt,
     };
+}
+
+std::optional<QString> PowerEventReader::sharedText(const Row& row, int column)
+{
+    if (row.isNull(column))
+        return std::nullopt;
+    const std::string_view bytes = row.text(column);
+    auto text = m_texts.find(bytes);
+    if (text == m_texts.end())
+        text = m_texts.emplace(std::string(bytes), row.string(column)).first;
+    return text->second;
 }
 
 std::vector<SQLValue> bindings(const PowerEventRecord& event)

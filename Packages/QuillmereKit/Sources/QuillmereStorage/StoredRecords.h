@@ -12,7 +12,10 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quillmere {
@@ -46,10 +49,27 @@ public:
     AppSampleRecord operator()(const Row& row);
 
 private:
-    std::map<std::string, QString, std::less<>> m_names;
+    // Found by the stored bytes, hashed, without making a string of them.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view bytes) const noexcept { return std::hash<std::string_view> {}(bytes); }
+    };
+    std::unordered_map<std::string, QString, NameHash, std::equal_to<>> m_names;
 };
 
 PowerEventRecord powerEvent(const Row& row);
+// Reads power events as powerEvent does, making one text of each cause and
+// detail however many events of one query carry it: a year holds tens of
+// thousands of events with a few dozen causes.
+class PowerEventReader {
+public:
+    PowerEventRecord operator()(const Row& row);
+
+private:
+    std::optional<QString> sharedText(const Row& row, int column);
+
+    std::map<std::string, QString, std::less<>> m_texts;
+};
 std::vector<SQLValue> bindings(const PowerEventRecord& event);
 
 HealthCheck healthCheck(const Row& row);

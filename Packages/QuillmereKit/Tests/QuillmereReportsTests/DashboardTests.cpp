@@ -310,6 +310,31 @@ TEST(Dashboard, BatteryAppsStopAtNow)
               std::pair(QStringList({"Browser", "Editor", "Mail"}), QStringList({"Game", "Browser", "Editor", "Mail"})));
 }
 
+// The comparison's apps of today are those of the battery apps, which run to
+// now: the document's comparison is the one made on its own, with more apps
+// on battery today than it names, and after a sweep past now.
+TEST(Dashboard, DayCompareNamesTodaysAppsUpToNow)
+{
+    const auto store = memoryStore();
+    writeThreeDays(*store);
+    addSweep(*store, now - 2 * minute, PowerMode::onBattery,
+             {{"Shell", 9, 9, 0}, {"Music", 7, 6, 0}, {"Notes", 3, 2, 0}, {"Photos", 2, 1, 0}, {"Maps", 1, 1, 0}});
+    const auto compared = [&] {
+        const Reports reports(store, berlin, true);
+        const DashboardData data = reports.dashboard(moment(now), current(now)).data;
+        EXPECT_TRUE(data.dayCompare.has_value());
+        EXPECT_EQ(data.dayCompare.value_or(DayCompare {}).today.apps.size(), 5u);
+        return std::pair(nlohmann::json(data.dayCompare.value_or(DayCompare {})).dump(),
+                         nlohmann::json(reports.dayCompare(now).value_or(DayCompare {})).dump());
+    };
+    const auto [document, alone] = compared();
+    EXPECT_EQ(document, alone);
+    addSweep(*store, now + 1, PowerMode::onBattery, {{"Game", 90, 80, 5}});
+    const auto [later, laterAlone] = compared();
+    EXPECT_EQ(later, laterAlone);
+    EXPECT_EQ(later, document);
+}
+
 // A number JSON cannot carry stops the encoding rather than turn into null.
 TEST(Dashboard, NonFiniteNumbersAreRefused)
 {
@@ -472,6 +497,44 @@ TEST_F(DashboardCacheTest, HealthChecksCleanUpAndTimeZones)
 
     expectSameAsFresh(now, QTimeZone("America/New_York"));
     EXPECT_GE(cache.lastBuilt(), 3u);
+}
+
+// The seven days' app details, whose past days the cache keeps: Monday
+// becomes a past day, then hears of a late sweep, has it replaced at its
+// second, and loses its sweeps to the clean-up.
+TEST_F(DashboardCacheTest, PastDaysOfTheAppDetailsFollowTheirSweeps)
+{
+    const std::int64_t tuesday = monday + 24 * hour;
+    const auto appDetailsAt = [&](std::int64_t at) {
+        const Reports::Dashboard dashboard = Reports(reader, berlin, true).dashboard(moment(at), current(at));
+        return nlohmann::json::parse(Reports::dashboardEncoder().encode(dashboard.data))["app_details"].dump();
+    };
+    const auto sweepAt = [&](std::int64_t ts, std::vector<AppUsage> apps) {
+        writer->transaction([&] {
+            writer->saveReading(reading(ts, 60));
+            addSweep(*writer, ts, PowerMode::onBattery, std::move(apps));
+        });
+    };
+    expectSameAsFresh(now);
+    expectSameAsFresh(tuesday + 30 * minute);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"a late sweep on Monday", [&] { sweepAt(tuesday - minute, {{"Browser", 80, 60, 5}, {"Editor", 3, 1, 0}}); }},
+        {"the same second again", [&] { sweepAt(tuesday - minute, {{"Browser", 10, 5, 0}}); }},
+        {"the clean-up", [&] { writer->deleteAppActivity(tuesday); }},
+    };
+    std::string before = appDetailsAt(tuesday + 30 * minute);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const std::string after = appDetailsAt(tuesday + 30 * minute);
+        EXPECT_NE(after, before);
+        expectSameAsFresh(tuesday + 30 * minute);
+        before = after;
+    }
 }
 
 // The wear summary's hot apps over a window that moves with now: hot sweeps

@@ -96,8 +96,8 @@ TEST(BatteryStoreOpen, ANewerDatabaseIsRefused)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("Quillmere.sqlite");
-    Database(path).execute("PRAGMA user_version = 7");
-    EXPECT_EQ(failure([&] { BatteryStore::open(path); }), "Database version 7 is newer than this app (6)");
+    Database(path).execute("PRAGMA user_version = 8");
+    EXPECT_EQ(failure([&] { BatteryStore::open(path); }), "Database version 8 is newer than this app (7)");
 }
 
 // A file in the rollback journal's mode, as an older or another program
@@ -109,7 +109,7 @@ TEST(BatteryStoreOpen, ARefusedFileStaysByteForByte)
         QString message;
     };
     const Case cases[] = {
-        {7, "Database version 7 is newer than this app (6)"},
+        {8, "Database version 8 is newer than this app (7)"},
         {-1, "Database version -1 is not valid"},
     };
     for (const Case& c : cases) {

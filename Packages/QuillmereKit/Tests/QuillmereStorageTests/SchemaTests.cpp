@@ -1,5 +1,7 @@
 #include "QuillmereStorage/Database.h"
+#include "QuillmereStorage/BatteryStore.h"
 #include "QuillmereStorage/Schema.h"
+#include "QuillmereStorage/StoreStatements.h"
 
 #include "DatabaseFailure.h"
 #include "TestSupport/TestSupport.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -42,6 +45,9 @@ void writeOldFile(const QString& path, int version, bool withRows)
         db.execute(fixture("schema-v3-added.sql"));
     if (version >= 5)
         db.execute(fixture("schema-v5-added.sql"));
+    // Version 6 only made the health checks' table anew.
+    if (version >= 6)
+        db.execute(Schema::migrations[5]);
     if (withRows)
         db.execute(fixture("history-rows.sql"));
     db.execute("PRAGMA user_version = " + QString::number(version));
@@ -70,6 +76,10 @@ std::vector<QString> shape(Database& db)
                 .arg(row.string(0), row.string(1), row.string(2), row.string(3));
         });
     lines.insert(lines.end(), indexes.begin(), indexes.end());
+    const std::vector<QString> keyed =
+        db.query("SELECT name FROM pragma_table_list WHERE schema = 'main' AND wr = 1 ORDER BY name", {},
+                 [](const Row& row) { return QStringLiteral("without row ids ") + row.string(0); });
+    lines.insert(lines.end(), keyed.begin(), keyed.end());
     return lines;
 }
 
@@ -126,6 +136,50 @@ std::vector<Sample> samples(Database& db)
     });
 }
 
+// Every column of every app sample, with the storage class SQLite gives it,
+// in key order: what a move of the table must keep exactly.
+struct StoredSample {
+    std::int64_t ts;
+    QString app;
+    double cpu;
+    std::optional<double> power;
+    std::optional<double> gpu;
+    QString mode;
+    QString classes;
+    friend bool operator==(const StoredSample&, const StoredSample&) = default;
+};
+
+std::vector<StoredSample> storedSamples(Database& db)
+{
+    return db.query("SELECT ts, app, cpu, power, gpu, mode, "
+                    "typeof(ts) || typeof(app) || typeof(cpu) || typeof(power) || typeof(gpu) || typeof(mode) "
+                    "FROM app_samples ORDER BY ts, app",
+                    {}, [](const Row& row) {
+                        return StoredSample {row.integer(0), row.string(1),         row.real(2), row.optionalDouble(3),
+                                             row.optionalDouble(4), row.string(5), row.string(6)};
+                    });
+}
+
+bool samplesKeepRowIds(Database& db)
+{
+    return db.queryFirst("SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = 'app_samples'", {},
+                         [](const Row& row) { return row.integer(0) == 0; })
+        .value();
+}
+
+// A version 6 file whose samples hold awkward figures and enough rows to
+// fill many pages.
+void writeVersion6WithSamples(const QString& path)
+{
+    writeOldFile(path, 6, true);
+    Database db(path);
+    db.execute("INSERT INTO app_samples VALUES (500, 'Zed', 0.1, NULL, 0.30000000000000004, 'full'),"
+               "(500, '', 1e-300, -0.0, 12.25, 'not_charging'), (500, 'Ünïcode ☃', 3, 3, 3, 'battery')");
+    db.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+               "INSERT INTO app_samples SELECT 1000 + i / 30, 'App ' || (i % 30), i / 7.0, "
+               "CASE WHEN i % 3 = 0 THEN NULL ELSE i / 3.0 END, i % 5, 'battery' FROM n");
+}
+
 } // namespace
 
 TEST(Schema, EveryOlderFileReachesTheCurrentFormat)
@@ -156,6 +210,7 @@ TEST(Schema, EveryOlderFileReachesTheCurrentFormat)
         // not run again.
         {4, true, asStored, storedSamples},
         {5, true, asStored, storedSamples},
+        {6, true, asStored, storedSamples},
     };
     const std::vector<Check> storedChecks = {{60, 91, 213, "Normal", 4512}, {120, 90, 214, "Normal", std::nullopt}};
     const std::vector<QString> current = currentShape();
@@ -168,7 +223,7 @@ TEST(Schema, EveryOlderFileReachesTheCurrentFormat)
 
         Database db(path);
         Schema::migrate(db);
-        EXPECT_EQ(db.userVersion(), 6);
+        EXPECT_EQ(db.userVersion(), 7);
         EXPECT_EQ(shape(db), current);
         EXPECT_EQ(sweeps(db), c.sweeps);
         EXPECT_EQ(samples(db), c.samples);
@@ -195,9 +250,9 @@ TEST(Schema, FilesItCannotMigrateAreLeftUntouched)
         QString message;
     };
     const Case cases[] = {
-        {6, "(none)"},
-        {7, "Database version 7 is newer than this app (6)"},
-        {2147483647, "Database version 2147483647 is newer than this app (6)"},
+        {7, "(none)"},
+        {8, "Database version 8 is newer than this app (7)"},
+        {2147483647, "Database version 2147483647 is newer than this app (7)"},
         {-1, "Database version -1 is not valid"},
     };
     for (const Case& c : cases) {
@@ -292,11 +347,11 @@ TEST(Schema, TwoProgramsOpeningOneNewFileBothSucceed)
         for (auto& probe : probes) {
             while (!probe->canReadLine())
                 ASSERT_TRUE(probe->waitForReadyRead(60000));
-            EXPECT_EQ(QString::fromUtf8(probe->readLine()), "6\n");
+            EXPECT_EQ(QString::fromUtf8(probe->readLine()), "7\n");
         }
         holder.reset();
         Database db(path);
-        EXPECT_EQ(db.userVersion(), 6);
+        EXPECT_EQ(db.userVersion(), 7);
         EXPECT_EQ(shape(db), currentShape());
     }
     for (auto& probe : probes) {
@@ -304,6 +359,89 @@ TEST(Schema, TwoProgramsOpeningOneNewFileBothSucceed)
         ASSERT_TRUE(probe->waitForFinished(30000));
         EXPECT_EQ(probe->exitCode(), 0);
     }
+}
+
+TEST(Schema, SamplesMovedOutOfTheRowIdTableKeepEveryRowAndValue)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("Quillmere.sqlite");
+    writeVersion6WithSamples(path);
+    Database db(path);
+    const std::vector<StoredSample> before = storedSamples(db);
+    ASSERT_EQ(before.size(), 3009u);
+    ASSERT_TRUE(samplesKeepRowIds(db));
+
+    Schema::migrate(db);
+
+    EXPECT_EQ(db.userVersion(), 7);
+    EXPECT_FALSE(samplesKeepRowIds(db));
+    EXPECT_EQ(storedSamples(db), before);
+    // The key still holds: a second sample of one app in one sweep is refused.
+    EXPECT_EQ(failure([&] { db.execute("INSERT INTO app_samples VALUES (500, 'Zed', 1, 1, 1, 'full')"); }),
+              "UNIQUE constraint failed: app_samples.ts, app_samples.app");
+}
+
+TEST(Schema, AFailedMoveOfTheSamplesLeavesTheFileAsItWas)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("Quillmere.sqlite");
+    writeVersion6WithSamples(path);
+    std::vector<StoredSample> before;
+    {
+        // A disk that fills up while the samples are copied.
+        Database db(path);
+        before = storedSamples(db);
+        const std::int64_t pages =
+            db.queryFirst("PRAGMA page_count", {}, [](const Row& row) { return row.integer(0); }).value();
+        db.execute("PRAGMA max_page_count = " + QString::number(pages + 2));
+        EXPECT_EQ(failure([&] { Schema::migrate(db); }), "database or disk is full");
+        EXPECT_EQ(db.userVersion(), 6);
+        EXPECT_TRUE(samplesKeepRowIds(db));
+        EXPECT_EQ(storedSamples(db), before);
+        EXPECT_EQ(db.query("SELECT name FROM sqlite_master WHERE tbl_name LIKE 'app_samples%' ORDER BY name", {},
+                           [](const Row& row) { return row.string(0); }),
+                  (std::vector<QString> {"app_samples", "sqlite_autoindex_app_samples_1"}));
+    }
+    // With room again, the next open finishes the move.
+    Database db(path);
+    Schema::migrate(db);
+    EXPECT_EQ(db.userVersion(), 7);
+    EXPECT_EQ(storedSamples(db), before);
+}
+
+// A program of the former version that is running while another moves the
+// samples: its statements, prepared on the former table, are prepared again
+// by SQLite, so it goes on writing and reading samples, and the other sees them.
+TEST(Schema, AProgramStartedBeforeTheMoveKeepsWritingAndReadingSamples)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("Quillmere.sqlite");
+    writeVersion6WithSamples(path);
+    Database former(path);
+    former.keepPrepared(StoreSQL::saveSample);
+    const QString readSamples = QLatin1String(StoreSQL::samplesSelect) + QLatin1String(StoreSQL::samplesRange)
+        + QLatin1String(StoreSQL::samplesOrder);
+    former.keepPrepared(readSamples);
+    const auto apps = [&](Database& db) {
+        return db.query(readSamples, {std::int64_t(400), std::int64_t(2000)},
+                        [](const Row& row) { return row.string(2); });
+    };
+    former.run(StoreSQL::saveSample, {std::int64_t(450), QStringLiteral("Before"), 1.5, 2.5, 0.0, QStringLiteral("battery")});
+    const std::vector<QString> seenBefore = apps(former);
+
+    const auto store = BatteryStore::open(path);
+    EXPECT_EQ(store->database().userVersion(), 7);
+    EXPECT_FALSE(samplesKeepRowIds(store->database()));
+
+    former.run(StoreSQL::saveSample, {std::int64_t(460), QStringLiteral("After"), 1.5, 2.5, 0.0, QStringLiteral("battery")});
+    std::vector<QString> expected = seenBefore;
+    expected.insert(std::find(expected.begin(), expected.end(), QStringLiteral("Before")) + 1, QStringLiteral("After"));
+    EXPECT_EQ(apps(former), expected);
+    EXPECT_EQ(apps(store->database()), expected);
+    EXPECT_EQ(store->appSamples(460, 461).size(), 1u);
 }
 } // namespace QUILLMERE_UNIT_ID
 } // namespace
