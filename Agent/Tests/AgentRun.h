@@ -54,4 +54,16 @@ public:
     QTemporaryDir home;
 };
 
+// Waits until a started agent says it has started, gathering what it logs
+// meanwhile into log; false when it never does within a minute.
+inline bool waitForAgentStart(QProcess& process, QByteArray& log)
+{
+    return waitUntil(
+        [&] {
+            log += process.readAllStandardError();
+            return log.contains("Agent started");
+        },
+        std::chrono::seconds(60));
+}
+
 } // namespace quillmere::test

@@ -213,12 +213,7 @@ TEST(LinuxLaptop, AMissingLoginManagerIsSaidOnceNotAsAFailedWatch)
         process.start(QStringLiteral(QUILLMERE_AGENT), {});
         ASSERT_TRUE(process.waitForStarted());
         QByteArray log;
-        const bool started = test::waitUntil(
-            [&] {
-                log += process.readAllStandardError();
-                return log.contains("Agent started");
-            },
-            std::chrono::seconds(60));
+        const bool started = test::waitForAgentStart(process, log);
         process.kill();
         process.waitForFinished();
         ASSERT_TRUE(started) << log.toStdString();
@@ -228,6 +223,7 @@ TEST(LinuxLaptop, AMissingLoginManagerIsSaidOnceNotAsAFailedWatch)
         }
     }
 }
+
 // Started with the usual desktop soft limit of open files, the agent raises
 // its own to what the process sample can use, within the hard limit.
 TEST(LinuxLaptop, TheAgentRaisesItsOpenFileLimitForTheProcessSample)
@@ -255,12 +251,7 @@ TEST(LinuxLaptop, TheAgentRaisesItsOpenFileLimitForTheProcessSample)
     process.start(QStringLiteral(QUILLMERE_AGENT), {});
     ASSERT_TRUE(process.waitForStarted());
     QByteArray log;
-    const bool started = test::waitUntil(
-        [&] {
-            log += process.readAllStandardError();
-            return log.contains("Agent started");
-        },
-        std::chrono::seconds(60));
+    const bool started = test::waitForAgentStart(process, log);
     // "Max open files  <soft>  <hard>  files" of the running agent.
     const QByteArray limits = test::readFile(QStringLiteral("/proc/%1/limits").arg(process.processId()));
     process.kill();
