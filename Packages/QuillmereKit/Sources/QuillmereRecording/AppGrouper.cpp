@@ -17,8 +17,7 @@ const AppGrouper::Named& AppGrouper::named(const ProcessSample& sample, std::uno
     auto kept = m_processes.extract(sample.pid);
     if (kept.empty() || kept.mapped().path != sample.path) {
         ++m_namings;
-        Named fresh {sample.path, AppGrouping::appName(sample.path), AppGrouping::iconPath(sample.path)};
-        return seen.insert_or_assign(sample.pid, std::move(fresh)).first->second;
+        return seen.insert_or_assign(sample.pid, Named {sample.path, AppGrouping::naming(sample.path)}).first->second;
     }
     return seen.insert(std::move(kept)).position->second;
 }
@@ -38,10 +37,11 @@ AppGrouping::Grouped AppGrouper::group(const std::vector<ProcessSample>& samples
     QHash<QString, std::size_t> appIndex;
     for (const ProcessSample& sample : samples) {
         const Named& process = named(sample, seen);
-        auto slot = appIndex.constFind(process.app);
+        const AppGrouping::Naming& naming = process.naming;
+        auto slot = appIndex.constFind(naming.app);
         if (slot == appIndex.cend()) {
-            slot = appIndex.insert(process.app, sums.size());
-            sums.push_back({process.app, process.icon});
+            slot = appIndex.insert(naming.app, sums.size());
+            sums.push_back({naming.app, naming.icon});
         }
         Sum& sum = sums[*slot];
         sum.cpu += sample.cpuPercent;

@@ -30,8 +30,7 @@ public:
 private:
     struct Named {
         QString path;
-        QString app;
-        QString icon;
+        AppGrouping::Naming naming;
     };
     const Named& named(const ProcessSample& sample, std::unordered_map<std::int32_t, Named>& seen);
 

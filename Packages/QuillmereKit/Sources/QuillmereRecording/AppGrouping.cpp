@@ -44,21 +44,24 @@ const std::map<QString, QString>& aliases()
     return table;
 }
 
-QString appName(const QString& path)
+Naming naming(const QString& path)
 {
     if (isSimulator(path))
-        return QStringLiteral("iOS Simulator");
-    const auto bundle = outermostBundle(path);
+        return {QStringLiteral("iOS Simulator"), simulatorApp};
+    const std::optional<QString> bundle = outermostBundle(path);
     const QString name = bundle ? lastComponent(*bundle).chopped(4) : lastComponent(path);
     const auto alias = aliases().find(name);
-    return alias == aliases().end() ? name : alias->second;
+    return {alias == aliases().end() ? name : alias->second, bundle.value_or(path)};
+}
+
+QString appName(const QString& path)
+{
+    return naming(path).app;
 }
 
 QString iconPath(const QString& path)
 {
-    if (isSimulator(path))
-        return simulatorApp;
-    return outermostBundle(path).value_or(path);
+    return naming(path).icon;
 }
 
 Grouped group(const std::vector<ProcessSample>& samples)
