@@ -94,20 +94,35 @@ QString UpdateCheck::systemText(const SystemRoot& root)
     return QStringLiteral("Linux ") + parts.value(0) + QLatin1Char('.') + parts.value(1).section(QLatin1Char('-'), 0, 0);
 }
 
-bool UpdateCheck::isDue(std::int64_t stamp)
+std::optional<std::int64_t> UpdateCheck::lastFetchWithinADay(std::int64_t stamp)
 {
     std::optional<QString> stored;
     try {
         stored = m_store->meta(MetaKey::updateCheckedAt);
     } catch (const std::exception&) {
-        return true;
+        return std::nullopt;
     }
     if (!stored)
-        return true;
+        return std::nullopt;
     const std::optional<std::int64_t> last = metaInteger(*stored);
     // A time still to come was written under a clock set forward; waiting for
     // it could hold the check back for years.
-    return !last || *last > stamp || !isWithin(*last, stamp, interval);
+    if (!last || *last > stamp || !isWithin(*last, stamp, interval))
+        return std::nullopt;
+    return last;
+}
+
+void UpdateCheck::keepQuiet(std::int64_t from, std::int64_t until)
+{
+    const std::lock_guard lock(m_quietLock);
+    m_quiet = Quiet {from, until};
+}
+
+bool UpdateCheck::isQuiet(std::int64_t stamp) const
+{
+    // A clock set back before the check that learnt it knows nothing.
+    const std::lock_guard lock(m_quietLock);
+    return m_quiet && stamp >= m_quiet->from && stamp < m_quiet->until;
 }
 
 void UpdateCheck::runIfDue(double at)
@@ -116,19 +131,25 @@ void UpdateCheck::runIfDue(double at)
     // read only when a fetch is due. Without a feed nothing is stored; the
     // feed is looked for again, and its absence said again, a day later.
     const auto stamp = static_cast<std::int64_t>(std::floor(at));
-    if (!isDue(stamp))
+    if (const std::optional<std::int64_t> last = lastFetchWithinADay(stamp)) {
+        keepQuiet(stamp, *last + interval);
         return;
-    if (m_feedMissingAt && *m_feedMissingAt <= stamp && isWithin(*m_feedMissingAt, stamp, interval))
+    }
+    if (m_feedMissingAt && *m_feedMissingAt <= stamp && isWithin(*m_feedMissingAt, stamp, interval)) {
+        keepQuiet(stamp, *m_feedMissingAt + interval);
         return;
+    }
     const auto feed = findFeed(m_messenger.app());
     if (!feed) {
         m_feedMissingAt = stamp;
+        keepQuiet(stamp, stamp + interval);
         qCCritical(updatesLog(), "No update feed: app %s", qUtf8Printable(m_messenger.app().value_or(QStringLiteral("not found"))));
         return;
     }
     m_feedMissingAt.reset();
     try {
         m_store->setMeta(MetaKey::updateCheckedAt, QString::number(stamp));
+        keepQuiet(stamp, stamp + interval);
     } catch (const std::exception&) {
         // The next call may fetch again; nothing worse.
     }
@@ -180,6 +201,13 @@ void UpdateCheck::announce(const AppcastRelease& release)
 
 void UpdateCheck::runIfDueInBackground(double at, QObject* context, std::function<void()> done)
 {
+    if (isQuiet(static_cast<std::int64_t>(std::floor(at)))) {
+        if (QThread::currentThread() == context->thread())
+            done();
+        else
+            QMetaObject::invokeMethod(context, std::move(done));
+        return;
+    }
     auto completion = std::make_shared<Completion>(context, std::move(done));
     QMetaObject::invokeMethod(m_worker.get(), [this, at, completion] {
         runIfDue(at);

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace quillmere {
 
@@ -53,6 +54,10 @@ public:
     // Never fails.
     void runIfDue(double at);
     // runIfDue on the check's own thread, then done on the thread of context.
+    // While an earlier check found nothing can fall due before a later time,
+    // neither the check's thread nor the database is woken: done runs at once
+    // (directly when called on context's thread). Only this check writes the
+    // time of the last fetch, so what it read stays true until then.
     void runIfDueInBackground(double at, QObject* context, std::function<void()> done);
 
     // "Quillmere/<build> (<machine>; <system>)", with ";" and line breaks
@@ -63,7 +68,18 @@ public:
     static QString systemText(const SystemRoot& root);
 
 private:
-    bool isDue(std::int64_t stamp);
+    // Seconds in which a call finds nothing due: from the check that learnt
+    // it up to, not including, the time a fetch falls due.
+    struct Quiet {
+        std::int64_t from = 0;
+        std::int64_t until = 0;
+    };
+
+    // The time of the last fetch while a day has not passed since it (nor is
+    // it still to come); none when a fetch is due.
+    std::optional<std::int64_t> lastFetchWithinADay(std::int64_t stamp);
+    void keepQuiet(std::int64_t from, std::int64_t until);
+    bool isQuiet(std::int64_t stamp) const;
     void announce(const AppcastRelease& release);
 
     std::shared_ptr<BatteryStore> m_store;
@@ -75,6 +91,8 @@ private:
     // said again, a day later, like a fetch. Never stored, so a feed put in
     // place is found at the next start at the latest.
     std::optional<std::int64_t> m_feedMissingAt;
+    mutable std::mutex m_quietLock;
+    std::optional<Quiet> m_quiet;
     QThread m_thread;
     std::unique_ptr<QObject> m_worker; // lives on m_thread
 };

@@ -265,6 +265,44 @@ TEST_F(UpdateCheckTest, LooksForTheFeedOnlyWhenAFetchIsDue)
     EXPECT_EQ(fetches(), 1u);
 }
 
+TEST_F(UpdateCheckTest, InTheBackgroundTheMinutesOfADayWakeNothing)
+{
+    const auto updates = check();
+    QObject context;
+    int done = 0;
+    const auto inBackground = [&](double at) {
+        const int before = done;
+        updates->runIfDueInBackground(at, &context, [&] { ++done; });
+        ASSERT_TRUE(test::waitUntil([&] { return done == before + 1; }));
+    };
+    inBackground(noon);
+    EXPECT_EQ(fetches(), 1u);
+    // Within the day nothing is read, not even a time written behind the
+    // check's back; the day's end, and a clock set back, are checked again.
+    store->setMeta(MetaKey::updateCheckedAt, QString::number(static_cast<std::int64_t>(noon - day)));
+    inBackground(noon + 60);
+    inBackground(noon + day - 1);
+    EXPECT_EQ(fetches(), 1u);
+    inBackground(noon + day);
+    EXPECT_EQ(fetches(), 2u);
+    inBackground(noon + day + 60);
+    EXPECT_EQ(fetches(), 2u);
+    inBackground(noon + day - 3600);
+    EXPECT_EQ(fetches(), 3u);
+    EXPECT_EQ(store->meta(MetaKey::updateCheckedAt), QString::number(static_cast<std::int64_t>(noon + day - 3600)));
+
+    // Without a feed the next look is a day later too.
+    setFeed(QString());
+    inBackground(noon + 3 * day);
+    test::LogCapture log;
+    inBackground(noon + 3 * day + 60);
+    inBackground(noon + 4 * day - 1);
+    EXPECT_TRUE(log.messages().isEmpty());
+    inBackground(noon + 4 * day);
+    EXPECT_EQ(log.messages().size(), 1);
+    EXPECT_EQ(fetches(), 3u);
+}
+
 TEST_F(UpdateCheckTest, SendsTheUserAgentOfTheApplicationsBuild)
 {
     check()->runIfDue(noon);

@@ -1,6 +1,6 @@
 #include "QuillmereRecording/AppGrouping.h"
+#include "QuillmereRecording/AppGrouper.h"
 
-#include "QuillmereHardware/DecimalRounding.h"
 
 #include <algorithm>
 #include <array>
@@ -44,46 +44,29 @@ const std::map<QString, QString>& aliases()
     return table;
 }
 
-QString appName(const QString& path)
+Naming naming(const QString& path)
 {
     if (isSimulator(path))
-        return QStringLiteral("iOS Simulator");
-    const auto bundle = outermostBundle(path);
+        return {QStringLiteral("iOS Simulator"), simulatorApp};
+    const std::optional<QString> bundle = outermostBundle(path);
     const QString name = bundle ? lastComponent(*bundle).chopped(4) : lastComponent(path);
     const auto alias = aliases().find(name);
-    return alias == aliases().end() ? name : alias->second;
+    return {alias == aliases().end() ? name : alias->second, bundle.value_or(path)};
+}
+
+QString appName(const QString& path)
+{
+    return naming(path).app;
 }
 
 QString iconPath(const QString& path)
 {
-    if (isSimulator(path))
-        return simulatorApp;
-    return outermostBundle(path).value_or(path);
+    return naming(path).icon;
 }
 
 Grouped group(const std::vector<ProcessSample>& samples)
 {
-    Grouped result;
-    std::map<QString, AppUsage> sums;
-    for (const ProcessSample& sample : samples) {
-        const QString name = appName(sample.path);
-        AppUsage& sum = sums[name];
-        sum.app = name;
-        sum.cpu += sample.cpuPercent;
-        sum.energy += sample.energyImpact;
-        // Where no GPU time is kept, it adds nothing.
-        sum.gpu += sample.gpuPercent.value_or(0);
-        // An app's first process gives its icon; the others need no path worked out.
-        if (!result.iconPaths.contains(name))
-            result.iconPaths.emplace(name, iconPath(sample.path));
-    }
-    result.apps.reserve(sums.size());
-    for (auto& [name, sum] : sums)
-        result.apps.push_back({name, roundedTo(sum.cpu, 10), roundedTo(sum.energy, 10), roundedTo(sum.gpu, 10)});
-    // The map gave them in name order: a stable sort keeps it among equals.
-    std::stable_sort(result.apps.begin(), result.apps.end(),
-                     [](const AppUsage& a, const AppUsage& b) { return a.energy > b.energy; });
-    return result;
+    return AppGrouper().group(samples);
 }
 
 std::vector<std::pair<QString, std::uint64_t>> memory(const std::vector<ProcessMemory::Process>& processes,

@@ -30,6 +30,13 @@ QString appName(const QString& path);
 // path itself outside any bundle.
 QString iconPath(const QString& path);
 
+// Both of the above, worked out in one pass over the path.
+struct Naming {
+    QString app;
+    QString icon;
+};
+Naming naming(const QString& path);
+
 struct Grouped {
     // One per app, highest rounded energy first, then by name.
     std::vector<AppUsage> apps;

@@ -2,7 +2,7 @@
 
 #include "QuillmereCore/AtomicFile.h"
 #include "QuillmereCore/Logger.h"
-#include "QuillmereRecording/AppGrouping.h"
+#include "QuillmereRecording/AppGrouper.h"
 #include "QuillmereRecording/LiveActivity.h"
 
 #include <QFileInfo>
@@ -98,13 +98,14 @@ void LiveFeed::follow(ProcessActivityStream& activities)
         }
     } forget {*this};
 
+    AppGrouper grouper;
     while (auto activity = activities.next()) {
         {
             const std::lock_guard lock(m_mutex);
             if (m_clock() - m_lastRequest > silence)
                 return;
         }
-        std::vector<AppUsage> apps = AppGrouping::group(activity->processes).apps;
+        std::vector<AppUsage> apps = grouper.group(activity->processes).apps;
         if (apps.size() > mostApps)
             apps.resize(mostApps);
         const LiveActivity document {static_cast<std::int64_t>(std::trunc(activity->date)),

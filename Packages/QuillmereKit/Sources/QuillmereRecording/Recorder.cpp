@@ -280,7 +280,7 @@ bool Recorder::sampleAppsIfDue(std::int64_t ts, PowerMode mode)
         qCCritical(recordingLog, "App sample skipped: %s", error.what());
         return false;
     }
-    AppGrouping::Grouped grouped = AppGrouping::group(activity.processes);
+    AppGrouping::Grouped grouped = m_grouper.group(activity.processes);
     const Temperatures temperatures = m_hardware.temperatures->read();
     // The step's time, not the sample's: the sweep belongs to this step.
     const AppSweep sweep{

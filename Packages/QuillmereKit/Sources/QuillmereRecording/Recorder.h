@@ -5,6 +5,7 @@
 #include "QuillmereHardware/Hardware.h"
 #include "QuillmereHardware/Temperatures.h"
 #include "QuillmereHardware/ThermalPressure.h"
+#include "QuillmereRecording/AppGrouper.h"
 #include "QuillmereRecording/HistoryBackfill.h"
 #include "QuillmereStorage/BatteryStore.h"
 
@@ -149,6 +150,8 @@ private:
     // The apps' paths this recorder stored: a sweep writes only those that
     // changed since. Nothing else writes or removes them.
     std::map<QString, QString> m_storedAppPaths;
+    // Knows the apps of the processes of the last sweep.
+    AppGrouper m_grouper;
 
     QThread m_thread;
     std::unique_ptr<QObject> m_context; // lives on m_thread; steps are posted to it

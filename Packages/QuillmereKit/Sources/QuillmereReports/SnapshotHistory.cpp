@@ -62,6 +62,7 @@ void SnapshotHistory::update(std::int64_t from)
 void SnapshotHistory::load(std::int64_t horizon)
 {
     m_kept.reset();
+    m_sweep.reset();
     Kept kept;
     kept.horizon = horizon;
     kept.rewrite = store().meta(MetaKey::historyRewritten);
@@ -177,6 +178,22 @@ std::vector<PowerEventRecord> SnapshotHistory::powerEvents(std::int64_t from, st
     const auto last =
         std::partition_point(first, events.end(), [to](const PowerEventRecord& event) { return event.ts < to; });
     return {first, last};
+}
+
+std::vector<AppSampleRecord> SnapshotHistory::appSamples(std::int64_t from, std::int64_t to,
+                                                         const std::optional<QStringList>& apps,
+                                                         std::optional<double> minimumChip)
+{
+    if (apps || minimumChip || to != from + 1)
+        return StoredHistory::appSamples(from, to, apps, minimumChip);
+    if (m_sweep && m_sweep->ts == from)
+        return m_sweep->samples;
+    std::vector<AppSampleRecord> samples = StoredHistory::appSamples(from, to, apps, minimumChip);
+    // A second without samples may still get its sweep; one with samples has
+    // its whole sweep stored, as the sweep is written in one transaction.
+    if (!samples.empty())
+        m_sweep = SweepSamples {from, samples};
+    return samples;
 }
 
 } // namespace quillmere

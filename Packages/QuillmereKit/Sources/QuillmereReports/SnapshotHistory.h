@@ -36,6 +36,8 @@ public:
     std::vector<SessionRecord> sessionsFrom(std::int64_t from) override;
     std::optional<std::int64_t> latestAwakeSessionEnd(std::int64_t startedBefore) override;
     std::vector<PowerEventRecord> powerEvents(std::int64_t from, std::int64_t to) override;
+    std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to, const std::optional<QStringList>& apps,
+                                            std::optional<double> minimumChip) override;
 
 private:
     struct Kept {
@@ -67,8 +69,14 @@ private:
     static void settle(Kept& kept);
     bool answers(std::int64_t from) const { return m_kept && from >= m_kept->horizon; }
 
+    struct SweepSamples {
+        std::int64_t ts = 0;
+        std::vector<AppSampleRecord> samples;
+    };
+
     std::optional<Kept> m_kept;
     std::size_t m_loads = 0;
+    std::optional<SweepSamples> m_sweep;
 };
 
 } // namespace quillmere

@@ -1,3 +1,4 @@
+#include "QuillmereRecording/AppGrouper.h"
 #include "QuillmereRecording/AppGrouping.h"
 #include "QuillmereRecording/Recorder.h"
 
@@ -87,6 +88,56 @@ TEST(AppGrouping, TheFirstProcessOfAnAppDecidesItsIcon)
     ASSERT_EQ(grouped.apps.size(), 1u);
     EXPECT_EQ(grouped.apps[0].app, "Claude Code");
     EXPECT_EQ(grouped.iconPaths.at("Claude Code"), "/opt/a/claude");
+}
+
+TEST(AppGrouping, AGrouperKeepsNamesOnlyWhileThePidRunsTheSamePath)
+{
+    const QString safari = QStringLiteral("/Applications/Safari.app/Contents/MacOS/Safari");
+    const QString mail = QStringLiteral("/Applications/Mail.app/Contents/MacOS/Mail");
+    const QString notes = QStringLiteral("/Applications/Notes.app/Contents/MacOS/Notes");
+    struct Sweep {
+        const char* name;
+        std::vector<ProcessSample> samples;
+        std::vector<QString> apps; // by energy
+        std::optional<std::size_t> namings; // processes named so far, where it matters
+    };
+    const Sweep sweeps[] = {
+        {"first", {{1, safari, 1, 9, 0}, {2, "/usr/bin/python3", 1, 5, 0}, {3, notes, 1, 1, 0}},
+         {"Safari", "python3", "Notes"}, 3},
+        {"unchanged", {{1, safari, 2, 9, 0}, {2, "/usr/bin/python3", 1, 5, 0}, {3, notes, 1, 1, 0}},
+         {"Safari", "python3", "Notes"}, 3},
+        {"pid 2 reused by another program, Notes under a new pid, pid 3 gone",
+         {{1, safari, 1, 9, 0}, {2, mail, 1, 5, 0}, {4, notes, 1, 1, 0}}, {"Safari", "Mail", "Notes"}, 5},
+        {"pid 1 now runs a renamed app, pid 3 back as another program",
+         {{1, "/Applications/Safari Preview.app/Contents/MacOS/Safari", 1, 9, 0}, {2, mail, 1, 5, 0},
+          {3, "/Users/amal/.local/bin/claude", 1, 2, 0}, {4, notes, 1, 1, 0}},
+         {"Safari Preview", "Mail", "Claude Code", "Notes"}, 7},
+        {"one pid listed twice with two paths", {{5, mail, 1, 5, 0}, {5, notes, 1, 1, 0}, {5, mail, 1, 5, 0}},
+         {"Mail", "Notes"}, std::nullopt},
+        {"everything quit", {}, {}, std::nullopt},
+        {"pid 1 back with its old path, named anew", {{1, safari, 1, 9, 0}}, {"Safari"}, std::nullopt},
+    };
+    AppGrouper grouper;
+    for (const Sweep& sweep : sweeps) {
+        SCOPED_TRACE(sweep.name);
+        const AppGrouping::Grouped grouped = grouper.group(sweep.samples);
+        const AppGrouping::Grouped fresh = AppGrouper().group(sweep.samples);
+        EXPECT_EQ(grouped.apps, fresh.apps);
+        EXPECT_EQ(grouped.iconPaths, fresh.iconPaths);
+        std::vector<QString> apps;
+        for (const AppUsage& app : grouped.apps)
+            apps.push_back(app.app);
+        EXPECT_EQ(apps, sweep.apps);
+        if (sweep.namings) {
+            EXPECT_EQ(grouper.namings(), *sweep.namings);
+        }
+    }
+    const std::size_t before = grouper.namings();
+    grouper.group({{1, safari, 1, 9, 0}});
+    EXPECT_EQ(grouper.namings(), before);
+    EXPECT_EQ(AppGrouper().group({{1, "/Applications/Safari Preview.app/Contents/MacOS/Safari", 1, 9, 0}})
+                  .iconPaths.at("Safari Preview"),
+              "/Applications/Safari Preview.app");
 }
 
 TEST(AppGrouping, MemoryPerAppMostFirstUpToTheLimit)

@@ -224,6 +224,50 @@ TEST(SnapshotHistory, StepByStepEqualsAFreshBuildOfTheWholeStore)
     EXPECT_EQ(compare.kept().loads(), 3u);
 }
 
+TEST(SnapshotHistory, TheLiveAppsAreTheLatestSweepsAsStored)
+{
+    QTemporaryDir folder;
+    const auto store = BatteryStore::open(folder.filePath(QStringLiteral("Quillmere.sqlite")));
+    const auto kept = std::make_shared<SnapshotHistory>(store);
+    StoredHistory whole(store);
+    const std::int64_t t = firstDay + 40 * day;
+    const auto sweep = [&](std::int64_t ts, std::vector<AppUsage> apps) {
+        store->saveSweep(AppSweep {.ts = ts, .mode = PowerMode::onBattery, .apps = std::move(apps)});
+    };
+    const auto compare = [&](const char* when, std::size_t apps) {
+        SCOPED_TRACE(when);
+        const auto live = Reports::liveApps(*kept, Reports::mostTopApps);
+        EXPECT_EQ(live, Reports::liveApps(whole, Reports::mostTopApps));
+        EXPECT_EQ(live.size(), apps);
+    };
+
+    compare("before any sweep", 0);
+    sweep(t, {{"Safari", 10, 20, 1}, {"Mail", 1, 2, 0}});
+    compare("after the first sweep", 2);
+    compare("with nothing new", 2);
+    sweep(t + minute, {{"Safari", 0.04, 0.04, 0}});
+    compare("after a sweep of only tiny apps", 0);
+    // A second read before its sweep is stored.
+    EXPECT_TRUE(kept->appSamples(t + 2 * minute, t + 2 * minute + 1, std::nullopt, std::nullopt).empty());
+    sweep(t + 2 * minute, {{"Notes", 3, 4, 0}, {"Mail", 2, 2, 0}, {"Music", 1, 1, 0}});
+    compare("after a sweep at a second read before", 3);
+
+    // An import rewrites the latest sweep's samples and marks the past rewritten.
+    store->transaction([&] {
+        store->database().run("DELETE FROM app_samples WHERE ts = ?", {t + 2 * minute});
+        store->database().run("INSERT INTO app_samples (ts, app, cpu, power, gpu, mode) VALUES (?, 'Xcode', 9, 9, 0, 'battery')",
+                              {t + 2 * minute});
+        store->markRewritten(t);
+    });
+    kept->update(t + 2 * minute - lookBack);
+    compare("after a rewrite", 1);
+
+    store->deleteAppActivity(t + 3 * minute);
+    compare("after the daily clean-up removed every sweep", 0);
+    sweep(t + 3 * minute, {{"Terminal", 5, 5, 0}});
+    compare("after a new sweep", 1);
+}
+
 TEST(SnapshotHistory, AStayOnTheChargerFromBeforeTheRecentHistory)
 {
     QTemporaryDir folder;
