@@ -7,9 +7,9 @@
 
 #include <sys/types.h>
 
-#include <map>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 namespace quillmere {
 
@@ -52,7 +52,7 @@ private:
     static bool stillThere(const Kept& kept, const QByteArray& path);
 
     std::mutex m_lock;
-    std::map<QString, Kept> m_kept;
+    std::unordered_map<QString, Kept> m_kept;
 };
 
 } // namespace quillmere
