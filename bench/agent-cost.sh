@@ -17,6 +17,10 @@
 # The application runs beside the agent, as in a desktop session (its name
 # held on the session bus, so the agent posts its signals to it); with
 # AGENT_COST_APP=closed it does not, and the agent starts it to deliver them.
+# With AGENT_COST_SYSCALLS set to a file, strace follows the agent through the
+# measured minutes into it, and more tables count the agent's system calls a
+# minute by kind and by thread, and the files it opens (the CPU figures then
+# include strace's cost).
 set -euo pipefail
 
 minutes=${1:-10}
@@ -123,10 +127,10 @@ done
 pids=("$agent_pid" "${pids[@]}")
 
 taskset -c "$helper_core" python3 - "$agent_pid" "$warmup" "$minutes" "$work/perf.csv" "$daemon" \
-    "${daemon_pid:-}" "$data/group.app.quillmere/Quillmere.sqlite" <<'PY'
-import os, sqlite3, sys, time
+    "${daemon_pid:-}" "$data/group.app.quillmere/Quillmere.sqlite" "${AGENT_COST_SYSCALLS:-}" <<'PY'
+import collections, os, re, signal, sqlite3, subprocess, sys, time
 
-pid, warmup, minutes, perf_csv, daemon, daemon_pid, store = sys.argv[1:8]
+pid, warmup, minutes, perf_csv, daemon, daemon_pid, store, strace_out = sys.argv[1:9]
 warmup, minutes = float(warmup), float(minutes)
 
 def read(path):
@@ -178,6 +182,11 @@ rss_peak = rss_start
 io_start = {key: field(f"/proc/{pid}/io", key) for key in ("wchar", "write_bytes")}
 child_start = children_ticks(pid)
 daemon_start = process_ns(daemon_pid) if daemon_pid else 0
+strace = None
+if strace_out:
+    names_at_start = {tid: name for tid, (name, _, _) in threads(pid).items()}
+    strace = subprocess.Popen(["strace", "-f", "-qq", "-ttt", "-y", "-o", strace_out, "-p", pid])
+    time.sleep(1)
 window_start = time.monotonic() - started
 wall_start = time.time()
 last_total, awake_polls = None, 0
@@ -199,6 +208,9 @@ while time.monotonic() < end:
     last_total = total_ns
     rss_peak = max(rss_peak, field(f"/proc/{pid}/status", "VmRSS"))
     time.sleep(0.1)
+if strace:
+    strace.send_signal(signal.SIGINT)
+    strace.wait()
 rss_end = field(f"/proc/{pid}/status", "VmRSS")
 io_end = {key: field(f"/proc/{pid}/io", key) for key in io_start}
 ticks = os.sysconf("SC_CLK_TCK")
@@ -256,6 +268,34 @@ row("written an hour (write calls / to disk)",
 print("\n| thread | threads seen | CPU ms an hour | switches a minute |\n|---|---|---|---|")
 for name, (ms, vol, count) in sorted(by_name.items(), key=lambda item: -item[1][0]):
     print(f"| {name} | {count} | {ms * hour:.0f} | {vol / minutes:.1f} |")
+
+if strace:
+    # "<tid> <time> <call>(<arguments>) = <result>", a call another thread
+    # interrupted written as "<unfinished ...>" and resumed later: counted once.
+    call = re.compile(r"^(\d+)\s+[\d.]+\s+(?!<\.\.\.)([a-z_0-9]+)\(")
+    opened = re.compile(r'open(?:at)?\((?:[^,]+, )?"([^"]*)"')
+    names = {tid: name for tid, (name, _, _) in threads(pid).items()}
+    names = {**names, **names_at_start}
+    kinds, by_thread, files = collections.Counter(), collections.Counter(), collections.Counter()
+    for line in open(strace_out, errors="replace"):
+        match = call.match(line)
+        if not match:
+            continue
+        tid, kind = match.groups()
+        kinds[kind] += 1
+        by_thread[names.get(tid, "(ended) " + tid)] += 1
+        if kind in ("open", "openat") and (path := opened.search(line)):
+            files[re.sub(r"(^|/)\d+(?=/)", r"\1N", path.group(1))] += 1
+    total = sum(kinds.values())
+    print(f"\nsystem calls a minute: {total / minutes:.0f}\n\n| call | a minute |\n|---|---|")
+    for kind, count in kinds.most_common():
+        print(f"| {kind} | {count / minutes:.1f} |")
+    print("\n| thread | calls a minute |\n|---|---|")
+    for name, count in by_thread.most_common():
+        print(f"| {name} | {count / minutes:.1f} |")
+    print("\n| file opened | a minute |\n|---|---|")
+    for path, count in files.most_common(40):
+        print(f"| {path} | {count / minutes:.1f} |")
 PY
 status=$?
 grep -ciE "failed|critical|unavailable|invalid" "$work/agent.log" | sed 's/^/agent-cost: lines of failure in the agent'"'"'s log: /' >&2 || true

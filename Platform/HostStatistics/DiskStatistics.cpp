@@ -48,7 +48,7 @@ bool ProcDiskStatistics::isDisk(const QString& name) const
 
 std::optional<DiskTotals> ProcDiskStatistics::totals() const
 {
-    const auto statistics = SystemFile::read(m_root.path(QStringLiteral("/proc/diskstats")), statisticsLimit);
+    const auto statistics = m_root.readKept(QStringLiteral("/proc/diskstats"), statisticsLimit);
     if (!statistics)
         return std::nullopt;
     std::optional<DiskTotals> totals;

@@ -8,33 +8,46 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace quillmere {
 namespace {
 
-// "Name: value kB" lines of proc/meminfo, or "name value" lines of
-// proc/vmstat, as a table of numbers (kilobytes for proc/meminfo).
-QHash<QByteArray, std::uint64_t> table(QByteArrayView text)
+// The named lines' numbers of proc/meminfo ("Name: value kB", in kilobytes)
+// or proc/vmstat ("name value"); names without such a line are left out. Only
+// the lines asked for are parsed: vmstat has some two hundred.
+QHash<QByteArray, std::uint64_t> table(QByteArrayView text, std::initializer_list<QByteArrayView> names)
 {
     QHash<QByteArray, std::uint64_t> values;
-    for (const QByteArrayView line : ProcText::lines(text)) {
-        const auto fields = ProcText::fields(line);
-        if (fields.size() < 2)
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView line = text.sliced(start, end - start);
+        start = end + 1;
+        qsizetype nameEnd = 0;
+        while (nameEnd < line.size() && line[nameEnd] != ':' && line[nameEnd] != ' ' && line[nameEnd] != '\t')
+            ++nameEnd;
+        const QByteArrayView name = line.first(nameEnd);
+        if (std::find(names.begin(), names.end(), name) == names.end())
             continue;
-        QByteArrayView name = fields[0];
-        if (name.endsWith(':'))
-            name.chop(1);
-        if (const auto value = SystemFile::decimal<std::uint64_t>(fields[1]))
+        const auto fields = ProcText::fields(line.sliced(nameEnd + (nameEnd < line.size() && line[nameEnd] == ':')));
+        if (fields.empty())
+            continue;
+        if (const auto value = SystemFile::decimal<std::uint64_t>(fields[0]))
             values.insert(name.toByteArray(), *value);
     }
     return values;
 }
 
-std::optional<QHash<QByteArray, std::uint64_t>> readTable(const SystemRoot& root, const QString& path)
+std::optional<QHash<QByteArray, std::uint64_t>> readTable(const SystemRoot& root, const QString& path,
+                                                          std::initializer_list<QByteArrayView> names)
 {
-    const auto text = ProcText::read(root, path);
+    const auto text = ProcText::readKept(root, path);
     if (!text)
         return std::nullopt;
-    return table(*text);
+    return table(*text, names);
 }
 
 } // namespace
@@ -46,7 +59,7 @@ ProcHostStatistics::ProcHostStatistics(SystemRoot root)
 
 std::optional<std::vector<ProcessorTicks>> ProcHostStatistics::processorLoad() const
 {
-    const auto stat = ProcText::read(m_root, QStringLiteral("/proc/stat"));
+    const auto stat = ProcText::readKept(m_root, QStringLiteral("/proc/stat"));
     if (!stat)
         return std::nullopt;
     std::vector<ProcessorTicks> processors;
@@ -72,8 +85,11 @@ std::optional<std::vector<ProcessorTicks>> ProcHostStatistics::processorLoad() c
 
 std::optional<VMStatistics> ProcHostStatistics::vmStatistics() const
 {
-    const auto memory = readTable(m_root, QStringLiteral("/proc/meminfo"));
-    const auto vm = readTable(m_root, QStringLiteral("/proc/vmstat"));
+    const auto memory = readTable(m_root, QStringLiteral("/proc/meminfo"),
+                                  {"MemFree", "Active", "Inactive", "SUnreclaim", "KernelStack", "PageTables",
+                                   "Unevictable", "Active(file)", "Inactive(file)", "Active(anon)", "Inactive(anon)",
+                                   "Zswap", "Zswapped"});
+    const auto vm = readTable(m_root, QStringLiteral("/proc/vmstat"), {"pgpgin", "pgpgout", "pswpin", "pswpout"});
     if (!memory || !vm || !memory->contains("MemFree"))
         return std::nullopt;
     const std::uint64_t page = pageSize();
@@ -106,7 +122,7 @@ std::uint64_t ProcHostStatistics::pageSize() const
 
 std::optional<std::uint64_t> ProcHostStatistics::memorySize() const
 {
-    const auto memory = readTable(m_root, QStringLiteral("/proc/meminfo"));
+    const auto memory = readTable(m_root, QStringLiteral("/proc/meminfo"), {"MemTotal"});
     if (!memory || !memory->contains("MemTotal"))
         return std::nullopt;
     return memory->value("MemTotal") * 1024;
@@ -114,7 +130,7 @@ std::optional<std::uint64_t> ProcHostStatistics::memorySize() const
 
 std::optional<SwapUsage> ProcHostStatistics::swapUsage() const
 {
-    const auto memory = readTable(m_root, QStringLiteral("/proc/meminfo"));
+    const auto memory = readTable(m_root, QStringLiteral("/proc/meminfo"), {"SwapTotal", "SwapFree"});
     if (!memory || !memory->contains("SwapTotal") || !memory->contains("SwapFree"))
         return std::nullopt;
     const std::uint64_t total = memory->value("SwapTotal") * 1024;
@@ -124,7 +140,7 @@ std::optional<SwapUsage> ProcHostStatistics::swapUsage() const
 
 std::optional<std::array<double, 3>> ProcHostStatistics::loadAverage() const
 {
-    const auto text = ProcText::read(m_root, QStringLiteral("/proc/loadavg"));
+    const auto text = ProcText::readKept(m_root, QStringLiteral("/proc/loadavg"));
     if (!text)
         return std::nullopt;
     const auto fields = ProcText::fields(text->trimmed());

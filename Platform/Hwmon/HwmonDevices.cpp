@@ -4,7 +4,10 @@
 #include "Platform/SystemRoot/SystemFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <dirent.h>
 
 #include <algorithm>
 
@@ -23,6 +26,14 @@ std::optional<QString> text(const QString& file)
     if (trimmed.isEmpty())
         return std::nullopt;
     return trimmed;
+}
+
+// A channel file's text as its whole number.
+std::optional<std::int64_t> wholeNumber(const std::optional<QByteArray>& contents)
+{
+    if (!contents)
+        return std::nullopt;
+    return SystemFile::decimal<std::int64_t>(contents->trimmed());
 }
 
 // The numbers of the entries of a folder whose names are prefix, a number and
@@ -51,10 +62,28 @@ HwmonDevices::HwmonDevices(SystemRoot root)
 
 std::optional<std::int64_t> HwmonDevices::reading(const QString& file)
 {
-    const auto contents = SystemFile::read(file, attributeLimit);
-    if (!contents)
-        return std::nullopt;
-    return SystemFile::decimal<std::int64_t>(contents->trimmed());
+    return wholeNumber(SystemFile::read(file, attributeLimit));
+}
+
+std::optional<std::int64_t> HwmonDevices::reading(KeptFiles& files, const QString& file)
+{
+    return wholeNumber(files.read(file, attributeLimit));
+}
+
+std::vector<HwmonDevices::Entry> HwmonDevices::entries() const
+{
+    std::vector<Entry> found;
+    DIR* listing = ::opendir(QFile::encodeName(m_root.path(QStringLiteral("/sys/class/hwmon"))).constData());
+    if (listing == nullptr)
+        return found;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name != QLatin1String(".") && name != QLatin1String(".."))
+            found.push_back({name, std::uint64_t(entry->d_ino)});
+    }
+    ::closedir(listing);
+    std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return found;
 }
 
 std::vector<int> HwmonDevices::channels(const QString& folder, const QString& kind)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/SystemRoot/KeptFiles.h"
 #include "Platform/SystemRoot/SystemRoot.h"
 
 #include <QString>
@@ -41,6 +42,17 @@ public:
 
     explicit HwmonDevices(SystemRoot root);
 
+    // The entries of the class folder ("hwmon0" …) with their file serial
+    // numbers, in name order: a device that goes and another that comes under
+    // the same number differ in them, so an unchanged list means the same
+    // devices, whose channels need not be found again.
+    struct Entry {
+        QString name;
+        std::uint64_t serial = 0;
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+    std::vector<Entry> entries() const;
+
     std::vector<Temperature> temperatures() const;
     std::vector<Fan> fans() const;
 
@@ -48,6 +60,8 @@ public:
     // when the file cannot be read (a sensor that is not ready reports an
     // error) or holds anything else.
     static std::optional<std::int64_t> reading(const QString& file);
+    // The same, the file kept open among files between readings.
+    static std::optional<std::int64_t> reading(KeptFiles& files, const QString& file);
 
 private:
     struct Device {

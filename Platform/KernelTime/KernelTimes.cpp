@@ -63,7 +63,7 @@ std::optional<KernelTimeValue> KernelTimes::read(const QString& name) const
 
 std::optional<KernelTimeValue> KernelTimes::bootTime() const
 {
-    const auto stat = ProcText::read(m_root, QStringLiteral("/proc/stat"));
+    const auto stat = ProcText::readKept(m_root, QStringLiteral("/proc/stat"));
     if (!stat)
         return std::nullopt;
     const auto btime = ProcText::fieldsAfter(*stat, "btime");

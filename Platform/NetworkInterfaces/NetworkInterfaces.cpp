@@ -40,7 +40,7 @@ std::optional<std::uint16_t> ProcNetworkInterfaces::index(const QString& name) c
 
 std::optional<QByteArray> ProcNetworkInterfaces::interfaceList() const
 {
-    const auto devices = ProcText::read(m_root, QStringLiteral("/proc/net/dev"));
+    const auto devices = ProcText::readKept(m_root, QStringLiteral("/proc/net/dev"));
     if (!devices)
         return std::nullopt;
     QByteArray list;

@@ -95,9 +95,10 @@ Pack readPack(const PowerSupplyClass& supplies, const QString& name)
     const auto number = [&](const char* attribute) { return supplies.number(name, QLatin1String(attribute)); };
     Pack pack;
     pack.status = statusOf(supplies.text(name, QStringLiteral("status")));
-    pack.countsEnergy = !number("charge_now") && !number("charge_full");
+    const Figure chargeNow = number("charge_now");
+    pack.countsEnergy = !chargeNow && !number("charge_full");
     const QLatin1String unit(pack.countsEnergy ? "energy_" : "charge_");
-    pack.now = notNegative(supplies.number(name, unit + QLatin1String("now")));
+    pack.now = notNegative(pack.countsEnergy ? number("energy_now") : chargeNow);
     pack.full = positive(supplies.number(name, unit + QLatin1String("full")));
     pack.design = positive(supplies.number(name, unit + QLatin1String("full_design")));
     // A new pack holds a few percent more than its design, never half as much

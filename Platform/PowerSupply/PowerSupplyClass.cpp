@@ -2,6 +2,7 @@
 
 #include "Platform/SystemRoot/SystemFile.h"
 
+
 #include <QDir>
 
 #include <algorithm>
@@ -50,8 +51,7 @@ std::optional<QByteArray> PowerSupplyClass::line(const QString& supply, const QS
 {
     if (!isSupplyName(supply))
         return std::nullopt;
-    auto contents =
-        SystemFile::read(m_root.path(classFolder + u'/' + supply + u'/' + attribute), maximumAttributeSize);
+    auto contents = m_root.readKept(classFolder + u'/' + supply + u'/' + attribute, maximumAttributeSize);
     // The kernel ends every value with one line feed.
     if (contents && contents->endsWith('\n'))
         contents->chop(1);

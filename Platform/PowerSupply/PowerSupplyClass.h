@@ -14,8 +14,9 @@ namespace quillmere {
 // The kernel's power supplies of a Linux machine, "sys/class/power_supply/"
 // under the system root: one folder per supply (a battery, the mains adapter,
 // a USB port's power, a wireless mouse's battery), one small file per
-// attribute ("type", "status", "charge_now" …). Reads afresh on every call and
-// holds only its root; any thread may use it.
+// attribute ("type", "status", "charge_now" …). Reads afresh on every call;
+// the root keeps the attribute files open between calls (SystemRoot::readKept),
+// so a copy costs nothing. Any thread may use it.
 class PowerSupplyClass {
 public:
     explicit PowerSupplyClass(SystemRoot root);

@@ -27,6 +27,11 @@ std::optional<QByteArray> read(const SystemRoot& root, const QString& absolutePa
     return SystemFile::read(root.path(absolutePath), maximumSize);
 }
 
+std::optional<QByteArray> readKept(const SystemRoot& root, const QString& absolutePath)
+{
+    return root.readKept(absolutePath, maximumSize);
+}
+
 std::vector<QByteArrayView> lines(QByteArrayView text)
 {
     std::vector<QByteArrayView> result;

@@ -17,6 +17,9 @@ namespace quillmere::ProcText {
 // is larger than a limit far above what such files hold (a cut-off table would
 // pass for a whole one).
 std::optional<QByteArray> read(const SystemRoot& root, const QString& absolutePath);
+// The same, the file kept open between readings (SystemRoot::readKept): for
+// the machine's own files that are read again and again, not a process's.
+std::optional<QByteArray> readKept(const SystemRoot& root, const QString& absolutePath);
 
 // The lines of a text, without their line feeds; empty lines are left out.
 std::vector<QByteArrayView> lines(QByteArrayView text);

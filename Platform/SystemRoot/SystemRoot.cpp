@@ -1,6 +1,7 @@
 #include "Platform/SystemRoot/SystemRoot.h"
 
 #include "Platform/PropertyList/PropertyListFiles.h"
+#include "Platform/SystemRoot/KeptFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,7 @@ SystemRoot SystemRoot::fromEnvironment()
 SystemRoot::SystemRoot(QString folder)
     : m_folder(QDir::cleanPath(QDir(folder).absolutePath()))
     , m_propertyLists(std::make_shared<PropertyListFiles>())
+    , m_keptFiles(std::make_shared<KeptFiles>())
 {
 }
 
@@ -39,6 +41,11 @@ bool SystemRoot::isMac() const
 std::optional<QVariant> SystemRoot::propertyList(const QString& absolutePath, qint64 maxBytes) const
 {
     return m_propertyLists->read(path(absolutePath), maxBytes);
+}
+
+std::optional<QByteArray> SystemRoot::readKept(const QString& absolutePath, qint64 maxBytes) const
+{
+    return m_keptFiles->read(path(absolutePath), maxBytes);
 }
 
 } // namespace quillmere

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -8,6 +9,7 @@
 
 namespace quillmere {
 
+class KeptFiles;
 class PropertyListFiles;
 
 // The folder that stands for "/" of the Mac being read. Every stand-in that
@@ -38,12 +40,19 @@ public:
     // parsed: a file is parsed again only once it has changed.
     std::optional<QVariant> propertyList(const QString& absolutePath, qint64 maxBytes = 16 * 1024 * 1024) const;
 
+    // The whole contents of the machine's file at absolutePath that is read
+    // again and again (a kernel status file, a power supply's attribute), as
+    // SystemFile::read gives it. Copies of a root share the files they keep
+    // open between readings (KeptFiles).
+    std::optional<QByteArray> readKept(const QString& absolutePath, qint64 maxBytes) const;
+
     // Two roots are equal when they stand for the same folder.
     friend bool operator==(const SystemRoot& a, const SystemRoot& b) { return a.m_folder == b.m_folder; }
 
 private:
     QString m_folder;
     std::shared_ptr<PropertyListFiles> m_propertyLists;
+    std::shared_ptr<KeptFiles> m_keptFiles;
 };
 
 } // namespace quillmere

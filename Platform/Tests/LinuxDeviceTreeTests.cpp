@@ -3,6 +3,7 @@
 
 #include "Platform/HostStatistics/DiskStatistics.h"
 #include "Platform/Hwmon/HwmonDevices.h"
+#include "Platform/Hwmon/HwmonEventSystem.h"
 #include "Platform/MachineFacts/LinuxMachineFacts.h"
 #include "Platform/SystemRoot/SysfsPath.h"
 
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace quillmere;
 
@@ -123,6 +126,56 @@ TEST(HwmonDevices, AReadingIsOneWholeNumber)
         EXPECT_EQ(HwmonDevices::reading(tree.inRoot("sys/reading")), c.reading);
     }
     EXPECT_EQ(HwmonDevices::reading(tree.inRoot("sys/missing")), std::nullopt);
+}
+
+// The temperatures a client of the machine's hwmon event system reads, by name.
+std::map<QString, double> temperaturesOf(HIDEventSystemClient& client)
+{
+    std::map<QString, double> found;
+    for (const HIDService& service : client.copyServices().value_or(std::vector<HIDService> {}))
+        found[service.properties.value("Product").toString()] = service.temperature.value_or(-1000);
+    return found;
+}
+
+int openDescriptors()
+{
+    return int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
+}
+
+TEST(HwmonEventSystem, ReadsChannelsFromKeptFilesAndFindsThemAgainWhenTheDevicesChange)
+{
+    Tree tree;
+    tree.write("sys/class/hwmon/hwmon0/name", "k10temp\n");
+    tree.write("sys/class/hwmon/hwmon0/temp1_input", "61000\n");
+    tree.write("sys/class/hwmon/hwmon0/temp1_label", "Tctl\n");
+    const auto client = HwmonEventSystem::load(tree.root()).functions->createClient();
+    client->setMatching({{"PrimaryUsagePage", 0xFF00}, {"PrimaryUsage", 5}});
+    ASSERT_EQ(temperaturesOf(*client), (std::map<QString, double> {{"k10temp Tctl", 61.0}}));
+    const int open = openDescriptors();
+
+    tree.write("sys/class/hwmon/hwmon0/temp1_input", "62500\n");
+    EXPECT_EQ(temperaturesOf(*client), (std::map<QString, double> {{"k10temp Tctl", 62.5}}));
+    EXPECT_EQ(openDescriptors(), open);
+
+    // A device that comes.
+    tree.write("sys/class/hwmon/hwmon1/name", "nvme\n");
+    tree.write("sys/class/hwmon/hwmon1/temp1_input", "30000\n");
+    EXPECT_EQ(temperaturesOf(*client), (std::map<QString, double> {{"k10temp Tctl", 62.5}, {"nvme temp1", 30.0}}));
+
+    // Another device under a number that has gone, its reading in a file of
+    // the same name: made before the first is removed, so that the two are
+    // told apart.
+    tree.write("sys/class/hwmon/next/name", "acpitz\n");
+    tree.write("sys/class/hwmon/next/temp1_input", "45000\n");
+    ASSERT_TRUE(QDir(tree.inRoot("sys/class/hwmon/hwmon0")).removeRecursively());
+    ASSERT_TRUE(QDir().rename(tree.inRoot("sys/class/hwmon/next"), tree.inRoot("sys/class/hwmon/hwmon0")));
+    EXPECT_EQ(temperaturesOf(*client), (std::map<QString, double> {{"acpitz temp1", 45.0}, {"nvme temp1", 30.0}}));
+
+    // A channel that stops reading is left out, not read as it was.
+    ASSERT_TRUE(QFile::remove(tree.inRoot("sys/class/hwmon/hwmon1/temp1_input")));
+    EXPECT_EQ(temperaturesOf(*client), (std::map<QString, double> {{"acpitz temp1", 45.0}}));
+    tree.write("sys/class/hwmon/hwmon1/temp2_input", "31000\n");
+    EXPECT_EQ(temperaturesOf(*client), (std::map<QString, double> {{"acpitz temp1", 45.0}, {"nvme temp2", 31.0}}));
 }
 
 TEST(ProcDiskStatistics, CountsWholeDisksOfTheirOwnInSectorsOf512Bytes)
