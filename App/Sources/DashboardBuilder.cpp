@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <string>
 #include <utility>
 
 namespace quillmere {
@@ -48,6 +49,57 @@ SequenceShape sequenceShape(unsigned char lead)
     return {};
 }
 
+const QByteArray eventOpening = QByteArrayLiteral("window.dispatchEvent(new CustomEvent('");
+const QByteArray eventDetail = QByteArrayLiteral("', {detail:");
+const QByteArray eventClosing = QByteArrayLiteral("}));\n");
+
+// Room for what scriptSafe() writes of size bytes: escapes and replacements
+// are rare, so a little over the size itself.
+qsizetype scriptSafeRoom(qsizetype size)
+{
+    return size + size / 16;
+}
+
+// Appends the bytes as scriptSafe() writes them.
+void appendScriptSafe(QByteArray& safe, std::string_view json)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(json.data());
+    const auto size = qsizetype(json.size());
+    qsizetype i = 0;
+    while (i < size) {
+        // A run of plain ASCII other than "<" goes over whole: nearly all of
+        // a report is.
+        qsizetype plain = i;
+        while (plain < size && bytes[plain] < 0x80 && bytes[plain] != '<')
+            ++plain;
+        safe.append(json.data() + i, plain - i);
+        i = plain;
+        if (i == size)
+            break;
+        const unsigned char lead = bytes[i];
+        if (lead == '<') {
+            safe.append("\\u003c", 6);
+            ++i;
+            continue;
+        }
+        const SequenceShape shape = sequenceShape(lead);
+        qsizetype end = i + 1;
+        bool whole = shape.length > 0;
+        for (int k = 1; whole && k < shape.length; ++k, ++end) {
+            const unsigned char low = k == 1 ? shape.low : 0x80;
+            const unsigned char high = k == 1 ? shape.high : 0xBF;
+            whole = end < size && bytes[end] >= low && bytes[end] <= high;
+            if (!whole)
+                break;
+        }
+        if (whole)
+            safe.append(json.data() + i, end - i);
+        else
+            safe.append(replacementCharacter); // the broken part, up to the byte that broke it
+        i = end;
+    }
+}
+
 } // namespace
 
 // The builder's state, on its own thread.
@@ -78,7 +130,7 @@ private:
     // past days' scripts, so each is written once.
     static QByteArray dayScript(const DailyReport& report)
     {
-        return event(QByteArrayLiteral("battery-day"), scriptSafe(DashboardCache::encodedJson(report)));
+        return safeEvent(QByteArrayLiteral("battery-day"), Reports::dashboardEncoder().encode(report));
     }
 
     std::shared_ptr<const DashboardPages> make(const CurrentReading& reading)
@@ -93,7 +145,10 @@ private:
         const Reports::Dashboard dashboard = reports.dashboard(moment, nlohmann::ordered_json(reading), m_cache);
 
         const ReportEncoder encoder = Reports::dashboardEncoder();
-        const QByteArray dataJson = scriptSafe(QByteArray::fromStdString(encoder.encode(dashboard.data)));
+        const std::string encoded = encoder.encode(dashboard.data);
+        QByteArray dataJson;
+        dataJson.reserve(scriptSafeRoom(qsizetype(encoded.size())));
+        appendScriptSafe(dataJson, encoded);
 
         auto pages = std::make_shared<DashboardPages>();
         for (const auto& [day, built] : dashboard.days)
@@ -159,49 +214,30 @@ void DashboardBuilder::build(const CurrentReading& reading, std::function<void(O
 QByteArray DashboardBuilder::scriptSafe(const QByteArray& json)
 {
     QByteArray safe;
-    safe.reserve(json.size() + json.size() / 16);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(json.constData());
-    const qsizetype size = json.size();
-    qsizetype i = 0;
-    while (i < size) {
-        // A run of plain ASCII other than "<" goes over whole: nearly all of
-        // a report is.
-        qsizetype plain = i;
-        while (plain < size && bytes[plain] < 0x80 && bytes[plain] != '<')
-            ++plain;
-        safe.append(json.constData() + i, plain - i);
-        i = plain;
-        if (i == size)
-            break;
-        const unsigned char lead = bytes[i];
-        if (lead == '<') {
-            safe.append("\\u003c", 6);
-            ++i;
-            continue;
-        }
-        const SequenceShape shape = sequenceShape(lead);
-        qsizetype end = i + 1;
-        bool whole = shape.length > 0;
-        for (int k = 1; whole && k < shape.length; ++k, ++end) {
-            const unsigned char low = k == 1 ? shape.low : 0x80;
-            const unsigned char high = k == 1 ? shape.high : 0xBF;
-            whole = end < size && bytes[end] >= low && bytes[end] <= high;
-            if (!whole)
-                break;
-        }
-        if (whole)
-            safe.append(json.constData() + i, end - i);
-        else
-            safe.append(replacementCharacter); // the broken part, up to the byte that broke it
-        i = end;
-    }
+    safe.reserve(scriptSafeRoom(json.size()));
+    appendScriptSafe(safe, std::string_view(json.constData(), std::size_t(json.size())));
     return safe;
 }
 
 QByteArray DashboardBuilder::event(const QByteArray& name, const QByteArray& json)
 {
-    return QByteArrayLiteral("window.dispatchEvent(new CustomEvent('") + name + QByteArrayLiteral("', {detail:") + json
-        + QByteArrayLiteral("}));\n");
+    QByteArray script;
+    script.reserve(eventOpening.size() + name.size() + eventDetail.size() + json.size() + eventClosing.size());
+    script.append(eventOpening).append(name).append(eventDetail).append(json).append(eventClosing);
+    return script;
+}
+
+QByteArray DashboardBuilder::safeEvent(const QByteArray& name, std::string_view json)
+{
+    QByteArray script;
+    // Kept for as long as the day is, so no room to spare: the JSON comes
+    // from the encoder, whose text is whole UTF-8, and a "<" in it is rare.
+    script.reserve(eventOpening.size() + name.size() + eventDetail.size() + qsizetype(json.size())
+                   + eventClosing.size());
+    script.append(eventOpening).append(name).append(eventDetail);
+    appendScriptSafe(script, json);
+    script.append(eventClosing);
+    return script;
 }
 
 QByteArray DashboardBuilder::fill(const QByteArray& pageTemplate, const QByteArray& dataJson,

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace quillmere {
 
@@ -61,6 +62,9 @@ public:
     static QByteArray scriptSafe(const QByteArray& json);
     // The script that dispatches the window event `name` with the JSON as its detail.
     static QByteArray event(const QByteArray& name, const QByteArray& json);
+    // event(name, scriptSafe(json)), written straight into the one buffer it
+    // returns: a year of day scripts is tens of megabytes.
+    static QByteArray safeEvent(const QByteArray& name, std::string_view json);
     // The template with every "__DATA_JSON__" replaced by the data JSON and
     // every quoted "__MAC_NAME__" (quotes included) by the name's JSON string,
     // in one pass over the template alone: text once inserted is never

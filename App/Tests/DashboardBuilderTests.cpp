@@ -264,6 +264,10 @@ TEST(DashboardScript, ScriptSafeReplacesBrokenUtf8AndEscapesLessThan)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DashboardBuilder::scriptSafe(c.json).toHex(' ').toStdString(), c.safe.toHex(' ').toStdString());
+        // The day scripts write the same bytes straight into their event.
+        const std::string_view json(c.json.constData(), std::size_t(c.json.size()));
+        EXPECT_EQ(DashboardBuilder::safeEvent("battery-day", json).toHex(' ').toStdString(),
+                  DashboardBuilder::event("battery-day", c.safe).toHex(' ').toStdString());
     }
 }
 
