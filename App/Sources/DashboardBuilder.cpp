@@ -3,6 +3,7 @@
 #include "QuillmereHardware/KernelSystemState.h"
 #include "QuillmereHardware/MacName.h"
 #include "QuillmereReports/Reports.h"
+#include "QuillmereReports/SnapshotHistory.h"
 #include "QuillmereStorage/BatteryStore.h"
 
 #include <nlohmann/json.hpp>
@@ -121,6 +122,7 @@ public:
         } catch (const std::exception& error) {
             // What the failed build kept may be half made: the next one starts afresh.
             m_cache = DashboardCache(dayScript);
+            m_history.reset();
             return {nullptr, QString::fromUtf8(error.what())};
         }
     }
@@ -138,10 +140,14 @@ private:
         // A store that could not be opened is tried again by the next build.
         if (!m_store)
             m_store = BatteryStore::open(m_database);
+        // Every session and power event is kept from one build to the next:
+        // a build reads only what the store gained since the last.
+        if (!m_history)
+            m_history = SnapshotHistory::whole(m_store);
 
         const DashboardMoment moment {reading.ts,     reading.charge,      reading.mode(),       reading.cycles,
                                       reading.systemMW, reading.designCycles, m_machine.setupDate};
-        const Reports reports(m_store, m_timeZone(), true);
+        const Reports reports(m_history, m_timeZone(), true);
         const Reports::Dashboard dashboard = reports.dashboard(moment, nlohmann::ordered_json(reading), m_cache);
 
         const ReportEncoder encoder = Reports::dashboardEncoder();
@@ -163,6 +169,7 @@ private:
     const Machine m_machine;
     const std::function<QTimeZone()> m_timeZone;
     std::shared_ptr<BatteryStore> m_store;
+    std::shared_ptr<SnapshotHistory> m_history;
     DashboardCache m_cache;
 };
 

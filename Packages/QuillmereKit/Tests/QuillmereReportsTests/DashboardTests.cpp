@@ -2,6 +2,7 @@
 
 #include "QuillmereReports/ReportText.h"
 #include "QuillmereReports/Reports.h"
+#include "QuillmereReports/SnapshotHistory.h"
 #include "QuillmereStorage/BatteryStore.h"
 
 #include "TestSupport/TestSupport.h"
@@ -377,6 +378,18 @@ protected:
         ASSERT_EQ(cached.size(), fresh.size());
         for (std::size_t i = 0; i < cached.size(); ++i)
             EXPECT_EQ(cached[i], fresh[i]);
+
+        // The same through the whole history kept across builds, as the
+        // dashboard's builder reads it, with a cache of its own.
+        if (!whole || wholeReader != reader) {
+            whole = SnapshotHistory::whole(reader);
+            wholeReader = reader;
+        }
+        const std::vector<std::string> kept =
+            encoded(Reports(whole, zone, true).dashboard(moment(at), current(at), wholeCache));
+        ASSERT_EQ(kept.size(), fresh.size());
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(kept[i], fresh[i]) << "through the kept history";
     }
 
     // The health changes of the document built afresh.
@@ -390,6 +403,9 @@ protected:
     std::shared_ptr<BatteryStore> writer;
     std::shared_ptr<BatteryStore> reader;
     DashboardCache cache;
+    std::shared_ptr<SnapshotHistory> whole;
+    std::shared_ptr<BatteryStore> wholeReader;
+    DashboardCache wholeCache;
 };
 
 TEST_F(DashboardCacheTest, KeepsPastDaysWhileTheRecorderWritesThePresent)
