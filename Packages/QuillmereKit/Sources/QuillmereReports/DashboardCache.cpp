@@ -105,6 +105,7 @@ void DashboardCache::forgetAll()
     m_changes.reset();
     m_hot.reset();
     m_appDays.clear();
+    m_recordedDays.reset();
 }
 
 void DashboardCache::dropChanged(const Inputs& before, const Inputs& now)
@@ -133,6 +134,8 @@ void DashboardCache::dropChanged(const Inputs& before, const Inputs& now)
         readingsChanged = std::min(readingsChanged, is.rewrittenFrom);
     else if (is.rewrites != was.rewrites)
         readingsChanged = always;
+    if (m_recordedDays)
+        m_recordedDays->readingsChanged = std::min(m_recordedDays->readingsChanged, readingsChanged);
     // App activity is added at the present and dropped from the oldest end.
     const bool sweepsKnown = was.firstSweep && is.firstSweep;
     const std::int64_t sweepsDroppedFrom = !sweepsKnown ? always : std::min(*was.firstSweep, *is.firstSweep);
@@ -245,6 +248,39 @@ std::vector<AppDayUsage> DashboardCache::appDays(const Reports& reports, const s
     }
     m_appDays = std::move(kept);
     return usages;
+}
+
+std::vector<QString> DashboardCache::recordedDays(const Reports& reports, const QString& today)
+{
+    update(reports);
+    std::vector<QString> past;
+    if (m_recordedDays && m_recordedDays->readingsChanged != always) {
+        // A day that may have gained or lost readings is walked again, and
+        // so is the last call's today, which may have become a past day.
+        const LocalTime& time = reports.time();
+        const std::int64_t from = std::min(m_recordedDays->readingsChanged, time.bounds(m_recordedDays->today).start);
+        const QString fromDay = time.day(from);
+        const LocalTime::Bounds bounds = time.bounds(fromDay);
+        // A time beyond the calendar's reach has no day to walk from.
+        if (bounds.start <= from && from < bounds.end) {
+            const std::vector<QString>& kept = m_recordedDays->past;
+            past.assign(kept.begin(), std::lower_bound(kept.begin(), kept.end(), std::min(fromDay, today)));
+            for (QString& day : reports.recordedDaysFrom(bounds.start, today))
+                past.push_back(std::move(day));
+        } else {
+            past = reports.recordedDaysFrom(std::numeric_limits<std::int64_t>::min(), today);
+        }
+    } else {
+        past = reports.recordedDaysFrom(std::numeric_limits<std::int64_t>::min(), today);
+    }
+    std::vector<QString> days = past;
+    days.push_back(today);
+    std::sort(days.begin(), days.end(), std::greater<>());
+    if (reports.marks())
+        m_recordedDays = KeptDays {today, std::move(past), never};
+    else
+        m_recordedDays.reset();
+    return days;
 }
 
 DashboardCache::DashboardCache(KeptForm keptForm)

@@ -74,6 +74,11 @@ public:
     // app activity or readings may have changed. Days not asked for are forgotten.
     std::vector<AppDayUsage> appDays(const Reports& reports, const std::vector<QString>& days);
 
+    // The recorded days up to today as Reports::recordedDays() lists them:
+    // the past days kept from the last call are walked again only from the
+    // day where the readings may have changed, or from the last call's today.
+    std::vector<QString> recordedDays(const Reports& reports, const QString& today);
+
     // The report as the dashboard encoder writes it. Throws ReportEncodingError.
     static QByteArray encodedJson(const DailyReport& report);
 
@@ -131,6 +136,14 @@ private:
         AppDayUsage usage;
     };
     std::map<QString, KeptAppDay> m_appDays;
+    // The recorded days before today of the last call, oldest first, and
+    // the earliest time from which the readings may have changed since.
+    struct KeptDays {
+        QString today;
+        std::vector<QString> past;
+        std::int64_t readingsChanged = 0;
+    };
+    std::optional<KeptDays> m_recordedDays;
     std::optional<Inputs> m_inputs;
     std::size_t m_lastBuilt = 0;
 };
