@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -61,6 +63,27 @@ qsizetype scriptSafeRoom(qsizetype size)
     return size + size / 16;
 }
 
+// Where the run of plain ASCII other than "<" that starts at i ends: eight
+// bytes at a time while none of them is "<" or has its high bit set.
+qsizetype plainRunEnd(const unsigned char* bytes, qsizetype i, qsizetype size)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highBits = 0x8080808080808080;
+    constexpr std::uint64_t lessThans = ones * '<';
+    while (size - i >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, sizeof word);
+        // A byte of x is zero where the word holds a "<".
+        const std::uint64_t x = word ^ lessThans;
+        if (((word | ((x - ones) & ~x)) & highBits) != 0)
+            break;
+        i += 8;
+    }
+    while (i < size && bytes[i] < 0x80 && bytes[i] != '<')
+        ++i;
+    return i;
+}
+
 // Appends the bytes as scriptSafe() writes them.
 void appendScriptSafe(QByteArray& safe, std::string_view json)
 {
@@ -70,9 +93,7 @@ void appendScriptSafe(QByteArray& safe, std::string_view json)
     while (i < size) {
         // A run of plain ASCII other than "<" goes over whole: nearly all of
         // a report is.
-        qsizetype plain = i;
-        while (plain < size && bytes[plain] < 0x80 && bytes[plain] != '<')
-            ++plain;
+        const qsizetype plain = plainRunEnd(bytes, i, size);
         safe.append(json.data() + i, plain - i);
         i = plain;
         if (i == size)
