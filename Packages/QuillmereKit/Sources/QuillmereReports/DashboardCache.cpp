@@ -84,19 +84,38 @@ std::int64_t reachOf(const std::vector<SessionRecord>& awake, std::int64_t end)
 
 } // namespace
 
-DashboardCache::Inputs DashboardCache::inputsOf(const Reports& reports, const HistoryMarks& marks)
+DashboardCache::Seen DashboardCache::seenIn(const Reports& reports, const HistoryMarks& marks)
 {
-    Inputs inputs;
-    inputs.timeZone = reports.time().timeZone().id();
-    inputs.marks = marks;
-    inputs.awakeSessions = reports.awakeSessions();
+    Seen seen {reports.time().timeZone().id(), marks,  reports.awakeSessions(), {},
+               reports.powerEvents(),          reports.healthChecks()};
     for (const SessionRecord& session : reports.sessions()) {
         if (session.darkWake)
-            inputs.darkWakeStarts.push_back(session.start);
+            seen.darkWakeStarts.push_back(session.start);
     }
-    inputs.powerEvents = reports.powerEvents();
-    inputs.healthChecks = reports.healthChecks();
-    return inputs;
+    return seen;
+}
+
+namespace {
+
+// The kept list made equal to now: the common beginning stays, the rest is copied.
+template <typename Entry>
+void keepSame(std::vector<Entry>& kept, const std::vector<Entry>& now)
+{
+    const auto [keptEnd, nowFrom] = std::mismatch(kept.begin(), kept.end(), now.begin(), now.end());
+    kept.erase(keptEnd, kept.end());
+    kept.insert(kept.end(), nowFrom, now.end());
+}
+
+} // namespace
+
+void DashboardCache::keep(Inputs& kept, Seen seen)
+{
+    kept.timeZone = std::move(seen.timeZone);
+    kept.marks = seen.marks;
+    keepSame(kept.awakeSessions, seen.awakeSessions);
+    kept.darkWakeStarts = std::move(seen.darkWakeStarts);
+    keepSame(kept.powerEvents, seen.powerEvents);
+    keepSame(kept.healthChecks, seen.healthChecks);
 }
 
 void DashboardCache::forgetAll()
@@ -108,7 +127,7 @@ void DashboardCache::forgetAll()
     m_recordedDays.reset();
 }
 
-void DashboardCache::dropChanged(const Inputs& before, const Inputs& now)
+void DashboardCache::dropChanged(const Inputs& before, const Seen& now)
 {
     if (before.timeZone != now.timeZone) {
         forgetAll();
@@ -183,12 +202,14 @@ void DashboardCache::update(const Reports& reports)
         forgetAll();
         m_inputs.reset();
     } else if (!m_inputs || m_inputs->marks != *marks) {
-        Inputs inputs = inputsOf(reports, *marks);
-        if (m_inputs)
-            dropChanged(*m_inputs, inputs);
-        else
+        Seen seen = seenIn(reports, *marks);
+        if (m_inputs) {
+            dropChanged(*m_inputs, seen);
+        } else {
             forgetAll();
-        m_inputs = std::move(inputs);
+            m_inputs.emplace();
+        }
+        keep(*m_inputs, std::move(seen));
     } else if (m_inputs->timeZone != reports.time().timeZone().id()) {
         forgetAll();
         m_inputs->timeZone = reports.time().timeZone().id();

@@ -115,9 +115,21 @@ private:
     // whatever a change since the last call can reach.
     void update(const Reports& reports);
     void forgetAll();
-    static Inputs inputsOf(const Reports& reports, const HistoryMarks& marks);
+    // The same lists as the reports hold them, looked at in place: a build
+    // copies only what changed since the last.
+    struct Seen {
+        QByteArray timeZone;
+        const HistoryMarks& marks;
+        const std::vector<SessionRecord>& awakeSessions;
+        std::vector<std::int64_t> darkWakeStarts;
+        const std::vector<PowerEventRecord>& powerEvents;
+        const std::vector<HealthCheck>& healthChecks;
+    };
+    static Seen seenIn(const Reports& reports, const HistoryMarks& marks);
+    // Makes the kept inputs what was seen, copying only the ends of the lists that differ.
+    static void keep(Inputs& kept, Seen seen);
     // Drops every kept report that what changed between before and now can reach.
-    void dropChanged(const Inputs& before, const Inputs& now);
+    void dropChanged(const Inputs& before, const Seen& now);
 
     KeptForm m_keptForm;
     std::map<QString, PastReport> m_pastReports;
