@@ -22,9 +22,10 @@ namespace quillmere {
 // Builds the dashboard's pages from the history database and the page
 // template, one build at a time on a thread of its own. It owns its
 // connection to the database: opened by the first build that can open it and
-// kept for every later build. Everything else is read afresh by each build,
-// but for the past days' reports and scripts, kept while nothing they were
-// made from has changed.
+// kept for every later build. Every session and power event is kept from one
+// build to the next and brought up to the store by each, and so are the past
+// days' reports and scripts and the list of recorded days while nothing they
+// were made from has changed; everything else is read afresh by each build.
 class DashboardBuilder : public QObject {
     Q_OBJECT
 
