@@ -3,7 +3,6 @@
 #include "QuillmereCore/Coding.h"
 #include "QuillmereReports/ReportEncoder.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -43,18 +42,20 @@ void appendJsonInteger(std::string& out, std::int64_t value)
 // of thousands of times and modes), anything else through the library itself.
 void appendJsonText(std::string& out, const QString& value)
 {
-    const bool plain = std::all_of(value.begin(), value.end(), [](QChar character) {
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(value.size()) + 2);
+    char* at = out.data() + start;
+    *at++ = '"';
+    for (const QChar character : value) {
         const char16_t unit = character.unicode();
-        return unit >= 0x20 && unit < 0x7F && unit != u'"' && unit != u'\\';
-    });
-    if (plain) {
-        out += '"';
-        for (const QChar character : value)
-            out += char(character.unicode());
-        out += '"';
-    } else {
-        out += nlohmann::json(value.toStdString()).dump();
+        if (unit < 0x20 || unit >= 0x7F || unit == u'"' || unit == u'\\') {
+            out.resize(start);
+            out += nlohmann::json(value.toStdString()).dump();
+            return;
+        }
+        *at++ = char(unit);
     }
+    *at = '"';
 }
 
 // One reading with its keys in sorted order, as the encoder writes the tree
