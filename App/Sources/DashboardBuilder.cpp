@@ -3,11 +3,15 @@
 #include "QuillmereHardware/KernelSystemState.h"
 #include "QuillmereHardware/MacName.h"
 #include "QuillmereReports/Reports.h"
+#include "QuillmereReports/SnapshotHistory.h"
 #include "QuillmereStorage/BatteryStore.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <cstring>
 #include <map>
+#include <string>
 #include <utility>
 
 namespace quillmere {
@@ -48,6 +52,76 @@ SequenceShape sequenceShape(unsigned char lead)
     return {};
 }
 
+const QByteArray eventOpening = QByteArrayLiteral("window.dispatchEvent(new CustomEvent('");
+const QByteArray eventDetail = QByteArrayLiteral("', {detail:");
+const QByteArray eventClosing = QByteArrayLiteral("}));\n");
+
+// Room for what scriptSafe() writes of size bytes: escapes and replacements
+// are rare, so a little over the size itself.
+qsizetype scriptSafeRoom(qsizetype size)
+{
+    return size + size / 16;
+}
+
+// Where the run of plain ASCII other than "<" that starts at i ends: eight
+// bytes at a time while none of them is "<" or has its high bit set.
+qsizetype plainRunEnd(const unsigned char* bytes, qsizetype i, qsizetype size)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highBits = 0x8080808080808080;
+    constexpr std::uint64_t lessThans = ones * '<';
+    while (size - i >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, sizeof word);
+        // A byte of x is zero where the word holds a "<".
+        const std::uint64_t x = word ^ lessThans;
+        if (((word | ((x - ones) & ~x)) & highBits) != 0)
+            break;
+        i += 8;
+    }
+    while (i < size && bytes[i] < 0x80 && bytes[i] != '<')
+        ++i;
+    return i;
+}
+
+// Appends the bytes as scriptSafe() writes them.
+void appendScriptSafe(QByteArray& safe, std::string_view json)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(json.data());
+    const auto size = qsizetype(json.size());
+    qsizetype i = 0;
+    while (i < size) {
+        // A run of plain ASCII other than "<" goes over whole: nearly all of
+        // a report is.
+        const qsizetype plain = plainRunEnd(bytes, i, size);
+        safe.append(json.data() + i, plain - i);
+        i = plain;
+        if (i == size)
+            break;
+        const unsigned char lead = bytes[i];
+        if (lead == '<') {
+            safe.append("\\u003c", 6);
+            ++i;
+            continue;
+        }
+        const SequenceShape shape = sequenceShape(lead);
+        qsizetype end = i + 1;
+        bool whole = shape.length > 0;
+        for (int k = 1; whole && k < shape.length; ++k, ++end) {
+            const unsigned char low = k == 1 ? shape.low : 0x80;
+            const unsigned char high = k == 1 ? shape.high : 0xBF;
+            whole = end < size && bytes[end] >= low && bytes[end] <= high;
+            if (!whole)
+                break;
+        }
+        if (whole)
+            safe.append(json.data() + i, end - i);
+        else
+            safe.append(replacementCharacter); // the broken part, up to the byte that broke it
+        i = end;
+    }
+}
+
 } // namespace
 
 // The builder's state, on its own thread.
@@ -69,6 +143,7 @@ public:
         } catch (const std::exception& error) {
             // What the failed build kept may be half made: the next one starts afresh.
             m_cache = DashboardCache(dayScript);
+            m_history.reset();
             return {nullptr, QString::fromUtf8(error.what())};
         }
     }
@@ -78,7 +153,7 @@ private:
     // past days' scripts, so each is written once.
     static QByteArray dayScript(const DailyReport& report)
     {
-        return event(QByteArrayLiteral("battery-day"), scriptSafe(DashboardCache::encodedJson(report)));
+        return safeEvent(QByteArrayLiteral("battery-day"), Reports::dashboardEncoder().encode(report));
     }
 
     std::shared_ptr<const DashboardPages> make(const CurrentReading& reading)
@@ -86,14 +161,21 @@ private:
         // A store that could not be opened is tried again by the next build.
         if (!m_store)
             m_store = BatteryStore::open(m_database);
+        // Every session and power event is kept from one build to the next:
+        // a build reads only what the store gained since the last.
+        if (!m_history)
+            m_history = SnapshotHistory::whole(m_store);
 
         const DashboardMoment moment {reading.ts,     reading.charge,      reading.mode(),       reading.cycles,
                                       reading.systemMW, reading.designCycles, m_machine.setupDate};
-        const Reports reports(m_store, m_timeZone(), true);
+        const Reports reports(m_history, m_timeZone(), true);
         const Reports::Dashboard dashboard = reports.dashboard(moment, nlohmann::ordered_json(reading), m_cache);
 
         const ReportEncoder encoder = Reports::dashboardEncoder();
-        const QByteArray dataJson = scriptSafe(QByteArray::fromStdString(encoder.encode(dashboard.data)));
+        const std::string encoded = encoder.encode(dashboard.data);
+        QByteArray dataJson;
+        dataJson.reserve(scriptSafeRoom(qsizetype(encoded.size())));
+        appendScriptSafe(dataJson, encoded);
 
         auto pages = std::make_shared<DashboardPages>();
         for (const auto& [day, built] : dashboard.days)
@@ -108,6 +190,7 @@ private:
     const Machine m_machine;
     const std::function<QTimeZone()> m_timeZone;
     std::shared_ptr<BatteryStore> m_store;
+    std::shared_ptr<SnapshotHistory> m_history;
     DashboardCache m_cache;
 };
 
@@ -159,49 +242,30 @@ void DashboardBuilder::build(const CurrentReading& reading, std::function<void(O
 QByteArray DashboardBuilder::scriptSafe(const QByteArray& json)
 {
     QByteArray safe;
-    safe.reserve(json.size() + json.size() / 16);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(json.constData());
-    const qsizetype size = json.size();
-    qsizetype i = 0;
-    while (i < size) {
-        // A run of plain ASCII other than "<" goes over whole: nearly all of
-        // a report is.
-        qsizetype plain = i;
-        while (plain < size && bytes[plain] < 0x80 && bytes[plain] != '<')
-            ++plain;
-        safe.append(json.constData() + i, plain - i);
-        i = plain;
-        if (i == size)
-            break;
-        const unsigned char lead = bytes[i];
-        if (lead == '<') {
-            safe.append("\\u003c", 6);
-            ++i;
-            continue;
-        }
-        const SequenceShape shape = sequenceShape(lead);
-        qsizetype end = i + 1;
-        bool whole = shape.length > 0;
-        for (int k = 1; whole && k < shape.length; ++k, ++end) {
-            const unsigned char low = k == 1 ? shape.low : 0x80;
-            const unsigned char high = k == 1 ? shape.high : 0xBF;
-            whole = end < size && bytes[end] >= low && bytes[end] <= high;
-            if (!whole)
-                break;
-        }
-        if (whole)
-            safe.append(json.constData() + i, end - i);
-        else
-            safe.append(replacementCharacter); // the broken part, up to the byte that broke it
-        i = end;
-    }
+    safe.reserve(scriptSafeRoom(json.size()));
+    appendScriptSafe(safe, std::string_view(json.constData(), std::size_t(json.size())));
     return safe;
 }
 
 QByteArray DashboardBuilder::event(const QByteArray& name, const QByteArray& json)
 {
-    return QByteArrayLiteral("window.dispatchEvent(new CustomEvent('") + name + QByteArrayLiteral("', {detail:") + json
-        + QByteArrayLiteral("}));\n");
+    QByteArray script;
+    script.reserve(eventOpening.size() + name.size() + eventDetail.size() + json.size() + eventClosing.size());
+    script.append(eventOpening).append(name).append(eventDetail).append(json).append(eventClosing);
+    return script;
+}
+
+QByteArray DashboardBuilder::safeEvent(const QByteArray& name, std::string_view json)
+{
+    QByteArray script;
+    // Kept for as long as the day is, so no room to spare: the JSON comes
+    // from the encoder, whose text is whole UTF-8, and a "<" in it is rare.
+    script.reserve(eventOpening.size() + name.size() + eventDetail.size() + qsizetype(json.size())
+                   + eventClosing.size());
+    script.append(eventOpening).append(name).append(eventDetail);
+    appendScriptSafe(script, json);
+    script.append(eventClosing);
+    return script;
 }
 
 QByteArray DashboardBuilder::fill(const QByteArray& pageTemplate, const QByteArray& dataJson,

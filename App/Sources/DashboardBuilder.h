@@ -15,15 +15,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace quillmere {
 
 // Builds the dashboard's pages from the history database and the page
 // template, one build at a time on a thread of its own. It owns its
 // connection to the database: opened by the first build that can open it and
-// kept for every later build. Everything else is read afresh by each build,
-// but for the past days' reports and scripts, kept while nothing they were
-// made from has changed.
+// kept for every later build. Every session and power event is kept from one
+// build to the next and brought up to the store by each, and so are the past
+// days' reports and scripts and the list of recorded days while nothing they
+// were made from has changed; everything else is read afresh by each build.
 class DashboardBuilder : public QObject {
     Q_OBJECT
 
@@ -61,6 +63,9 @@ public:
     static QByteArray scriptSafe(const QByteArray& json);
     // The script that dispatches the window event `name` with the JSON as its detail.
     static QByteArray event(const QByteArray& name, const QByteArray& json);
+    // event(name, scriptSafe(json)), written straight into the one buffer it
+    // returns: a year of day scripts is tens of megabytes.
+    static QByteArray safeEvent(const QByteArray& name, std::string_view json);
     // The template with every "__DATA_JSON__" replaced by the data JSON and
     // every quoted "__MAC_NAME__" (quotes included) by the name's JSON string,
     // in one pass over the template alone: text once inserted is never

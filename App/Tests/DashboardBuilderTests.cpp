@@ -243,6 +243,10 @@ TEST_F(DashboardBuilderTest, AFailedBuildGivesItsErrorAndTheNextOneTriesAgain)
 TEST(DashboardScript, ScriptSafeReplacesBrokenUtf8AndEscapesLessThan)
 {
     const QByteArray fffd = QByteArrayLiteral("\xEF\xBF\xBD");
+    QByteArray ascii;
+    for (char byte = 1; byte < 0x7F; ++byte)
+        ascii += byte == '<' ? '>' : byte;
+    ascii += '\x7F';
     struct Case {
         const char* name;
         QByteArray json;
@@ -260,10 +264,22 @@ TEST(DashboardScript, ScriptSafeReplacesBrokenUtf8AndEscapesLessThan)
         {"a surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
         {"past U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
         {"a NUL passes", QByteArray("a\0b", 3), QByteArray("a\0b", 3)},
+        // Long plain runs go eight bytes at a time: what breaks one falls
+        // at each place in a group of eight, and at the very end.
+        {"a less-than in a long run", "0123456789abcdef<01234567<89", R"(0123456789abcdef\u003c01234567\u003c89)"},
+        {"letters across groups of eight", "0123456\xC3\xA9" "89abcdef0123456\xD8\xB9",
+         "0123456\xC3\xA9" "89abcdef0123456\xD8\xB9"},
+        {"a broken byte late in a long run", "0123456789abcdefghijklm\xFF" "n", "0123456789abcdefghijklm" + fffd + "n"},
+        {"a less-than as the last byte", "0123456789abcdef<", R"(0123456789abcdef\u003c)"},
+        {"every ASCII byte but less-than", ascii, ascii},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DashboardBuilder::scriptSafe(c.json).toHex(' ').toStdString(), c.safe.toHex(' ').toStdString());
+        // The day scripts write the same bytes straight into their event.
+        const std::string_view json(c.json.constData(), std::size_t(c.json.size()));
+        EXPECT_EQ(DashboardBuilder::safeEvent("battery-day", json).toHex(' ').toStdString(),
+                  DashboardBuilder::event("battery-day", c.safe).toHex(' ').toStdString());
     }
 }
 

@@ -7,6 +7,11 @@
 // the CPU time of all threads meanwhile.
 //
 //   dashboard-builder-bench [days ...]     (365 1095)
+//
+// With QUILLMERE_BENCH_HISTORIES set to a folder, each generated history is
+// kept there and copied from there by later runs, which then measure the same
+// history without writing it again (a run under a profiler spends most of its
+// time otherwise writing the history).
 
 #include "HistoryGenerator/BenchClock.h"
 #include "HistoryGenerator/BenchHistory.h"
@@ -19,6 +24,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -97,14 +103,34 @@ std::string summary(std::vector<Timed> builds)
     return "wall " + median(&Timed::seconds) + "; CPU " + median(&Timed::cpuSeconds);
 }
 
+// The history of days in database: written there, or copied from the
+// folder that keeps the histories of earlier runs.
+void writeHistory(int days, const QString& database)
+{
+    const QString keptFolder = qEnvironmentVariable("QUILLMERE_BENCH_HISTORIES");
+    const QString kept = keptFolder.isEmpty()
+        ? QString()
+        : keptFolder + QStringLiteral("/history-%1-days.sqlite").arg(days);
+    if (!kept.isEmpty() && QFile::copy(kept, database)) {
+        std::cout << days << " days: the history kept in " << kept.toStdString() << "\n";
+        return;
+    }
+    {
+        const auto store = BatteryStore::open(database);
+        const bench::HistorySummary history = bench::HistoryGenerator(*store, 1).write(days, historyEnd);
+        std::cout << days << " days: " << history.sessions << " sessions, " << history.readings << " readings, "
+                  << history.appSamples << " app samples\n";
+    }
+    if (!kept.isEmpty() && !QFile::copy(database, kept))
+        std::cerr << "  could not keep the history in " << kept.toStdString() << "\n";
+}
+
 void measure(int days)
 {
     QTemporaryDir folder;
     const QString database = folder.filePath(QStringLiteral("Quillmere.sqlite"));
+    writeHistory(days, database);
     const auto store = BatteryStore::open(database);
-    const bench::HistorySummary history = bench::HistoryGenerator(*store, 1).write(days, historyEnd);
-    std::cout << days << " days: " << history.sessions << " sessions, " << history.readings << " readings, "
-              << history.appSamples << " app samples\n";
     const QTimeZone zone("Europe/Berlin");
     const QString pageTemplate = benchTemplate();
     const DashboardBuilder::Machine machine {QStringLiteral("MacBook Pro"), historyEnd - 3 * 365 * 86400};

@@ -3,9 +3,9 @@
 #include "QuillmereCore/Coding.h"
 #include "QuillmereReports/ReportEncoder.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace quillmere {
 
@@ -28,6 +28,8 @@ void to_json(nlohmann::json& json, const DailyReport::Level& level)
 
 namespace {
 
+using namespace std::string_view_literals;
+
 void appendJsonInteger(std::string& out, std::int64_t value)
 {
     char digits[24];
@@ -36,48 +38,52 @@ void appendJsonInteger(std::string& out, std::int64_t value)
 }
 
 // A text as the JSON library writes it: plain printable ASCII as it is,
-// anything else through the library itself.
+// straight from the text's own characters (a year of readings holds hundreds
+// of thousands of times and modes), anything else through the library itself.
 void appendJsonText(std::string& out, const QString& value)
 {
-    const QByteArray bytes = value.toUtf8();
-    const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char byte) {
-        return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
-    });
-    if (plain) {
-        out += '"';
-        out.append(bytes.constData(), std::size_t(bytes.size()));
-        out += '"';
-    } else {
-        out += nlohmann::json(bytes.toStdString()).dump();
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(value.size()) + 2);
+    char* at = out.data() + start;
+    *at++ = '"';
+    for (const QChar character : value) {
+        const char16_t unit = character.unicode();
+        if (unit < 0x20 || unit >= 0x7F || unit == u'"' || unit == u'\\') {
+            out.resize(start);
+            out += nlohmann::json(value.toStdString()).dump();
+            return;
+        }
+        *at++ = char(unit);
     }
+    *at = '"';
 }
 
 // One reading with its keys in sorted order, as the encoder writes the tree
 // that to_json makes of it.
 void appendLevelJson(std::string& out, const DailyReport::Level& level)
 {
-    out += "{\"at\":";
+    out += "{\"at\":"sv;
     appendJsonText(out, level.at);
     if (level.batteryTemp) {
         if (!std::isfinite(*level.batteryTemp))
             throw ReportEncodingError("A report holds a number that is not finite");
-        out += ",\"battery_temp\":";
+        out += ",\"battery_temp\":"sv;
         out += nlohmann::json(*level.batteryTemp).dump();
     }
-    out += ",\"charge\":";
+    out += ",\"charge\":"sv;
     appendJsonInteger(out, level.charge);
-    out += level.darkWake ? ",\"dark_wake\":true" : ",\"dark_wake\":false";
-    out += ",\"mode\":";
+    out += level.darkWake ? ",\"dark_wake\":true"sv : ",\"dark_wake\":false"sv;
+    out += ",\"mode\":"sv;
     appendJsonText(out, level.mode);
     if (level.systemMw) {
-        out += ",\"system_mw\":";
+        out += ",\"system_mw\":"sv;
         appendJsonInteger(out, *level.systemMw);
     }
     if (level.thermal) {
-        out += ",\"thermal\":";
+        out += ",\"thermal\":"sv;
         appendJsonInteger(out, *level.thermal);
     }
-    out += ",\"ts\":";
+    out += ",\"ts\":"sv;
     appendJsonInteger(out, level.ts);
     out += '}';
 }

@@ -84,19 +84,38 @@ std::int64_t reachOf(const std::vector<SessionRecord>& awake, std::int64_t end)
 
 } // namespace
 
-DashboardCache::Inputs DashboardCache::inputsOf(const Reports& reports, const HistoryMarks& marks)
+DashboardCache::Seen DashboardCache::seenIn(const Reports& reports, const HistoryMarks& marks)
 {
-    Inputs inputs;
-    inputs.timeZone = reports.time().timeZone().id();
-    inputs.marks = marks;
-    inputs.awakeSessions = reports.awakeSessions();
+    Seen seen {reports.time().timeZone().id(), marks,  reports.awakeSessions(), {},
+               reports.powerEvents(),          reports.healthChecks()};
     for (const SessionRecord& session : reports.sessions()) {
         if (session.darkWake)
-            inputs.darkWakeStarts.push_back(session.start);
+            seen.darkWakeStarts.push_back(session.start);
     }
-    inputs.powerEvents = reports.powerEvents();
-    inputs.healthChecks = reports.healthChecks();
-    return inputs;
+    return seen;
+}
+
+namespace {
+
+// The kept list made equal to now: the common beginning stays, the rest is copied.
+template <typename Entry>
+void keepSame(std::vector<Entry>& kept, const std::vector<Entry>& now)
+{
+    const auto [keptEnd, nowFrom] = std::mismatch(kept.begin(), kept.end(), now.begin(), now.end());
+    kept.erase(keptEnd, kept.end());
+    kept.insert(kept.end(), nowFrom, now.end());
+}
+
+} // namespace
+
+void DashboardCache::keep(Inputs& kept, Seen seen)
+{
+    kept.timeZone = std::move(seen.timeZone);
+    kept.marks = seen.marks;
+    keepSame(kept.awakeSessions, seen.awakeSessions);
+    kept.darkWakeStarts = std::move(seen.darkWakeStarts);
+    keepSame(kept.powerEvents, seen.powerEvents);
+    keepSame(kept.healthChecks, seen.healthChecks);
 }
 
 void DashboardCache::forgetAll()
@@ -105,9 +124,10 @@ void DashboardCache::forgetAll()
     m_changes.reset();
     m_hot.reset();
     m_appDays.clear();
+    m_recordedDays.reset();
 }
 
-void DashboardCache::dropChanged(const Inputs& before, const Inputs& now)
+void DashboardCache::dropChanged(const Inputs& before, const Seen& now)
 {
     if (before.timeZone != now.timeZone) {
         forgetAll();
@@ -133,6 +153,8 @@ void DashboardCache::dropChanged(const Inputs& before, const Inputs& now)
         readingsChanged = std::min(readingsChanged, is.rewrittenFrom);
     else if (is.rewrites != was.rewrites)
         readingsChanged = always;
+    if (m_recordedDays)
+        m_recordedDays->readingsChanged = std::min(m_recordedDays->readingsChanged, readingsChanged);
     // App activity is added at the present and dropped from the oldest end.
     const bool sweepsKnown = was.firstSweep && is.firstSweep;
     const std::int64_t sweepsDroppedFrom = !sweepsKnown ? always : std::min(*was.firstSweep, *is.firstSweep);
@@ -180,12 +202,14 @@ void DashboardCache::update(const Reports& reports)
         forgetAll();
         m_inputs.reset();
     } else if (!m_inputs || m_inputs->marks != *marks) {
-        Inputs inputs = inputsOf(reports, *marks);
-        if (m_inputs)
-            dropChanged(*m_inputs, inputs);
-        else
+        Seen seen = seenIn(reports, *marks);
+        if (m_inputs) {
+            dropChanged(*m_inputs, seen);
+        } else {
             forgetAll();
-        m_inputs = std::move(inputs);
+            m_inputs.emplace();
+        }
+        keep(*m_inputs, std::move(seen));
     } else if (m_inputs->timeZone != reports.time().timeZone().id()) {
         forgetAll();
         m_inputs->timeZone = reports.time().timeZone().id();
@@ -245,6 +269,39 @@ std::vector<AppDayUsage> DashboardCache::appDays(const Reports& reports, const s
     }
     m_appDays = std::move(kept);
     return usages;
+}
+
+std::vector<QString> DashboardCache::recordedDays(const Reports& reports, const QString& today)
+{
+    update(reports);
+    std::vector<QString> past;
+    if (m_recordedDays && m_recordedDays->readingsChanged != always) {
+        // A day that may have gained or lost readings is walked again, and
+        // so is the last call's today, which may have become a past day.
+        const LocalTime& time = reports.time();
+        const std::int64_t from = std::min(m_recordedDays->readingsChanged, time.bounds(m_recordedDays->today).start);
+        const QString fromDay = time.day(from);
+        const LocalTime::Bounds bounds = time.bounds(fromDay);
+        // A time beyond the calendar's reach has no day to walk from.
+        if (bounds.start <= from && from < bounds.end) {
+            const std::vector<QString>& kept = m_recordedDays->past;
+            past.assign(kept.begin(), std::lower_bound(kept.begin(), kept.end(), std::min(fromDay, today)));
+            for (QString& day : reports.recordedDaysFrom(bounds.start, today))
+                past.push_back(std::move(day));
+        } else {
+            past = reports.recordedDaysFrom(std::numeric_limits<std::int64_t>::min(), today);
+        }
+    } else {
+        past = reports.recordedDaysFrom(std::numeric_limits<std::int64_t>::min(), today);
+    }
+    std::vector<QString> days = past;
+    days.push_back(today);
+    std::sort(days.begin(), days.end(), std::greater<>());
+    if (reports.marks())
+        m_recordedDays = KeptDays {today, std::move(past), never};
+    else
+        m_recordedDays.reset();
+    return days;
 }
 
 DashboardCache::DashboardCache(KeptForm keptForm)

@@ -74,6 +74,11 @@ public:
     // app activity or readings may have changed. Days not asked for are forgotten.
     std::vector<AppDayUsage> appDays(const Reports& reports, const std::vector<QString>& days);
 
+    // The recorded days up to today as Reports::recordedDays() lists them:
+    // the past days kept from the last call are walked again only from the
+    // day where the readings may have changed, or from the last call's today.
+    std::vector<QString> recordedDays(const Reports& reports, const QString& today);
+
     // The report as the dashboard encoder writes it. Throws ReportEncodingError.
     static QByteArray encodedJson(const DailyReport& report);
 
@@ -110,9 +115,21 @@ private:
     // whatever a change since the last call can reach.
     void update(const Reports& reports);
     void forgetAll();
-    static Inputs inputsOf(const Reports& reports, const HistoryMarks& marks);
+    // The same lists as the reports hold them, looked at in place: a build
+    // copies only what changed since the last.
+    struct Seen {
+        QByteArray timeZone;
+        const HistoryMarks& marks;
+        const std::vector<SessionRecord>& awakeSessions;
+        std::vector<std::int64_t> darkWakeStarts;
+        const std::vector<PowerEventRecord>& powerEvents;
+        const std::vector<HealthCheck>& healthChecks;
+    };
+    static Seen seenIn(const Reports& reports, const HistoryMarks& marks);
+    // Makes the kept inputs what was seen, copying only the ends of the lists that differ.
+    static void keep(Inputs& kept, Seen seen);
     // Drops every kept report that what changed between before and now can reach.
-    void dropChanged(const Inputs& before, const Inputs& now);
+    void dropChanged(const Inputs& before, const Seen& now);
 
     KeptForm m_keptForm;
     std::map<QString, PastReport> m_pastReports;
@@ -131,6 +148,14 @@ private:
         AppDayUsage usage;
     };
     std::map<QString, KeptAppDay> m_appDays;
+    // The recorded days before today of the last call, oldest first, and
+    // the earliest time from which the readings may have changed since.
+    struct KeptDays {
+        QString today;
+        std::vector<QString> past;
+        std::int64_t readingsChanged = 0;
+    };
+    std::optional<KeptDays> m_recordedDays;
     std::optional<Inputs> m_inputs;
     std::size_t m_lastBuilt = 0;
 };

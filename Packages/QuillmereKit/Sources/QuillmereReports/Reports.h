@@ -197,6 +197,9 @@ public:
     // The local days from the first reading's on that hold any reading, and
     // today whatever it holds, newest first.
     std::vector<QString> recordedDays(const QString& today) const;
+    // The recorded days before today from the first reading at or after
+    // from on, oldest first.
+    std::vector<QString> recordedDaysFrom(std::int64_t from, const QString& today) const;
     // The daily summaries, given in any order, added up by ISO week and by month.
     static PeriodReports periodReports(const std::vector<DaySummary>& summaries);
 
@@ -314,6 +317,8 @@ private:
     // The busiest apps of the activity, at most limit of them, as hotApps() ranks them.
     static HotApps ranked(HotActivity activity, std::size_t limit);
 
+    // The recorded days before today from the reading at next on, oldest first.
+    std::vector<QString> pastRecordedDays(std::optional<std::int64_t> next, const QString& today) const;
     // The away periods of [from, to) as awayPeriods() gives them, leaving out
     // every gap shorter than shortest seconds before any of it is worked out.
     std::vector<AwayPeriod> awayPeriods(std::int64_t from, std::int64_t to, std::int64_t shortest) const;

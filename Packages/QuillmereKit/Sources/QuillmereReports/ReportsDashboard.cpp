@@ -80,7 +80,7 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     std::vector<AwayPeriod> away = awayPeriods(dayAgo, now + 1);
     NowActivity activity = nowActivity(dayAgo, now + 1);
 
-    const std::vector<QString> recorded = recordedDays(today);
+    const std::vector<QString> recorded = cache ? cache->recordedDays(*this, today) : recordedDays(today);
     DashboardCache::DayReports days = cache ? cache->dailyReports(*this, recorded, today) : DashboardCache::DayReports {};
     if (!cache) {
         for (const QString& day : recorded) {

@@ -76,12 +76,24 @@ std::vector<PeriodReports::Period> periods(const std::vector<DaySummary>& summar
 
 std::vector<QString> Reports::recordedDays(const QString& today) const
 {
+    std::vector<QString> days = pastRecordedDays(m_history->firstReadingTime(false), today);
+    days.push_back(today);
+    std::sort(days.begin(), days.end(), std::greater<>());
+    return days;
+}
+
+std::vector<QString> Reports::recordedDaysFrom(std::int64_t from, const QString& today) const
+{
+    return pastRecordedDays(m_history->nextReadingTime(from), today);
+}
+
+std::vector<QString> Reports::pastRecordedDays(std::optional<std::int64_t> next, const QString& today) const
+{
     std::vector<QString> days;
     // From each recorded day straight to the next reading, rather than
     // through every calendar day in between: a long silence, or a reading
     // taken while the clock was far off, costs nothing. Day texts sort as the
     // days do, so a first reading after today (a clock set back) lists none.
-    std::optional<std::int64_t> next = m_history->firstReadingTime(false);
     while (next) {
         const QString day = m_time.day(*next);
         if (!(day < today))
@@ -97,8 +109,6 @@ std::vector<QString> Reports::recordedDays(const QString& today) const
             break;
         }
     }
-    days.push_back(today);
-    std::sort(days.begin(), days.end(), std::greater<>());
     return days;
 }
 

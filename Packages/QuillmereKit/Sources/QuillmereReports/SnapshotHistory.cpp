@@ -13,6 +13,8 @@ namespace {
 // they reach two days further back than that.
 constexpr std::int64_t keptSlack = 86400;
 constexpr std::int64_t keptNoEnd = std::numeric_limits<std::int64_t>::max();
+// The horizon of lists that hold the whole history.
+constexpr std::int64_t keptWhole = std::numeric_limits<std::int64_t>::min();
 
 // The store's order of sessions.
 bool keptSessionBefore(const SessionRecord& a, const SessionRecord& b)
@@ -42,7 +44,7 @@ void SnapshotHistory::update(std::int64_t from)
 {
     try {
         if (m_kept && from >= m_kept->horizon && store().meta(MetaKey::historyRewritten) == m_kept->rewrite && catchUp(*m_kept)) {
-            if (from - m_kept->horizon > 2 * keptSlack) {
+            if (!holdsWhole() && from - m_kept->horizon > 2 * keptSlack) {
                 m_kept->horizon = from - keptSlack;
                 settle(*m_kept);
                 std::vector<PowerEventRecord>& events = m_kept->events;
@@ -57,6 +59,30 @@ void SnapshotHistory::update(std::int64_t from)
         m_kept.reset();
         throw;
     }
+}
+
+std::shared_ptr<SnapshotHistory> SnapshotHistory::whole(std::shared_ptr<BatteryStore> store)
+{
+    auto history = std::make_shared<SnapshotHistory>(std::move(store));
+    history->m_whole = true;
+    return history;
+}
+
+void SnapshotHistory::updateWhole()
+{
+    try {
+        if (holdsWhole() && store().meta(MetaKey::historyRewritten) == m_kept->rewrite && catchUp(*m_kept))
+            return;
+        load(keptWhole);
+    } catch (...) {
+        m_kept.reset();
+        throw;
+    }
+}
+
+bool SnapshotHistory::holdsWhole() const
+{
+    return m_kept && m_kept->horizon == keptWhole;
 }
 
 void SnapshotHistory::load(std::int64_t horizon)
@@ -140,6 +166,15 @@ void SnapshotHistory::settle(Kept& kept)
             keepLater(kept.endBefore, keptSessionEnd(session));
         return settled;
     });
+}
+
+std::vector<SessionRecord> SnapshotHistory::allSessions()
+{
+    if (!m_whole)
+        return StoredHistory::allSessions();
+    updateWhole();
+    // Kept by start, then by id, as the store lists them.
+    return m_kept->sessions;
 }
 
 std::vector<SessionRecord> SnapshotHistory::sessionsFrom(std::int64_t from)

@@ -30,9 +30,16 @@ public:
     // time from `from` on. Throws the store's error, and then keeps nothing
     // until the next update loads afresh.
     void update(std::int64_t from);
+    // The whole history kept, for a reader of every session and power event
+    // such as the dashboard's builds: each allSessions() first brings the
+    // lists up to the store, as update() does for the recent history, and
+    // the lists then answer for any time. The reports read the sessions after
+    // the history's marks, so what lands in between shows at the next look.
+    static std::shared_ptr<SnapshotHistory> whole(std::shared_ptr<BatteryStore> store);
     // How many times an update read the recent history whole.
     std::size_t loads() const { return m_loads; }
 
+    std::vector<SessionRecord> allSessions() override;
     std::vector<SessionRecord> sessionsFrom(std::int64_t from) override;
     std::optional<std::int64_t> latestAwakeSessionEnd(std::int64_t startedBefore) override;
     std::vector<PowerEventRecord> powerEvents(std::int64_t from, std::int64_t to) override;
@@ -60,6 +67,7 @@ private:
         std::int64_t eventsStored = 0;
     };
 
+    void updateWhole();
     void load(std::int64_t horizon);
     // False when the store changed in a way only a load can follow.
     bool catchUp(Kept& kept);
@@ -68,6 +76,7 @@ private:
     // Folds the sessions before the horizon that no longer change into endBefore.
     static void settle(Kept& kept);
     bool answers(std::int64_t from) const { return m_kept && from >= m_kept->horizon; }
+    bool holdsWhole() const;
 
     struct SweepSamples {
         std::int64_t ts = 0;
@@ -75,6 +84,7 @@ private:
     };
 
     std::optional<Kept> m_kept;
+    bool m_whole = false;
     std::size_t m_loads = 0;
     std::optional<SweepSamples> m_sweep;
 };

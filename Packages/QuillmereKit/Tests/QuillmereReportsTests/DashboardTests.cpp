@@ -2,6 +2,7 @@
 
 #include "QuillmereReports/ReportText.h"
 #include "QuillmereReports/Reports.h"
+#include "QuillmereReports/SnapshotHistory.h"
 #include "QuillmereStorage/BatteryStore.h"
 
 #include "TestSupport/TestSupport.h"
@@ -377,6 +378,18 @@ protected:
         ASSERT_EQ(cached.size(), fresh.size());
         for (std::size_t i = 0; i < cached.size(); ++i)
             EXPECT_EQ(cached[i], fresh[i]);
+
+        // The same through the whole history kept across builds, as the
+        // dashboard's builder reads it, with a cache of its own.
+        if (!whole || wholeReader != reader) {
+            whole = SnapshotHistory::whole(reader);
+            wholeReader = reader;
+        }
+        const std::vector<std::string> kept =
+            encoded(Reports(whole, zone, true).dashboard(moment(at), current(at), wholeCache));
+        ASSERT_EQ(kept.size(), fresh.size());
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(kept[i], fresh[i]) << "through the kept history";
     }
 
     // The health changes of the document built afresh.
@@ -390,6 +403,9 @@ protected:
     std::shared_ptr<BatteryStore> writer;
     std::shared_ptr<BatteryStore> reader;
     DashboardCache cache;
+    std::shared_ptr<SnapshotHistory> whole;
+    std::shared_ptr<BatteryStore> wholeReader;
+    DashboardCache wholeCache;
 };
 
 TEST_F(DashboardCacheTest, KeepsPastDaysWhileTheRecorderWritesThePresent)
@@ -481,6 +497,47 @@ TEST_F(DashboardCacheTest, AnImportRewritesAnOldDay)
     writer->addImportedReadings({reading(sunday + 7 * hour, 88)});
     expectSameAsFresh(now);
     EXPECT_EQ(cache.lastBuilt(), 3u);
+}
+
+// The recorded days are kept from one build to the next and walked again
+// only from where the readings may have changed.
+TEST_F(DashboardCacheTest, RecordedDaysFollowMidnightsRewritesAndAClockSetBack)
+{
+    const std::int64_t tuesday = monday + 24 * hour;
+    const std::int64_t thursday = tuesday + 48 * hour;
+    const auto dayCount = [&](std::int64_t at) {
+        return Reports(reader, berlin, true).dashboard(moment(at), current(at), cache).days.size();
+    };
+    expectSameAsFresh(now);
+    EXPECT_EQ(dayCount(now), 3u);
+
+    // Past midnight with a reading of the new day, then two days later after
+    // a silent Wednesday: Monday and Tuesday become past days.
+    writer->saveReading(reading(tuesday + 20 * minute, 60));
+    expectSameAsFresh(tuesday + 30 * minute);
+    EXPECT_EQ(dayCount(tuesday + 30 * minute), 4u);
+    expectSameAsFresh(thursday + 10 * hour);
+    EXPECT_EQ(dayCount(thursday + 10 * hour), 5u);
+
+    // Readings imported into a Friday before the first day add it.
+    writer->addImportedReadings({reading(saturday - 12 * hour, 99)});
+    expectSameAsFresh(thursday + 10 * hour);
+    EXPECT_EQ(dayCount(thursday + 10 * hour), 6u);
+
+    // An import that takes Sunday's readings out again, as a takeover of an
+    // older history does.
+    writer->transaction([&] {
+        writer->markRewritten(std::numeric_limits<std::int64_t>::min());
+        writer->database().run("DELETE FROM readings WHERE ts >= ? AND ts < ?", {sunday, monday});
+    });
+    expectSameAsFresh(thursday + 10 * hour);
+    EXPECT_EQ(dayCount(thursday + 10 * hour), 5u);
+
+    // The clock set back to Monday morning, and on again.
+    expectSameAsFresh(monday + 8 * hour);
+    EXPECT_EQ(dayCount(monday + 8 * hour), 3u);
+    expectSameAsFresh(thursday + 11 * hour);
+    EXPECT_EQ(dayCount(thursday + 11 * hour), 5u);
 }
 
 TEST_F(DashboardCacheTest, HealthChecksCleanUpAndTimeZones)

@@ -3,7 +3,9 @@
 // as the recorder does, and compare every snapshot built through the kept
 // history with a fresh build over the whole store: across days, sleeps whose
 // events the power log brings later, a stretch the agent missed and rebuilt,
-// a clock set back, a change of summer time and a change of zone.
+// a clock set back, a change of summer time and a change of zone. The
+// dashboard keeps the whole history the same way; its lists are compared at
+// every step too.
 #include "ListedHistory.h"
 
 #include "QuillmereReports/SnapshotHistory.h"
@@ -124,11 +126,12 @@ using test::published;
 using test::readingAt;
 
 // Builds the snapshot through the kept history and compares it, and the
-// lists it was read from, with the whole store's.
+// lists it was read from, with the whole store's; and the lists of the whole
+// history kept alongside, as the dashboard's builds keep it.
 class Comparison {
 public:
     explicit Comparison(std::shared_ptr<BatteryStore> store)
-        : m_store(store), m_kept(std::make_shared<SnapshotHistory>(std::move(store)))
+        : m_store(store), m_kept(std::make_shared<SnapshotHistory>(store)), m_whole(SnapshotHistory::whole(store))
     {
     }
 
@@ -148,12 +151,20 @@ public:
             EXPECT_TRUE(m_kept->powerEvents(from, noEnd) == m_store->powerEvents(from, noEnd));
             EXPECT_TRUE(m_kept->powerEvents(from, ts - 2 * hour) == m_store->powerEvents(from, ts - 2 * hour));
         }
+        EXPECT_TRUE(m_whole->allSessions() == m_store->allSessions());
+        for (const std::int64_t from : {std::numeric_limits<std::int64_t>::min(), std::int64_t(0), ts - 3 * day}) {
+            SCOPED_TRACE("whole, from " + std::to_string(from));
+            EXPECT_TRUE(m_whole->sessionsFrom(from) == m_store->sessionsFrom(from));
+            EXPECT_EQ(m_whole->latestAwakeSessionEnd(from), m_store->latestAwakeSessionEnd(from));
+            EXPECT_TRUE(m_whole->powerEvents(from, noEnd) == m_store->powerEvents(from, noEnd));
+        }
         ++m_steps;
         m_nights += kept.night.has_value();
         m_sleeps += kept.lastSleep.has_value();
     }
 
     const SnapshotHistory& kept() const { return *m_kept; }
+    const SnapshotHistory& whole() const { return *m_whole; }
     int steps() const { return m_steps; }
     int nights() const { return m_nights; }
     int sleeps() const { return m_sleeps; }
@@ -161,6 +172,7 @@ public:
 private:
     std::shared_ptr<BatteryStore> m_store;
     std::shared_ptr<SnapshotHistory> m_kept;
+    std::shared_ptr<SnapshotHistory> m_whole;
     int m_steps = 0;
     int m_nights = 0;
     int m_sleeps = 0;
@@ -222,6 +234,7 @@ TEST(SnapshotHistory, StepByStepEqualsAFreshBuildOfTheWholeStore)
     EXPECT_GT(compare.nights(), 100);
     EXPECT_GT(compare.sleeps(), 100);
     EXPECT_EQ(compare.kept().loads(), 3u);
+    EXPECT_EQ(compare.whole().loads(), 3u);
 }
 
 TEST(SnapshotHistory, TheLiveAppsAreTheLatestSweepsAsStored)
@@ -300,6 +313,7 @@ TEST(SnapshotHistory, AStayOnTheChargerFromBeforeTheRecentHistory)
         compare.at(ts, 80 - i, zone);
     }
     EXPECT_EQ(compare.kept().loads(), 1u);
+    EXPECT_EQ(compare.whole().loads(), 1u);
     EXPECT_GT(compare.sleeps(), 0);
 }
 
