@@ -221,13 +221,19 @@ std::vector<AppSampleRecord> SnapshotHistory::appSamples(std::int64_t from, std:
 {
     if (apps || minimumChip || to != from + 1)
         return StoredHistory::appSamples(from, to, apps, minimumChip);
-    if (m_sweep && m_sweep->ts == from)
+    // Any write of history, by any connection, counts up the store's
+    // generation: a sweep stored again at its second (a clock set back, two
+    // steps in one second) or an import is seen, not answered from memory.
+    const std::int64_t generation = store().historyGeneration();
+    if (m_sweep && m_sweep->ts == from && m_sweep->generation == generation)
         return m_sweep->samples;
     std::vector<AppSampleRecord> samples = StoredHistory::appSamples(from, to, apps, minimumChip);
     // A second without samples may still get its sweep; one with samples has
     // its whole sweep stored, as the sweep is written in one transaction.
     if (!samples.empty())
-        m_sweep = SweepSamples {from, samples};
+        m_sweep = SweepSamples {from, generation, samples};
+    else
+        m_sweep.reset();
     return samples;
 }
 

@@ -80,6 +80,7 @@ private:
 
     struct SweepSamples {
         std::int64_t ts = 0;
+        std::int64_t generation = 0;
         std::vector<AppSampleRecord> samples;
     };
 

@@ -264,6 +264,9 @@ TEST(SnapshotHistory, TheLiveAppsAreTheLatestSweepsAsStored)
     EXPECT_TRUE(kept->appSamples(t + 2 * minute, t + 2 * minute + 1, std::nullopt, std::nullopt).empty());
     sweep(t + 2 * minute, {{"Notes", 3, 4, 0}, {"Mail", 2, 2, 0}, {"Music", 1, 1, 0}});
     compare("after a sweep at a second read before", 3);
+    // The same second swept again, as after a clock set back.
+    sweep(t + 2 * minute, {{"Notes", 7, 9, 0}});
+    compare("after its second was swept again", 3);
 
     // An import rewrites the latest sweep's samples and marks the past rewritten.
     store->transaction([&] {
