@@ -56,6 +56,31 @@ void ReportHistory::eachAppSample(std::int64_t from, std::int64_t to,
         visit(sample);
 }
 
+std::vector<ReadingRecord> ReportHistory::readingLevels(std::int64_t from, std::int64_t to)
+{
+    return readings(from, to);
+}
+
+std::vector<SweepEnergy> ReportHistory::sweepEnergies(std::int64_t from, std::int64_t to)
+{
+    std::vector<SweepEnergy> energies;
+    for (const SweepRecord& sweep : sweeps(from, to))
+        energies.push_back({sweep.ts, sweep.mode, sweep.totalEnergy});
+    return energies;
+}
+
+void ReportHistory::eachBatteryAppSample(std::int64_t from, std::int64_t to, AppNames& names,
+                                         const std::function<void(std::span<const BatteryAppSample>)>& visit)
+{
+    eachAppSample(from, to, [&](const AppSampleRecord& sample) {
+        if (sample.mode != PowerMode::onBattery)
+            return;
+        const BatteryAppSample figures {sample.ts, names.number(sample.usage.app), sample.hasEnergy, sample.usage.cpu,
+                                        sample.usage.energy};
+        visit(std::span(&figures, 1));
+    });
+}
+
 HotSamples ReportHistory::hotSamples(std::int64_t from, std::int64_t to, double minimumChip, double busyCPU,
                                      double busyGPU)
 {

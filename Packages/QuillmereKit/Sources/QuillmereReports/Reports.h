@@ -36,6 +36,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -189,6 +190,10 @@ public:
     // to it, the away periods that touch it (each counted with its share that
     // falls in the day), its dark wakes, its apps on battery and its figures.
     DailyReport dailyReport(const QString& day) const;
+    // The report of each of days (given in any order, each once), as
+    // dailyReport() gives it, handed to take oldest first: the app activity of
+    // each run of neighbouring days is read in one pass.
+    void eachDailyReport(const std::vector<QString>& days, const std::function<void(DailyReport)>& take) const;
     // The newest health check whose local day is on or before day.
     std::optional<HealthCheck> healthOn(const QString& day) const;
 
@@ -313,6 +318,11 @@ private:
     WearInsights wearInsights(std::int64_t now, DashboardCache* cache) const;
     // The busiest apps of the activity, at most limit of them, as hotApps() ranks them.
     static HotApps ranked(HotActivity activity, std::size_t limit);
+
+    // The report of the day within bounds, from its readings (those of
+    // readingLevels()) and its apps on battery.
+    DailyReport dailyReport(const QString& day, LocalTime::Bounds bounds, const std::vector<ReadingRecord>& readings,
+                            std::vector<DailyReport::AppSummary> apps) const;
 
     // The away periods of [from, to) as awayPeriods() gives them, leaving out
     // every gap shorter than shortest seconds before any of it is worked out.

@@ -68,6 +68,11 @@ std::vector<SweepRecord> BatteryStore::sweeps(std::int64_t from, std::int64_t to
     return m_database->query(StoreSQL::sweeps, {from, to}, StoredRecords::sweep);
 }
 
+std::vector<SweepEnergy> BatteryStore::sweepEnergies(std::int64_t from, std::int64_t to)
+{
+    return m_database->query(StoreSQL::sweepEnergies, {from, to}, StoredRecords::sweepEnergy);
+}
+
 namespace {
 
 // The samples' statement and its bindings. Only placeholders are added to the
@@ -114,6 +119,26 @@ void BatteryStore::eachAppSample(std::int64_t from, std::int64_t to,
     const auto [sql, values] = appSamplesStatement(from, to, std::nullopt, std::nullopt);
     StoredRecords::AppSampleReader read;
     m_database->eachRow(sql, values, [&](const Row& row) { visit(read(row)); });
+}
+
+void BatteryStore::eachBatteryAppSample(std::int64_t from, std::int64_t to, AppNames& names,
+                                        const std::function<void(std::span<const BatteryAppSample>)>& visit)
+{
+    // A batch fits in the caches and spares a call per sample.
+    constexpr std::size_t batchSize = 1024;
+    std::vector<BatteryAppSample> batch;
+    batch.reserve(batchSize);
+    const std::vector<SQLValue> bindings {from, to, rawWord(PowerMode::charging), rawWord(PowerMode::fullyCharged),
+                                          rawWord(PowerMode::notCharging)};
+    m_database->eachRow(StoreSQL::batterySamples, bindings, [&](const Row& row) {
+        batch.push_back(StoredRecords::batteryAppSample(row, names));
+        if (batch.size() == batchSize) {
+            visit(batch);
+            batch.clear();
+        }
+    });
+    if (!batch.empty())
+        visit(batch);
 }
 
 HotSamples BatteryStore::hotSamples(std::int64_t from, std::int64_t to, double minimumChip, double busyCPU,

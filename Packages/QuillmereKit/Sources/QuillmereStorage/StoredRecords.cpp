@@ -79,6 +79,14 @@ ReadingRecord reading(const Row& row)
     };
 }
 
+ReadingRecord readingLevel(const Row& row)
+{
+    ReadingRecord reading {.ts = row.integer(0), .charge = row.integer(1), .mode = modeAt(row, 2)};
+    reading.darkWake = row.boolean(3);
+    reading.systemMilliwatts = row.optionalInt(4);
+    return reading;
+}
+
 std::vector<SQLValue> bindings(const ReadingRecord& reading)
 {
     return {reading.ts, reading.charge, rawWord(reading.mode), reading.darkWake, reading.remainingMAh,
@@ -131,6 +139,11 @@ SweepRecord sweep(const Row& row)
     };
 }
 
+SweepEnergy sweepEnergy(const Row& row)
+{
+    return SweepEnergy {.ts = row.integer(0), .mode = modeAt(row, 1), .totalEnergy = row.optionalDouble(2)};
+}
+
 AppSampleRecord appSample(const Row& row)
 {
     return AppSampleRecord{
@@ -152,6 +165,20 @@ AppSampleRecord AppSampleReader::operator()(const Row& row)
         .mode = modeAt(row, 1),
         .usage = AppUsage{.app = name->second, .cpu = row.real(3), .energy = row.real(4), .gpu = row.real(5)},
         .hasEnergy = !row.isNull(4),
+    };
+}
+
+BatteryAppSample batteryAppSample(const Row& row, AppNames& names)
+{
+    if (modeAt(row, 1) != PowerMode::onBattery)
+        throw DatabaseError::sqlite(QLatin1String("Unknown mode ") + row.string(1));
+    const bool hasEnergy = !row.isNull(4);
+    return BatteryAppSample {
+        .ts = row.integer(0),
+        .app = names.number(row, 2),
+        .hasEnergy = hasEnergy,
+        .cpu = row.real(3),
+        .energy = hasEnergy ? row.real(4) : 0,
     };
 }
 

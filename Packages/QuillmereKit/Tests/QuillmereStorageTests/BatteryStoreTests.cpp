@@ -347,6 +347,14 @@ TEST_P(UnknownWords, AnUnknownWordFailsTheWholeRead)
         {"open session", [&] { store->openSession(); }, "Unknown mode Charging"},
         {"sweeps", [&] { store->sweeps(0, 10); }, "Unknown mode ac"},
         {"samples", [&] { store->appSamples(0, 10); }, "Unknown mode "},
+        {"reading levels", [&] { store->readingLevels(0, 10); }, "Unknown mode unplugged"},
+        {"sweep energies", [&] { store->sweepEnergies(0, 10); }, "Unknown mode ac"},
+        {"battery samples",
+         [&] {
+             AppNames names;
+             store->eachBatteryAppSample(0, 10, names, [](std::span<const BatteryAppSample>) {});
+         },
+         "Unknown mode "},
         {"power events", [&] { store->powerEvents(0, 10); }, "Unknown event sleep"},
         {"sleep blockers", [&] { store->sleepBlockers(0, 10); }, "Unknown blocker source pmset"},
     };
