@@ -61,6 +61,12 @@ std::vector<ReadingRecord> ReportHistory::readingLevels(std::int64_t from, std::
     return readings(from, to);
 }
 
+void ReportHistory::eachWearReading(std::int64_t from, std::int64_t to,
+                                    const std::function<void(const ReadingRecord&)>& visit)
+{
+    eachReading(from, to, visit);
+}
+
 std::vector<SweepEnergy> ReportHistory::sweepEnergies(std::int64_t from, std::int64_t to)
 {
     std::vector<SweepEnergy> energies;

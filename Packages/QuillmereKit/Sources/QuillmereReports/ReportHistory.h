@@ -63,6 +63,12 @@ public:
     // power; a history may leave the rest empty. From readings() unless a
     // history can read less.
     virtual std::vector<ReadingRecord> readingLevels(std::int64_t from, std::int64_t to);
+    // The readings handed to visit one at a time with their time, charge,
+    // mode, dark-wake flag and heat figures (thermal level, heat-limited
+    // seconds, battery temperature); a history may leave the rest empty.
+    // From eachReading() unless a history can read less.
+    virtual void eachWearReading(std::int64_t from, std::int64_t to,
+                                 const std::function<void(const ReadingRecord&)>& visit);
     virtual bool hasReadings(std::int64_t from, std::int64_t to) = 0;
     // The time of the first reading at or after from.
     virtual std::optional<std::int64_t> nextReadingTime(std::int64_t from);

@@ -41,6 +41,11 @@ public:
     {
         return m_store->readingLevels(from, to);
     }
+    void eachWearReading(std::int64_t from, std::int64_t to,
+                         const std::function<void(const ReadingRecord&)>& visit) override
+    {
+        m_store->eachWearReading(from, to, visit);
+    }
     void eachBatteryAppSample(std::int64_t from, std::int64_t to, AppNames& names,
                               const std::function<void(std::span<const BatteryAppSample>)>& visit) override
     {

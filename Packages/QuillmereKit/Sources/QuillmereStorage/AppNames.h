@@ -29,6 +29,8 @@ public:
 
     const QString& name(std::uint32_t number) const { return m_names[number]; }
     std::size_t size() const { return m_names.size(); }
+    // Every name, by number.
+    const std::vector<QString>& all() const { return m_names; }
 
 private:
     // Found by the stored bytes, hashed, without making a string of them.

@@ -94,6 +94,10 @@ public:
     // The same readings with their time, charge, mode, dark-wake flag and
     // system power only, the rest left empty: what a day's report shows.
     std::vector<ReadingRecord> readingLevels(std::int64_t from, std::int64_t to);
+    // The same readings with their time, charge, mode, dark-wake flag and
+    // heat figures (thermal level, heat-limited seconds, battery temperature)
+    // only, handed to visit one at a time: what the wear tally adds up.
+    void eachWearReading(std::int64_t from, std::int64_t to, const std::function<void(const ReadingRecord&)>& visit);
     bool hasReadings(std::int64_t from, std::int64_t to);
     // Replaces a reading stored at the same second.
     void saveReading(const ReadingRecord& reading);

@@ -148,16 +148,11 @@ HotSamples BatteryStore::hotSamples(std::int64_t from, std::int64_t to, double m
     hot.sweeps = m_database->query(StoreSQL::hotSweeps, {from, to, minimumChip},
                                    [](const Row& row) { return row.integer(0); });
     // Each name is decoded once, however many samples carry it.
-    std::map<std::string, std::size_t, std::less<>> names;
+    AppNames names;
     m_database->eachRow(StoreSQL::hotSamples, {from, to, minimumChip, busyCPU, busyGPU}, [&](const Row& row) {
-        const std::string_view app = row.text(1);
-        auto found = names.find(app);
-        if (found == names.end()) {
-            found = names.emplace(std::string(app), hot.apps.size()).first;
-            hot.apps.push_back(row.string(1));
-        }
-        hot.samples.push_back({row.integer(0), found->second, row.real(2), row.real(3)});
+        hot.samples.push_back({row.integer(0), names.number(row, 1), row.real(2), row.real(3)});
     });
+    hot.apps = names.all();
     return hot;
 }
 

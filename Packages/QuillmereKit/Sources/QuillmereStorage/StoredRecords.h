@@ -34,6 +34,8 @@ SleepBlockerRecord::Source blockerSource(const QString& word);
 ReadingRecord reading(const Row& row);
 // ts, charge, mode, dark_wake, system_mw; the rest left empty.
 ReadingRecord readingLevel(const Row& row);
+// ts, charge, mode, dark_wake, thermal, thermal_limited_s, battery_temp; the rest left empty.
+ReadingRecord wearReading(const Row& row);
 std::vector<SQLValue> bindings(const ReadingRecord& reading);
 
 // id first; bindings leave the id out, for the columns after it.
