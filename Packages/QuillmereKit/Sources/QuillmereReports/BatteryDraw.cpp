@@ -17,8 +17,10 @@ void BatteryDraw::add(const SweepEnergy& sweep)
     }
 }
 
-void BatteryDraw::add(const BatteryAppSample& sample)
+void BatteryDraw::add(const AppSampleFigures& sample)
 {
+    if (sample.mode != PowerMode::onBattery)
+        return;
     if (sample.app >= m_draws.size())
         m_draws.resize(sample.app + 1);
     Draw& draw = m_draws[sample.app];

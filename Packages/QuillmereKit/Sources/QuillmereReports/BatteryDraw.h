@@ -15,7 +15,7 @@ namespace quillmere {
 class BatteryDraw {
 public:
     void add(const SweepEnergy& sweep);
-    void add(const BatteryAppSample& sample);
+    void add(const AppSampleFigures& sample);
 
     // The apps that drew most, at most limit of them: by their summed energy
     // figure where a sample has one, else its CPU, highest first, equal ones

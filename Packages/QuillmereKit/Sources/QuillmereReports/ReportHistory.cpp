@@ -75,14 +75,14 @@ std::vector<SweepEnergy> ReportHistory::sweepEnergies(std::int64_t from, std::in
     return energies;
 }
 
-void ReportHistory::eachBatteryAppSample(std::int64_t from, std::int64_t to, AppNames& names,
-                                         const std::function<void(std::span<const BatteryAppSample>)>& visit)
+void ReportHistory::eachAppSampleFigures(std::int64_t from, std::int64_t to, bool onBatteryOnly, AppNames& names,
+                                         const std::function<void(std::span<const AppSampleFigures>)>& visit)
 {
     eachAppSample(from, to, [&](const AppSampleRecord& sample) {
-        if (sample.mode != PowerMode::onBattery)
+        if (onBatteryOnly && sample.mode != PowerMode::onBattery)
             return;
-        const BatteryAppSample figures {sample.ts, names.number(sample.usage.app), sample.hasEnergy, sample.usage.cpu,
-                                        sample.usage.energy};
+        const AppSampleFigures figures {sample.ts,        names.number(sample.usage.app), sample.mode,
+                                        sample.hasEnergy, sample.usage.cpu,               sample.usage.energy};
         visit(std::span(&figures, 1));
     });
 }

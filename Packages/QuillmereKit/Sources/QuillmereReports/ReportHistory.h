@@ -98,11 +98,11 @@ public:
     // quicker way.
     virtual void eachAppSample(std::int64_t from, std::int64_t to,
                                const std::function<void(const AppSampleRecord&)>& visit);
-    // The samples eachAppSample() hands over that were taken on battery, a
-    // batch at a time, each app by its number in names; from eachAppSample()
-    // unless a history has a quicker way.
-    virtual void eachBatteryAppSample(std::int64_t from, std::int64_t to, AppNames& names,
-                                      const std::function<void(std::span<const BatteryAppSample>)>& visit);
+    // The samples eachAppSample() hands over, only those taken on battery
+    // when asked, a batch at a time, each app by its number in names; from
+    // eachAppSample() unless a history has a quicker way.
+    virtual void eachAppSampleFigures(std::int64_t from, std::int64_t to, bool onBatteryOnly, AppNames& names,
+                                      const std::function<void(std::span<const AppSampleFigures>)>& visit);
     // The sweeps whose chip was at minimumChip °C or more and the samples of
     // the apps busy in them (CPU of busyCPU or more, or GPU of busyGPU or
     // more); answered from sweeps() and appSamples() unless a history has a

@@ -14,8 +14,8 @@ std::vector<DailyReport::AppSummary> Reports::appSummary(std::int64_t from, std:
     // A day holds tens of thousands of samples of a few dozen apps: they are
     // added up by the apps' numbers, their names looked at only at the end.
     AppNames names;
-    m_history->eachBatteryAppSample(from, to, names, [&draw](std::span<const BatteryAppSample> samples) {
-        for (const BatteryAppSample& sample : samples)
+    m_history->eachAppSampleFigures(from, to, true, names, [&draw](std::span<const AppSampleFigures> samples) {
+        for (const AppSampleFigures& sample : samples)
             draw.add(sample);
     });
     return draw.summary(names, limit);

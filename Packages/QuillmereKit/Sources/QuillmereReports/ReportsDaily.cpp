@@ -96,8 +96,8 @@ void Reports::eachDailyReport(const std::vector<QString>& days, const std::funct
         for (const SweepEnergy& sweep : m_history->sweepEnergies(runStart, runEnd))
             draws[dayOf(sweep.ts)].add(sweep);
         AppNames names;
-        m_history->eachBatteryAppSample(runStart, runEnd, names, [&](std::span<const BatteryAppSample> samples) {
-            for (const BatteryAppSample& sample : samples)
+        m_history->eachAppSampleFigures(runStart, runEnd, true, names, [&](std::span<const AppSampleFigures> samples) {
+            for (const AppSampleFigures& sample : samples)
                 draws[dayOf(sample.ts)].add(sample);
         });
         for (std::size_t day = first; day < end; ++day) {

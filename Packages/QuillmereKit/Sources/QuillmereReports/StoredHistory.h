@@ -46,10 +46,10 @@ public:
     {
         m_store->eachWearReading(from, to, visit);
     }
-    void eachBatteryAppSample(std::int64_t from, std::int64_t to, AppNames& names,
-                              const std::function<void(std::span<const BatteryAppSample>)>& visit) override
+    void eachAppSampleFigures(std::int64_t from, std::int64_t to, bool onBatteryOnly, AppNames& names,
+                              const std::function<void(std::span<const AppSampleFigures>)>& visit) override
     {
-        m_store->eachBatteryAppSample(from, to, names, visit);
+        m_store->eachAppSampleFigures(from, to, onBatteryOnly, names, visit);
     }
     bool hasReadings(std::int64_t from, std::int64_t to) override { return m_store->hasReadings(from, to); }
     std::optional<std::int64_t> nextReadingTime(std::int64_t from) override { return m_store->nextReadingTime(from); }

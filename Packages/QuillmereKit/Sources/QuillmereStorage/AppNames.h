@@ -51,16 +51,17 @@ private:
     static constexpr std::uint32_t noName = ~std::uint32_t(0);
 };
 
-// One app sample taken on battery, as the reports add them up: its app by
-// its number in the AppNames of the read.
-struct BatteryAppSample {
+// One app sample as the reports add them up: its app by its number in the
+// AppNames of the read.
+struct AppSampleFigures {
     std::int64_t ts = 0;
     std::uint32_t app = 0;
+    PowerMode mode = PowerMode::onBattery;
     bool hasEnergy = false; // whether the row held an energy figure
     double cpu = 0;
     double energy = 0; // 0 when the row holds none
 
-    friend bool operator==(const BatteryAppSample&, const BatteryAppSample&) = default;
+    friend bool operator==(const AppSampleFigures&, const AppSampleFigures&) = default;
 };
 
 // One sweep's time, power mode and all apps' energy figures together.

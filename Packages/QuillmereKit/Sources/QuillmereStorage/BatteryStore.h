@@ -148,11 +148,11 @@ public:
     // Every sample of the range handed to visit one at a time, in time order,
     // none kept.
     void eachAppSample(std::int64_t from, std::int64_t to, const std::function<void(const AppSampleRecord&)>& visit);
-    // The samples of the range taken on battery, handed to visit a batch at a
-    // time in time order, each app by its number in names: for a reader that
-    // adds up millions of them.
-    void eachBatteryAppSample(std::int64_t from, std::int64_t to, AppNames& names,
-                              const std::function<void(std::span<const BatteryAppSample>)>& visit);
+    // The same samples, only those taken on battery when asked, handed to
+    // visit a batch at a time in time order, each app by its number in
+    // names: for a reader that adds up millions of them.
+    void eachAppSampleFigures(std::int64_t from, std::int64_t to, bool onBatteryOnly, AppNames& names,
+                              const std::function<void(std::span<const AppSampleFigures>)>& visit);
     // The sweeps whose chip was at minimumChip °C or more, and the samples
     // of the apps busy in them: a CPU figure of busyCPU or more, or a GPU
     // figure of busyGPU or more. Only those samples leave the database, read

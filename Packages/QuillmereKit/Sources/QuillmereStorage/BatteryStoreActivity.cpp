@@ -121,17 +121,21 @@ void BatteryStore::eachAppSample(std::int64_t from, std::int64_t to,
     m_database->eachRow(sql, values, [&](const Row& row) { visit(read(row)); });
 }
 
-void BatteryStore::eachBatteryAppSample(std::int64_t from, std::int64_t to, AppNames& names,
-                                        const std::function<void(std::span<const BatteryAppSample>)>& visit)
+void BatteryStore::eachAppSampleFigures(std::int64_t from, std::int64_t to, bool onBatteryOnly, AppNames& names,
+                                        const std::function<void(std::span<const AppSampleFigures>)>& visit)
 {
     // A batch fits in the caches and spares a call per sample.
     constexpr std::size_t batchSize = 1024;
-    std::vector<BatteryAppSample> batch;
+    std::vector<AppSampleFigures> batch;
     batch.reserve(batchSize);
-    const std::vector<SQLValue> bindings {from, to, rawWord(PowerMode::charging), rawWord(PowerMode::fullyCharged),
-                                          rawWord(PowerMode::notCharging)};
-    m_database->eachRow(StoreSQL::batterySamples, bindings, [&](const Row& row) {
-        batch.push_back(StoredRecords::batteryAppSample(row, names));
+    std::vector<SQLValue> bindings {from, to};
+    if (onBatteryOnly) {
+        for (const PowerMode other : {PowerMode::charging, PowerMode::fullyCharged, PowerMode::notCharging})
+            bindings.emplace_back(rawWord(other));
+    }
+    const char* statement = onBatteryOnly ? StoreSQL::batterySamples : StoreSQL::samplesInRange;
+    m_database->eachRow(statement, bindings, [&](const Row& row) {
+        batch.push_back(StoredRecords::appSampleFigures(row, names));
         if (batch.size() == batchSize) {
             visit(batch);
             batch.clear();

@@ -194,14 +194,13 @@ AppSampleRecord AppSampleReader::operator()(const Row& row)
     };
 }
 
-BatteryAppSample batteryAppSample(const Row& row, AppNames& names)
+AppSampleFigures appSampleFigures(const Row& row, AppNames& names)
 {
-    if (modeAt(row, 1) != PowerMode::onBattery)
-        throw DatabaseError::sqlite(QLatin1String("Unknown mode ") + row.string(1));
     const bool hasEnergy = !row.isNull(4);
-    return BatteryAppSample {
+    return AppSampleFigures {
         .ts = row.integer(0),
         .app = names.number(row, 2),
+        .mode = modeAt(row, 1),
         .hasEnergy = hasEnergy,
         .cpu = row.real(3),
         .energy = hasEnergy ? row.real(4) : 0,

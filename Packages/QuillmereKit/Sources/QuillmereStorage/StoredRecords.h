@@ -48,9 +48,8 @@ SweepRecord sweep(const Row& row);
 SweepEnergy sweepEnergy(const Row& row);
 // ts, mode, app, cpu, power, gpu.
 AppSampleRecord appSample(const Row& row);
-// ts, mode, app, cpu, power of a sample taken on battery, the app numbered
-// in names; another mode's word fails as a word of no mode does.
-BatteryAppSample batteryAppSample(const Row& row, AppNames& names);
+// ts, mode, app, cpu, power of a sample, the app numbered in names.
+AppSampleFigures appSampleFigures(const Row& row, AppNames& names);
 // Reads app samples as appSample does, making one text of each app's name
 // however many samples of it one query returns: a day holds thousands of
 // samples of a few dozen apps.

@@ -373,7 +373,13 @@ TEST_P(UnknownWords, AnUnknownWordFailsTheWholeRead)
         {"battery samples",
          [&] {
              AppNames names;
-             store->eachBatteryAppSample(0, 10, names, [](std::span<const BatteryAppSample>) {});
+             store->eachAppSampleFigures(0, 10, true, names, [](std::span<const AppSampleFigures>) {});
+         },
+         "Unknown mode "},
+        {"numbered samples",
+         [&] {
+             AppNames names;
+             store->eachAppSampleFigures(0, 10, false, names, [](std::span<const AppSampleFigures>) {});
          },
          "Unknown mode "},
         {"power events", [&] { store->powerEvents(0, 10); }, "Unknown event sleep"},
