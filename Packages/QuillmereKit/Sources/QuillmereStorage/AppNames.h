@@ -43,11 +43,12 @@ private:
     std::vector<std::string> m_bytes; // as first stored, by number
     QHash<QString, std::uint32_t> m_byText;
     std::unordered_map<std::string, std::uint32_t, BytesHash, std::equal_to<>> m_byBytes;
-    // The samples of one sweep come in name order and most apps run from
-    // one sweep to the next: the next sample usually names the app that
-    // followed the last one named in the sweep before.
-    std::vector<std::uint32_t> m_next;
-    std::uint32_t m_last = noName;
+    // The samples of one sweep come in the order of their names' bytes, and
+    // most apps run from one sweep to the next: a name is looked for first
+    // in the sweep before, from where the last one was found on.
+    std::vector<std::uint32_t> m_sweep;  // the names of the sweep read now, in order
+    std::vector<std::uint32_t> m_before; // those of the sweep before
+    std::size_t m_cursor = 0;            // where the next name may be in m_before
     static constexpr std::uint32_t noName = ~std::uint32_t(0);
 };
 
