@@ -82,7 +82,8 @@ void ReportHistory::eachAppSampleFigures(std::int64_t from, std::int64_t to, boo
         if (onBatteryOnly && sample.mode != PowerMode::onBattery)
             return;
         const AppSampleFigures figures {sample.ts,        names.number(sample.usage.app), sample.mode,
-                                        sample.hasEnergy, sample.usage.cpu,               sample.usage.energy};
+                                        sample.hasEnergy, sample.usage.cpu,               sample.usage.energy,
+                                        sample.usage.gpu};
         visit(std::span(&figures, 1));
     });
 }

@@ -7,29 +7,19 @@ namespace quillmere {
 std::uint32_t AppNames::number(const Row& row, int column)
 {
     const std::string_view bytes = row.text(column);
-    // A name that does not come after the last one starts the next sweep.
-    if (!m_sweep.empty() && std::string_view(m_bytes[m_sweep.back()]) >= bytes) {
-        m_before.swap(m_sweep);
-        m_sweep.clear();
-        m_cursor = 0;
-    }
+    const std::uint32_t guess = m_last == noName ? noName : m_next[m_last];
     std::uint32_t found = noName;
-    for (; m_cursor < m_before.size(); ++m_cursor) {
-        const int order = std::string_view(m_bytes[m_before[m_cursor]]).compare(bytes);
-        if (order == 0)
-            found = m_before[m_cursor++];
-        if (order >= 0)
-            break;
+    if (guess != noName && m_bytes[guess] == bytes) {
+        found = guess;
+    } else if (const auto known = m_byBytes.find(bytes); known != m_byBytes.end()) {
+        found = known->second;
+    } else {
+        found = number(row.string(column));
+        m_byBytes.emplace(std::string(bytes), found);
     }
-    if (found == noName) {
-        if (const auto known = m_byBytes.find(bytes); known != m_byBytes.end()) {
-            found = known->second;
-        } else {
-            found = number(row.string(column));
-            m_byBytes.emplace(std::string(bytes), found);
-        }
-    }
-    m_sweep.push_back(found);
+    if (m_last != noName)
+        m_next[m_last] = found;
+    m_last = found;
     return found;
 }
 
@@ -41,6 +31,7 @@ std::uint32_t AppNames::number(const QString& name)
     const auto added = std::uint32_t(m_names.size());
     m_names.push_back(name);
     m_bytes.push_back(name.toStdString());
+    m_next.push_back(noName);
     m_byText.insert(name, added);
     return added;
 }

@@ -43,12 +43,11 @@ private:
     std::vector<std::string> m_bytes; // as first stored, by number
     QHash<QString, std::uint32_t> m_byText;
     std::unordered_map<std::string, std::uint32_t, BytesHash, std::equal_to<>> m_byBytes;
-    // The samples of one sweep come in the order of their names' bytes, and
-    // most apps run from one sweep to the next: a name is looked for first
-    // in the sweep before, from where the last one was found on.
-    std::vector<std::uint32_t> m_sweep;  // the names of the sweep read now, in order
-    std::vector<std::uint32_t> m_before; // those of the sweep before
-    std::size_t m_cursor = 0;            // where the next name may be in m_before
+    // The samples of one sweep come in name order and most apps run from
+    // one sweep to the next: the next sample usually names the app that
+    // followed the last one named in the sweep before.
+    std::vector<std::uint32_t> m_next;
+    std::uint32_t m_last = noName;
     static constexpr std::uint32_t noName = ~std::uint32_t(0);
 };
 
@@ -61,6 +60,7 @@ struct AppSampleFigures {
     bool hasEnergy = false; // whether the row held an energy figure
     double cpu = 0;
     double energy = 0; // 0 when the row holds none
+    double gpu = 0;    // 0 when the row holds none
 
     friend bool operator==(const AppSampleFigures&, const AppSampleFigures&) = default;
 };

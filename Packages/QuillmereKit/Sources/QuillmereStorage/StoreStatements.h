@@ -106,7 +106,7 @@ inline constexpr const char* samplesInRange = QUILLMERE_SAMPLES_SELECT QUILLMERE
 // word of no mode still comes through, and fails the read. Compared one by
 // one: SQLite looks each row up in a table of its own for NOT IN.
 inline constexpr const char* batterySamples =
-    "SELECT ts, mode, app, cpu, power FROM app_samples WHERE ts >= ? AND ts < ? AND mode <> ? AND mode <> ? "
+    "SELECT ts, mode, app, cpu, power, gpu FROM app_samples WHERE ts >= ? AND ts < ? AND mode <> ? AND mode <> ? "
     "AND mode <> ? ORDER BY ts";
 inline constexpr const char* hotSweeps = "SELECT ts FROM app_sweeps WHERE ts >= ? AND ts < ? AND chip_temp >= ? ORDER BY ts";
 // From the few hot sweeps to their samples, not through every sample of the

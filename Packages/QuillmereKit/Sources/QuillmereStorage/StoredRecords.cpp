@@ -204,6 +204,7 @@ AppSampleFigures appSampleFigures(const Row& row, AppNames& names)
         .hasEnergy = hasEnergy,
         .cpu = row.real(3),
         .energy = hasEnergy ? row.real(4) : 0,
+        .gpu = row.real(5),
     };
 }
 

@@ -48,7 +48,7 @@ SweepRecord sweep(const Row& row);
 SweepEnergy sweepEnergy(const Row& row);
 // ts, mode, app, cpu, power, gpu.
 AppSampleRecord appSample(const Row& row);
-// ts, mode, app, cpu, power of a sample, the app numbered in names.
+// ts, mode, app, cpu, power, gpu of a sample, the app numbered in names.
 AppSampleFigures appSampleFigures(const Row& row, AppNames& names);
 // Reads app samples as appSample does, making one text of each app's name
 // however many samples of it one query returns: a day holds thousands of

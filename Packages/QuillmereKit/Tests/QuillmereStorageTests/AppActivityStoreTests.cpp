@@ -222,7 +222,7 @@ TEST_P(AppSamples, SamplesByNumberAnswerAsTheFullSamples)
         std::vector<AppUsage> used;
         for (qsizetype app = 0; app < apps.size(); ++app) {
             if ((sweep * 7 + app * 3) % 5 != 0)
-                used.push_back({apps[app], double(sweep % 13 + app), double(sweep % 5), 0});
+                used.push_back({apps[app], double(sweep % 13 + app), double(sweep % 5), double(app % 3)});
         }
         AppSweep stored = sweepOf(1000 + sweep * 60, std::move(used));
         stored.mode = sweep % 9 == 4 ? PowerMode::charging : PowerMode::onBattery;
@@ -254,6 +254,7 @@ TEST_P(AppSamples, SamplesByNumberAnswerAsTheFullSamples)
             EXPECT_EQ(read[i].cpu, sample.usage.cpu);
             EXPECT_EQ(read[i].energy, sample.usage.energy);
             EXPECT_EQ(read[i].hasEnergy, sample.hasEnergy);
+            EXPECT_EQ(read[i].gpu, sample.usage.gpu);
         }
         EXPECT_EQ(names.size(), std::size_t(apps.size()) + 1);
         EXPECT_EQ(read[0].app, read[1].app);
