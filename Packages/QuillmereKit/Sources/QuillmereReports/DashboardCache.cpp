@@ -323,13 +323,18 @@ DashboardCache::DayReports DashboardCache::dailyReports(const Reports& reports, 
     DayReports result;
     std::map<QString, PastReport> kept;
     m_lastBuilt = 0;
+    std::vector<QString> toBuild;
     for (const QString& day : days) {
         if (const auto found = m_pastReports.find(day); found != m_pastReports.end() && day < today) {
             result.emplace(day, DayReport {found->second.summary, nullptr, found->second.kept});
             kept.insert(*found);
-            continue;
+        } else {
+            toBuild.push_back(day);
         }
-        auto report = std::make_shared<const DailyReport>(reports.dailyReport(day));
+    }
+    reports.eachDailyReport(toBuild, [&](DailyReport made) {
+        const QString day = made.summary.date;
+        auto report = std::make_shared<const DailyReport>(std::move(made));
         ++m_lastBuilt;
         DayReport& built = result[day];
         built.summary = report->summary;
@@ -341,7 +346,7 @@ DashboardCache::DayReports DashboardCache::dailyReports(const Reports& reports, 
                                           reachOf(reports.awakeSessions(), report->summary.dayEndTs)});
         }
         built.report = std::move(report);
-    }
+    });
     // Days no longer recorded are forgotten.
     m_pastReports = std::move(kept);
     return result;

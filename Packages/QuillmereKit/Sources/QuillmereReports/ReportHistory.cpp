@@ -56,6 +56,38 @@ void ReportHistory::eachAppSample(std::int64_t from, std::int64_t to,
         visit(sample);
 }
 
+std::vector<ReadingRecord> ReportHistory::readingLevels(std::int64_t from, std::int64_t to)
+{
+    return readings(from, to);
+}
+
+void ReportHistory::eachWearReading(std::int64_t from, std::int64_t to,
+                                    const std::function<void(const ReadingRecord&)>& visit)
+{
+    eachReading(from, to, visit);
+}
+
+std::vector<SweepEnergy> ReportHistory::sweepEnergies(std::int64_t from, std::int64_t to)
+{
+    std::vector<SweepEnergy> energies;
+    for (const SweepRecord& sweep : sweeps(from, to))
+        energies.push_back({sweep.ts, sweep.mode, sweep.totalEnergy});
+    return energies;
+}
+
+void ReportHistory::eachAppSampleFigures(std::int64_t from, std::int64_t to, bool onBatteryOnly, AppNames& names,
+                                         const std::function<void(std::span<const AppSampleFigures>)>& visit)
+{
+    eachAppSample(from, to, [&](const AppSampleRecord& sample) {
+        if (onBatteryOnly && sample.mode != PowerMode::onBattery)
+            return;
+        const AppSampleFigures figures {sample.ts,        names.number(sample.usage.app), sample.mode,
+                                        sample.hasEnergy, sample.usage.cpu,               sample.usage.energy,
+                                        sample.usage.gpu};
+        visit(std::span(&figures, 1));
+    });
+}
+
 HotSamples ReportHistory::hotSamples(std::int64_t from, std::int64_t to, double minimumChip, double busyCPU,
                                      double busyGPU)
 {

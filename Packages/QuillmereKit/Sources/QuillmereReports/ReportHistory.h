@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuillmereStorage/AppNames.h"
 #include "QuillmereStorage/AppSweep.h"
 #include "QuillmereStorage/HealthCheck.h"
 #include "QuillmereStorage/HotActivity.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace quillmere {
@@ -57,6 +59,16 @@ public:
     // The same readings handed to visit one at a time; from readings() unless
     // a history can spare keeping them all.
     virtual void eachReading(std::int64_t from, std::int64_t to, const std::function<void(const ReadingRecord&)>& visit);
+    // The readings with their time, charge, mode, dark-wake flag and system
+    // power; a history may leave the rest empty. From readings() unless a
+    // history can read less.
+    virtual std::vector<ReadingRecord> readingLevels(std::int64_t from, std::int64_t to);
+    // The readings handed to visit one at a time with their time, charge,
+    // mode, dark-wake flag and heat figures (thermal level, heat-limited
+    // seconds, battery temperature); a history may leave the rest empty.
+    // From eachReading() unless a history can read less.
+    virtual void eachWearReading(std::int64_t from, std::int64_t to,
+                                 const std::function<void(const ReadingRecord&)>& visit);
     virtual bool hasReadings(std::int64_t from, std::int64_t to) = 0;
     // The time of the first reading at or after from.
     virtual std::optional<std::int64_t> nextReadingTime(std::int64_t from);
@@ -73,6 +85,9 @@ public:
     // When the latest app sweep was taken; none before the first.
     virtual std::optional<std::int64_t> latestSweepTime() = 0;
     virtual std::vector<SweepRecord> sweeps(std::int64_t from, std::int64_t to) = 0;
+    // The same sweeps' times, modes and energy totals; from sweeps() unless a
+    // history can read less.
+    virtual std::vector<SweepEnergy> sweepEnergies(std::int64_t from, std::int64_t to);
     // The samples in the store's order: only the named apps when apps is given,
     // only those of sweeps whose chip was at minimumChip °C or more when it is.
     virtual std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to,
@@ -83,6 +98,11 @@ public:
     // quicker way.
     virtual void eachAppSample(std::int64_t from, std::int64_t to,
                                const std::function<void(const AppSampleRecord&)>& visit);
+    // The samples eachAppSample() hands over, only those taken on battery
+    // when asked, a batch at a time, each app by its number in names; from
+    // eachAppSample() unless a history has a quicker way.
+    virtual void eachAppSampleFigures(std::int64_t from, std::int64_t to, bool onBatteryOnly, AppNames& names,
+                                      const std::function<void(std::span<const AppSampleFigures>)>& visit);
     // The sweeps whose chip was at minimumChip °C or more and the samples of
     // the apps busy in them (CPU of busyCPU or more, or GPU of busyGPU or
     // more); answered from sweeps() and appSamples() unless a history has a

@@ -36,6 +36,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -189,6 +190,10 @@ public:
     // to it, the away periods that touch it (each counted with its share that
     // falls in the day), its dark wakes, its apps on battery and its figures.
     DailyReport dailyReport(const QString& day) const;
+    // The report of each of days (given in any order, each once), as
+    // dailyReport() gives it, handed to take oldest first: the app activity of
+    // each run of neighbouring days is read in one pass.
+    void eachDailyReport(const std::vector<QString>& days, const std::function<void(DailyReport)>& take) const;
     // The newest health check whose local day is on or before day.
     std::optional<HealthCheck> healthOn(const QString& day) const;
 
@@ -319,6 +324,12 @@ private:
 
     // The recorded days before today from the reading at next on, oldest first.
     std::vector<QString> pastRecordedDays(std::optional<std::int64_t> next, const QString& today) const;
+
+    // The report of the day within bounds, from its readings (those of
+    // readingLevels()) and its apps on battery.
+    DailyReport dailyReport(const QString& day, LocalTime::Bounds bounds, const std::vector<ReadingRecord>& readings,
+                            std::vector<DailyReport::AppSummary> apps) const;
+
     // The away periods of [from, to) as awayPeriods() gives them, leaving out
     // every gap shorter than shortest seconds before any of it is worked out.
     std::vector<AwayPeriod> awayPeriods(std::int64_t from, std::int64_t to, std::int64_t shortest) const;

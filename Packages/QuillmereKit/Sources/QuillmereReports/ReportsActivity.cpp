@@ -33,11 +33,16 @@ double rankOf(const ActivityBucket::App& app)
 NowActivity Reports::nowActivity(std::int64_t from, std::int64_t to) const
 {
     const std::vector<SweepRecord> sweeps = m_history->sweeps(from, to);
-    const std::vector<AppSampleRecord> samples = m_history->appSamples(from, to);
+    // A day of samples, a few dozen apps: added up by the apps' numbers.
+    AppNames names;
+    std::vector<AppSampleFigures> samples;
+    m_history->eachAppSampleFigures(from, to, false, names, [&samples](std::span<const AppSampleFigures> batch) {
+        samples.insert(samples.end(), batch.begin(), batch.end());
+    });
 
     std::unordered_map<std::int64_t, double> gpuAt;
-    for (const AppSampleRecord& sample : samples)
-        gpuAt[sample.ts] += sample.usage.gpu;
+    for (const AppSampleFigures& sample : samples)
+        gpuAt[sample.ts] += sample.gpu;
 
     NowActivity activity;
     activity.points.reserve(sweeps.size());
@@ -60,26 +65,35 @@ NowActivity Reports::nowActivity(std::int64_t from, std::int64_t to) const
         activity.points.push_back(std::move(point));
     }
 
-    // Slot start to app name to the app's running sums; the slots run in time order.
-    std::map<std::int64_t, std::unordered_map<QString, ActivityBucket::App>> bySlot;
-    for (const AppSampleRecord& sample : samples) {
-        ActivityBucket::App& app = bySlot[slotOf(sample.ts)][sample.usage.app];
-        app.app = sample.usage.app;
-        app.cpu += sample.usage.cpu;
-        app.gpu += sample.usage.gpu;
+    // Slot start to the apps' running sums by number, none for an app
+    // without samples in the slot; the slots run in time order.
+    std::map<std::int64_t, std::vector<std::optional<ActivityBucket::App>>> bySlot;
+    for (const AppSampleFigures& sample : samples) {
+        std::vector<std::optional<ActivityBucket::App>>& slot = bySlot[slotOf(sample.ts)];
+        if (sample.app >= slot.size())
+            slot.resize(names.size());
+        if (!slot[sample.app]) {
+            slot[sample.app].emplace();
+            slot[sample.app]->app = names.name(sample.app);
+        }
+        ActivityBucket::App& app = *slot[sample.app];
+        app.cpu += sample.cpu;
+        app.gpu += sample.gpu;
         if (sample.hasEnergy) {
-            app.energy = app.energy.value_or(0) + sample.usage.energy;
-            app.peak = std::max(app.peak, sample.usage.energy);
+            app.energy = app.energy.value_or(0) + sample.energy;
+            app.peak = std::max(app.peak, sample.energy);
         } else {
-            app.peak = std::max(app.peak, sample.usage.cpu);
+            app.peak = std::max(app.peak, sample.cpu);
         }
     }
     activity.buckets.reserve(bySlot.size());
-    for (auto& [start, byName] : bySlot) {
+    for (auto& [start, byNumber] : bySlot) {
         std::vector<ActivityBucket::App> apps;
-        apps.reserve(byName.size());
-        for (auto& [name, app] : byName)
-            apps.push_back(std::move(app));
+        apps.reserve(byNumber.size());
+        for (std::optional<ActivityBucket::App>& app : byNumber) {
+            if (app)
+                apps.push_back(std::move(*app));
+        }
         // Ranked on the sums before rounding; rounding could make unequal apps tie.
         const auto heavier = [](const ActivityBucket::App& a, const ActivityBucket::App& b) {
             const double rankA = rankOf(a), rankB = rankOf(b);

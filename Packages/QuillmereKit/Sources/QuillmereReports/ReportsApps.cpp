@@ -39,31 +39,31 @@ AppDayUsage Reports::appDayUsage(const QString& day) const
 {
     const LocalTime::Bounds bounds = m_time.bounds(day);
     AppDayUsage usage;
-    for (const SweepRecord& sweep : m_history->sweeps(bounds.start, bounds.end)) {
+    for (const SweepEnergy& sweep : m_history->sweepEnergies(bounds.start, bounds.end)) {
         ++usage.sweeps;
         if (sweep.totalEnergy)
             ++usage.sweepsWithEnergy;
     }
-    // The store shares one name's text among all samples of the app: an app
-    // is found by that text's address, which the kept key holds, so it names
-    // no other, before any name is hashed.
-    std::unordered_map<const QChar*, AppDayUsage::Seen*> byText;
-    m_history->eachAppSample(bounds.start, bounds.end, [&](const AppSampleRecord& sample) {
-        const QString& name = sample.usage.app;
-        const auto known = byText.find(name.constData());
-        AppDayUsage::Seen* seen = known == byText.end() ? nullptr : known->second;
-        if (!seen || name.isEmpty()) {
-            const auto kept = usage.apps.try_emplace(name).first;
-            seen = &kept->second;
-            if (!name.isEmpty())
-                byText.try_emplace(kept->first.constData(), seen);
-        }
-        AppDayUsage::Seen& app = *seen;
-        ++app.samples;
-        app.cpu += sample.usage.cpu;
-        if (sample.hasEnergy)
-            app.energy += sample.usage.energy;
-    });
+    // A day holds tens of thousands of samples of a few dozen apps: they are
+    // added up by the apps' numbers, and named once at the end.
+    AppNames names;
+    std::vector<AppDayUsage::Seen> seen;
+    m_history->eachAppSampleFigures(bounds.start, bounds.end, false, names,
+                                    [&seen](std::span<const AppSampleFigures> samples) {
+                                        for (const AppSampleFigures& sample : samples) {
+                                            if (sample.app >= seen.size())
+                                                seen.resize(sample.app + 1);
+                                            AppDayUsage::Seen& app = seen[sample.app];
+                                            ++app.samples;
+                                            app.cpu += sample.cpu;
+                                            if (sample.hasEnergy)
+                                                app.energy += sample.energy;
+                                        }
+                                    });
+    for (std::uint32_t app = 0; app < seen.size(); ++app) {
+        if (seen[app].samples > 0)
+            usage.apps.emplace(names.name(app), seen[app]);
+    }
     return usage;
 }
 

@@ -1,6 +1,7 @@
 // The report of one local day.
 #include "QuillmereReports/Reports.h"
 
+#include "QuillmereReports/BatteryDraw.h"
 #include "QuillmereReports/ReportText.h"
 
 #include <algorithm>
@@ -57,8 +58,61 @@ std::vector<DailyReport::Item> notable(const std::vector<ClippedItem>& items, st
 
 DailyReport Reports::dailyReport(const QString& day) const
 {
-    const auto [start, end] = m_time.bounds(day);
-    const std::vector<ReadingRecord> readings = m_history->readings(start, end);
+    const LocalTime::Bounds bounds = m_time.bounds(day);
+    return dailyReport(day, bounds, m_history->readingLevels(bounds.start, bounds.end),
+                       appSummary(bounds.start, bounds.end, dayAppsListed));
+}
+
+void Reports::eachDailyReport(const std::vector<QString>& days, const std::function<void(DailyReport)>& take) const
+{
+    // Day texts sort as the days do.
+    std::vector<QString> ordered = days;
+    std::sort(ordered.begin(), ordered.end());
+    std::vector<LocalTime::Bounds> bounds;
+    bounds.reserve(ordered.size());
+    for (const QString& day : ordered)
+        bounds.push_back(m_time.bounds(day));
+
+    for (std::size_t first = 0; first < ordered.size();) {
+        // A run of days, each starting where the one before ends.
+        std::size_t end = first + 1;
+        while (end < ordered.size() && bounds[end].start == bounds[end - 1].end)
+            ++end;
+        const std::int64_t runStart = bounds[first].start;
+        const std::int64_t runEnd = bounds[end - 1].end;
+        // The day of the run that holds ts: the next one as a rule, the
+        // records coming in time order.
+        std::size_t current = first;
+        const auto dayOf = [&](std::int64_t ts) {
+            if (ts < bounds[current].start || ts >= bounds[current].end) {
+                const auto holding = std::partition_point(bounds.begin() + std::ptrdiff_t(first),
+                                                          bounds.begin() + std::ptrdiff_t(end),
+                                                          [ts](const LocalTime::Bounds& day) { return day.end <= ts; });
+                current = std::size_t(holding - bounds.begin());
+            }
+            return current - first;
+        };
+        std::vector<BatteryDraw> draws(end - first);
+        for (const SweepEnergy& sweep : m_history->sweepEnergies(runStart, runEnd))
+            draws[dayOf(sweep.ts)].add(sweep);
+        AppNames names;
+        m_history->eachAppSampleFigures(runStart, runEnd, true, names, [&](std::span<const AppSampleFigures> samples) {
+            for (const AppSampleFigures& sample : samples)
+                draws[dayOf(sample.ts)].add(sample);
+        });
+        for (std::size_t day = first; day < end; ++day) {
+            take(dailyReport(ordered[day], bounds[day], m_history->readingLevels(bounds[day].start, bounds[day].end),
+                             draws[day - first].summary(names, dayAppsListed)));
+        }
+        first = end;
+    }
+}
+
+DailyReport Reports::dailyReport(const QString& day, LocalTime::Bounds bounds,
+                                 const std::vector<ReadingRecord>& readings,
+                                 std::vector<DailyReport::AppSummary> apps) const
+{
+    const auto [start, end] = bounds;
 
     // Awake stretches clipped to the day and the seconds they add per mode.
     std::map<PowerMode, std::int64_t> secondsByMode;
@@ -193,7 +247,7 @@ DailyReport Reports::dailyReport(const QString& day) const
                                  reading.darkWake, reading.systemMilliwatts, std::nullopt, std::nullopt});
     }
     report.wakes = wakeMarks(start, end);
-    report.apps = appSummary(start, end, dayAppsListed);
+    report.apps = std::move(apps);
     return report;
 }
 

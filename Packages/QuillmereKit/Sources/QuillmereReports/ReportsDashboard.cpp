@@ -83,10 +83,10 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     const std::vector<QString> recorded = cache ? cache->recordedDays(*this, today) : recordedDays(today);
     DashboardCache::DayReports days = cache ? cache->dailyReports(*this, recorded, today) : DashboardCache::DayReports {};
     if (!cache) {
-        for (const QString& day : recorded) {
-            auto report = std::make_shared<const DailyReport>(dailyReport(day));
-            days.emplace(day, DashboardCache::DayReport {report->summary, report, {}});
-        }
+        eachDailyReport(recorded, [&days](DailyReport built) {
+            auto report = std::make_shared<const DailyReport>(std::move(built));
+            days.emplace(report->summary.date, DashboardCache::DayReport {report->summary, report, {}});
+        });
     }
     // Today's report already holds the apps of the whole day, which are the
     // apps up to now unless app activity was stored after now (a clock that

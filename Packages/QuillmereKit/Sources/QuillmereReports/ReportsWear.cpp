@@ -59,7 +59,7 @@ WearTally Reports::wear(std::int64_t from, std::int64_t through) const
     WearTally tally;
     // A span of months: its readings pass one at a time, the one before kept.
     std::optional<ReadingRecord> previous;
-    m_history->eachReading(from, through + 1, [&](const ReadingRecord& reading) {
+    m_history->eachWearReading(from, through + 1, [&](const ReadingRecord& reading) {
         if (reading.thermal && !tally.thermalSince)
             tally.thermalSince = reading.ts;
         if (reading.mode == PowerMode::onBattery) {

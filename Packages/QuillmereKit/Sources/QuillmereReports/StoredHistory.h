@@ -37,6 +37,20 @@ public:
     {
         m_store->eachAppSample(from, to, visit);
     }
+    std::vector<ReadingRecord> readingLevels(std::int64_t from, std::int64_t to) override
+    {
+        return m_store->readingLevels(from, to);
+    }
+    void eachWearReading(std::int64_t from, std::int64_t to,
+                         const std::function<void(const ReadingRecord&)>& visit) override
+    {
+        m_store->eachWearReading(from, to, visit);
+    }
+    void eachAppSampleFigures(std::int64_t from, std::int64_t to, bool onBatteryOnly, AppNames& names,
+                              const std::function<void(std::span<const AppSampleFigures>)>& visit) override
+    {
+        m_store->eachAppSampleFigures(from, to, onBatteryOnly, names, visit);
+    }
     bool hasReadings(std::int64_t from, std::int64_t to) override { return m_store->hasReadings(from, to); }
     std::optional<std::int64_t> nextReadingTime(std::int64_t from) override { return m_store->nextReadingTime(from); }
     std::vector<WakeRequestRecord> wakeRequests(std::int64_t from, std::int64_t to) override
@@ -68,6 +82,10 @@ public:
     }
     std::optional<std::int64_t> latestSweepTime() override { return m_store->latestSweepTime(); }
     std::vector<SweepRecord> sweeps(std::int64_t from, std::int64_t to) override { return m_store->sweeps(from, to); }
+    std::vector<SweepEnergy> sweepEnergies(std::int64_t from, std::int64_t to) override
+    {
+        return m_store->sweepEnergies(from, to);
+    }
     std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to, const std::optional<QStringList>& apps,
                                             std::optional<double> minimumChip) override
     {

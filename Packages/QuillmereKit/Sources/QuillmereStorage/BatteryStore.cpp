@@ -110,6 +110,18 @@ void BatteryStore::eachReading(std::int64_t from, std::int64_t to,
     m_database->eachRow(StoreSQL::readings, {from, to}, [&](const Row& row) { visit(StoredRecords::reading(row)); });
 }
 
+std::vector<ReadingRecord> BatteryStore::readingLevels(std::int64_t from, std::int64_t to)
+{
+    return m_database->query(StoreSQL::readingLevels, {from, to}, StoredRecords::readingLevel);
+}
+
+void BatteryStore::eachWearReading(std::int64_t from, std::int64_t to,
+                                   const std::function<void(const ReadingRecord&)>& visit)
+{
+    m_database->eachRow(StoreSQL::wearReadings, {from, to},
+                        [&](const Row& row) { visit(StoredRecords::wearReading(row)); });
+}
+
 bool BatteryStore::hasReadings(std::int64_t from, std::int64_t to)
 {
     return m_database->queryFirst(StoreSQL::hasReadings, {from, to}, [](const Row& row) { return row.boolean(0); })

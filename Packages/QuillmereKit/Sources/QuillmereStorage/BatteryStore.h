@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuillmereStorage/AppNames.h"
 #include "QuillmereStorage/AppSweep.h"
 #include "QuillmereStorage/Database.h"
 #include "QuillmereStorage/HealthCheck.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -89,6 +91,13 @@ public:
     // The same readings handed to visit one at a time, none kept: for a
     // reader that folds a long span into a few figures.
     void eachReading(std::int64_t from, std::int64_t to, const std::function<void(const ReadingRecord&)>& visit);
+    // The same readings with their time, charge, mode, dark-wake flag and
+    // system power only, the rest left empty: what a day's report shows.
+    std::vector<ReadingRecord> readingLevels(std::int64_t from, std::int64_t to);
+    // The same readings with their time, charge, mode, dark-wake flag and
+    // heat figures (thermal level, heat-limited seconds, battery temperature)
+    // only, handed to visit one at a time: what the wear tally adds up.
+    void eachWearReading(std::int64_t from, std::int64_t to, const std::function<void(const ReadingRecord&)>& visit);
     bool hasReadings(std::int64_t from, std::int64_t to);
     // Replaces a reading stored at the same second.
     void saveReading(const ReadingRecord& reading);
@@ -129,6 +138,8 @@ public:
     // row, unrounded, for each app with a figure of 0.1 or more.
     void saveSweep(const AppSweep& sweep);
     std::vector<SweepRecord> sweeps(std::int64_t from, std::int64_t to);
+    // The same sweeps with their time, mode and energy total only.
+    std::vector<SweepEnergy> sweepEnergies(std::int64_t from, std::int64_t to);
     // Only the named apps when apps is given (none for an empty list); only
     // sweeps whose chip was at minimumChip °C or more when it is given.
     std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to,
@@ -137,6 +148,11 @@ public:
     // Every sample of the range handed to visit one at a time, in time order,
     // none kept.
     void eachAppSample(std::int64_t from, std::int64_t to, const std::function<void(const AppSampleRecord&)>& visit);
+    // The same samples, only those taken on battery when asked, handed to
+    // visit a batch at a time in time order, each app by its number in
+    // names: for a reader that adds up millions of them.
+    void eachAppSampleFigures(std::int64_t from, std::int64_t to, bool onBatteryOnly, AppNames& names,
+                              const std::function<void(std::span<const AppSampleFigures>)>& visit);
     // The sweeps whose chip was at minimumChip °C or more, and the samples
     // of the apps busy in them: a CPU figure of busyCPU or more, or a GPU
     // figure of busyGPU or more. Only those samples leave the database, read

@@ -68,6 +68,11 @@ std::vector<SweepRecord> BatteryStore::sweeps(std::int64_t from, std::int64_t to
     return m_database->query(StoreSQL::sweeps, {from, to}, StoredRecords::sweep);
 }
 
+std::vector<SweepEnergy> BatteryStore::sweepEnergies(std::int64_t from, std::int64_t to)
+{
+    return m_database->query(StoreSQL::sweepEnergies, {from, to}, StoredRecords::sweepEnergy);
+}
+
 namespace {
 
 // The samples' statement and its bindings. Only placeholders are added to the
@@ -116,6 +121,30 @@ void BatteryStore::eachAppSample(std::int64_t from, std::int64_t to,
     m_database->eachRow(sql, values, [&](const Row& row) { visit(read(row)); });
 }
 
+void BatteryStore::eachAppSampleFigures(std::int64_t from, std::int64_t to, bool onBatteryOnly, AppNames& names,
+                                        const std::function<void(std::span<const AppSampleFigures>)>& visit)
+{
+    // A batch fits in the caches and spares a call per sample.
+    constexpr std::size_t batchSize = 1024;
+    std::vector<AppSampleFigures> batch;
+    batch.reserve(batchSize);
+    std::vector<SQLValue> bindings {from, to};
+    if (onBatteryOnly) {
+        for (const PowerMode other : {PowerMode::charging, PowerMode::fullyCharged, PowerMode::notCharging})
+            bindings.emplace_back(rawWord(other));
+    }
+    const char* statement = onBatteryOnly ? StoreSQL::batterySamples : StoreSQL::samplesInRange;
+    m_database->eachRow(statement, bindings, [&](const Row& row) {
+        batch.push_back(StoredRecords::appSampleFigures(row, names));
+        if (batch.size() == batchSize) {
+            visit(batch);
+            batch.clear();
+        }
+    });
+    if (!batch.empty())
+        visit(batch);
+}
+
 HotSamples BatteryStore::hotSamples(std::int64_t from, std::int64_t to, double minimumChip, double busyCPU,
                                     double busyGPU)
 {
@@ -123,16 +152,11 @@ HotSamples BatteryStore::hotSamples(std::int64_t from, std::int64_t to, double m
     hot.sweeps = m_database->query(StoreSQL::hotSweeps, {from, to, minimumChip},
                                    [](const Row& row) { return row.integer(0); });
     // Each name is decoded once, however many samples carry it.
-    std::map<std::string, std::size_t, std::less<>> names;
+    AppNames names;
     m_database->eachRow(StoreSQL::hotSamples, {from, to, minimumChip, busyCPU, busyGPU}, [&](const Row& row) {
-        const std::string_view app = row.text(1);
-        auto found = names.find(app);
-        if (found == names.end()) {
-            found = names.emplace(std::string(app), hot.apps.size()).first;
-            hot.apps.push_back(row.string(1));
-        }
-        hot.samples.push_back({row.integer(0), found->second, row.real(2), row.real(3)});
+        hot.samples.push_back({row.integer(0), names.number(row, 1), row.real(2), row.real(3)});
     });
+    hot.apps = names.all();
     return hot;
 }
 

@@ -36,6 +36,13 @@ inline constexpr const char* latestReading =
     "SELECT " QUILLMERE_READING_COLUMNS " FROM readings ORDER BY ts DESC LIMIT 1";
 inline constexpr const char* readings =
     "SELECT " QUILLMERE_READING_COLUMNS " FROM readings WHERE ts >= ? AND ts < ? ORDER BY ts";
+// What the day reports take of each reading: no other column is read.
+inline constexpr const char* readingLevels =
+    "SELECT ts, charge, mode, dark_wake, system_mw FROM readings WHERE ts >= ? AND ts < ? ORDER BY ts";
+// What the wear tally takes of each reading.
+inline constexpr const char* wearReadings =
+    "SELECT ts, charge, mode, dark_wake, thermal, thermal_limited_s, battery_temp FROM readings "
+    "WHERE ts >= ? AND ts < ? ORDER BY ts";
 inline constexpr const char* hasReadings = "SELECT EXISTS (SELECT 1 FROM readings WHERE ts >= ? AND ts < ?)";
 inline constexpr const char* saveReading =
     "INSERT OR REPLACE INTO readings (" QUILLMERE_READING_COLUMNS ") " QUILLMERE_READING_VALUES;
@@ -83,6 +90,8 @@ inline constexpr const char* saveSample =
 inline constexpr const char* sweeps =
     "SELECT ts, mode, total_cpu, total_power, chip_temp, mem_pressure, mem_used, mem_compressed, swap_mb, "
     "apps_open, front_app, idle_s FROM app_sweeps WHERE ts >= ? AND ts < ? ORDER BY ts";
+inline constexpr const char* sweepEnergies =
+    "SELECT ts, mode, total_power FROM app_sweeps WHERE ts >= ? AND ts < ? ORDER BY ts";
 #define QUILLMERE_SAMPLES_SELECT "SELECT a.ts, a.mode, a.app, a.cpu, a.power, a.gpu FROM app_samples a"
 #define QUILLMERE_SAMPLES_RANGE " WHERE a.ts >= ? AND a.ts < ?"
 #define QUILLMERE_SAMPLES_ORDER " ORDER BY a.ts"
@@ -93,6 +102,12 @@ inline constexpr const char* samplesOfApps = " AND a.app IN (";
 inline constexpr const char* samplesOrder = QUILLMERE_SAMPLES_ORDER;
 // Every sample of a range: the pieces above with nothing between them.
 inline constexpr const char* samplesInRange = QUILLMERE_SAMPLES_SELECT QUILLMERE_SAMPLES_RANGE QUILLMERE_SAMPLES_ORDER;
+// The samples taken on battery, bound with the three other modes' words: a
+// word of no mode still comes through, and fails the read. Compared one by
+// one: SQLite looks each row up in a table of its own for NOT IN.
+inline constexpr const char* batterySamples =
+    "SELECT ts, mode, app, cpu, power, gpu FROM app_samples WHERE ts >= ? AND ts < ? AND mode <> ? AND mode <> ? "
+    "AND mode <> ? ORDER BY ts";
 inline constexpr const char* hotSweeps = "SELECT ts FROM app_sweeps WHERE ts >= ? AND ts < ? AND chip_temp >= ? ORDER BY ts";
 // From the few hot sweeps to their samples, not through every sample of the
 // span: CROSS JOIN keeps that order, and the sweeps' order needs no sorting.
@@ -158,7 +173,7 @@ inline constexpr const char* sleepBlockers =
 // every recorded day, kept prepared for the connection's life (each is
 // prepared at its first run).
 inline constexpr const char* kept[] = {
-    nextReading,   hasReadings,       sweeps,            samplesInRange,
+    nextReading,   hasReadings,       sweeps,            samplesInRange,    batterySamples,    readingLevels,    wearReadings,    sweepEnergies,
     meta,          setMeta,           historyChanged,    latestReading,     saveReading,      addImportedReading, readings,
     openSession,   insertSession,     updateSession,     sessionsFrom,     latestAwakeSessionEnd,
     sessionsFromId, latestSessionId,  latestPowerEventRow, earliestPowerEventAfterRow,

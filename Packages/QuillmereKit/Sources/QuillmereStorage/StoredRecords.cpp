@@ -3,6 +3,8 @@
 #include "QuillmereStorage/DatabaseError.h"
 
 #include <array>
+#include <string>
+#include <string_view>
 
 namespace quillmere::StoredRecords {
 namespace {
@@ -15,17 +17,31 @@ Enum known(const std::optional<Enum>& found, const char* what, const QString& wo
     return *found;
 }
 
-// The word of a column (a mode, an event kind), compared as stored: every
-// reading, sample and event holds one, and the words are plain ASCII. A word
-// of no case goes to the parser, which names it in its refusal.
+// The words of a closed set's cases as stored, made once: each set is the
+// one array of its type and size that lists its cases.
+template <typename Word, std::size_t count>
+const std::array<std::string, count>& storedWords(const std::array<Word, count>& cases)
+{
+    static const std::array<std::string, count> words = [&cases] {
+        std::array<std::string, count> made;
+        for (std::size_t i = 0; i < count; ++i)
+            made[i] = rawWord(cases[i]).toStdString();
+        return made;
+    }();
+    return words;
+}
+
+// The word of a column (a mode, an event kind), compared as stored bytes:
+// every reading, sample and event holds one, and the words are plain ASCII.
+// A word of no case goes to the parser, which names it in its refusal.
 template <typename Word, std::size_t count>
 Word wordAt(const Row& row, int column, const std::array<Word, count>& cases, Word (*parse)(const QString&))
 {
     const std::string_view word = row.text(column);
-    const QLatin1String stored(word.data(), qsizetype(word.size()));
-    for (const Word candidate : cases) {
-        if (rawWord(candidate) == stored)
-            return candidate;
+    const std::array<std::string, count>& words = storedWords(cases);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (words[i] == word)
+            return cases[i];
     }
     return parse(row.string(column));
 }
@@ -77,6 +93,24 @@ ReadingRecord reading(const Row& row)
         .chipTemperature = row.optionalDouble(14),
         .imported = row.boolean(15),
     };
+}
+
+ReadingRecord readingLevel(const Row& row)
+{
+    ReadingRecord reading {.ts = row.integer(0), .charge = row.integer(1), .mode = modeAt(row, 2)};
+    reading.darkWake = row.boolean(3);
+    reading.systemMilliwatts = row.optionalInt(4);
+    return reading;
+}
+
+ReadingRecord wearReading(const Row& row)
+{
+    ReadingRecord reading {.ts = row.integer(0), .charge = row.integer(1), .mode = modeAt(row, 2)};
+    reading.darkWake = row.boolean(3);
+    reading.thermal = row.optionalInt(4);
+    reading.thermallyLimitedSeconds = row.optionalInt(5);
+    reading.batteryTemperature = row.optionalDouble(6);
+    return reading;
 }
 
 std::vector<SQLValue> bindings(const ReadingRecord& reading)
@@ -131,6 +165,11 @@ SweepRecord sweep(const Row& row)
     };
 }
 
+SweepEnergy sweepEnergy(const Row& row)
+{
+    return SweepEnergy {.ts = row.integer(0), .mode = modeAt(row, 1), .totalEnergy = row.optionalDouble(2)};
+}
+
 AppSampleRecord appSample(const Row& row)
 {
     return AppSampleRecord{
@@ -152,6 +191,20 @@ AppSampleRecord AppSampleReader::operator()(const Row& row)
         .mode = modeAt(row, 1),
         .usage = AppUsage{.app = name->second, .cpu = row.real(3), .energy = row.real(4), .gpu = row.real(5)},
         .hasEnergy = !row.isNull(4),
+    };
+}
+
+AppSampleFigures appSampleFigures(const Row& row, AppNames& names)
+{
+    const bool hasEnergy = !row.isNull(4);
+    return AppSampleFigures {
+        .ts = row.integer(0),
+        .app = names.number(row, 2),
+        .mode = modeAt(row, 1),
+        .hasEnergy = hasEnergy,
+        .cpu = row.real(3),
+        .energy = hasEnergy ? row.real(4) : 0,
+        .gpu = row.real(5),
     };
 }
 

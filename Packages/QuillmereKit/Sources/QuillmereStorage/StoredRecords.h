@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuillmereStorage/AppNames.h"
 #include "QuillmereStorage/AppSweep.h"
 #include "QuillmereStorage/HealthCheck.h"
 #include "QuillmereStorage/PowerEventRecord.h"
@@ -31,6 +32,10 @@ PowerEventKind eventKind(const QString& word);
 SleepBlockerRecord::Source blockerSource(const QString& word);
 
 ReadingRecord reading(const Row& row);
+// ts, charge, mode, dark_wake, system_mw; the rest left empty.
+ReadingRecord readingLevel(const Row& row);
+// ts, charge, mode, dark_wake, thermal, thermal_limited_s, battery_temp; the rest left empty.
+ReadingRecord wearReading(const Row& row);
 std::vector<SQLValue> bindings(const ReadingRecord& reading);
 
 // id first; bindings leave the id out, for the columns after it.
@@ -39,8 +44,12 @@ std::vector<SQLValue> bindings(const SessionRecord& session);
 
 // ts, mode, total_cpu, total_power, chip_temp, then the machine's seven columns.
 SweepRecord sweep(const Row& row);
+// ts, mode, total_power.
+SweepEnergy sweepEnergy(const Row& row);
 // ts, mode, app, cpu, power, gpu.
 AppSampleRecord appSample(const Row& row);
+// ts, mode, app, cpu, power, gpu of a sample, the app numbered in names.
+AppSampleFigures appSampleFigures(const Row& row, AppNames& names);
 // Reads app samples as appSample does, making one text of each app's name
 // however many samples of it one query returns: a day holds thousands of
 // samples of a few dozen apps.

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace quillmere {
 namespace {
 namespace QUILLMERE_UNIT_ID {
@@ -150,6 +153,85 @@ TEST(DailyReportStore, TheDaysAddUpIntoTheirWeekAndMonth)
     EXPECT_EQ(periods.months[0].recordedDays, 3);
     // The Monday's health is Sunday evening's check.
     EXPECT_EQ(periods.months[0].endCycles, 101);
+}
+
+// The two days and the days after them: sweeps on either side of Monday's
+// midnight, nothing on Tuesday, Wednesday with sweeps again, on charge and
+// on battery.
+std::shared_ptr<BatteryStore> twoDaysAndAWeek()
+{
+    auto store = twoDays();
+    const std::int64_t monday = sunday + 25 * hour;
+    const std::int64_t wednesday = monday + 2 * 24 * hour;
+    addSession(*store, monday - hour, monday + 2 * hour, PowerMode::onBattery, 90, 80);
+    addReading(*store, monday - hour, 90, PowerMode::onBattery, 9000);
+    addSweep(*store, monday - 1, PowerMode::onBattery, {{"Editor", 5, 6, 0}, {"Mail", 1, 2, 0}});
+    addSweep(*store, monday, PowerMode::onBattery, {{"Editor", 7, 8, 0}, {"Music", 3, 0, 0}});
+    addReading(*store, monday + hour, 85, PowerMode::onBattery, 9500);
+    addReading(*store, monday + 2 * hour, 80);
+    addSession(*store, wednesday + 9 * hour, wednesday + 11 * hour, PowerMode::onBattery, 80, 60);
+    addReading(*store, wednesday + 9 * hour, 80, PowerMode::onBattery, 7000);
+    addSweep(*store, wednesday + 9 * hour, PowerMode::onBattery, {{"Browser", 30, 40, 2}, {"Mail", 4, 5, 0}});
+    addSweep(*store, wednesday + 10 * hour, PowerMode::charging, {{"Browser", 60, 70, 2}});
+    addSweep(*store, wednesday + 10 * hour + minute, PowerMode::onBattery, {{"Editor", 9, 0, 0}});
+    addReading(*store, wednesday + 11 * hour, 60);
+    return store;
+}
+
+// The same history in lists, read through the history's plain reads.
+std::shared_ptr<test::ListedHistory> listed(BatteryStore& store)
+{
+    constexpr std::int64_t always = std::numeric_limits<std::int64_t>::max();
+    auto history = std::make_shared<test::ListedHistory>();
+    history->sessions = store.allSessions();
+    history->events = store.powerEvents(0, always);
+    history->checks = store.healthChecks();
+    history->readingList = store.readings(0, always);
+    history->sweepList = store.sweeps(0, always);
+    history->samples = store.appSamples(0, always);
+    return history;
+}
+
+// The reports of many days made together are each day's report made alone,
+// in any time zone: whichever days are asked, in whatever order, and whether
+// the history is the store's or the same records in lists.
+TEST(DailyReportStore, DaysReportedTogetherAreEachDayReportedAlone)
+{
+    const auto store = twoDaysAndAWeek();
+    const auto lists = listed(*store);
+    struct Case {
+        const char* zone;
+        std::vector<QString> days;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", {"2024-10-30", "2024-10-26", "2024-10-28", "2024-10-27", "2024-10-29", "2024-10-31"}},
+        {"Europe/Berlin", {"2024-10-28", "2024-10-26"}},
+        {"Asia/Kolkata", {"2024-10-26", "2024-10-27", "2024-10-28", "2024-10-30"}},
+        {"America/Los_Angeles", {"2024-10-27", "2024-10-25", "2024-10-26", "2024-10-29"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const QTimeZone zone(c.zone);
+        const Reports stored(store, zone, true);
+        const Reports fromLists(lists, zone, true);
+        std::vector<DailyReport> together;
+        stored.eachDailyReport(c.days, [&together](DailyReport report) { together.push_back(std::move(report)); });
+        std::vector<QString> expectedDays = c.days;
+        std::sort(expectedDays.begin(), expectedDays.end());
+        ASSERT_EQ(together.size(), expectedDays.size());
+        for (std::size_t i = 0; i < together.size(); ++i) {
+            SCOPED_TRACE(expectedDays[i].toStdString());
+            const DailyReport alone = fromLists.dailyReport(expectedDays[i]);
+            EXPECT_EQ(together[i], alone);
+            EXPECT_EQ(stored.dailyReport(expectedDays[i]), alone);
+        }
+    }
+    // The fixture's days hold what the cases are about.
+    const Reports berlin(store, QTimeZone("Europe/Berlin"), true);
+    EXPECT_EQ(berlin.dailyReport(QStringLiteral("2024-10-27")).apps.size(), 3u);
+    EXPECT_EQ(berlin.dailyReport(QStringLiteral("2024-10-28")).apps.size(), 2u);
+    EXPECT_EQ(berlin.dailyReport(QStringLiteral("2024-10-30")).apps.size(), 3u);
+    EXPECT_TRUE(berlin.dailyReport(QStringLiteral("2024-10-29")).levels.empty());
 }
 
 } // namespace

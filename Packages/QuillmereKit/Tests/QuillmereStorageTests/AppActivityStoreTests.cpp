@@ -210,6 +210,58 @@ TEST_P(AppSamples, ARowWithoutEnergyOrGPUReadsThemAsZero)
               (std::vector{AppSampleRecord{10, PowerMode::fullyCharged, {"Mail", 3.5, 0, 0}, false}}));
 }
 
+// The samples read by number answer as the full samples do: each names its
+// own app whichever apps the sweep before held (more than a batch of them,
+// the apps of each sweep varying), samples on charge are left out when
+// asked, a row without energy says so, and two stored names that read as
+// the same text are one app.
+TEST_P(AppSamples, SamplesByNumberAnswerAsTheFullSamples)
+{
+    const QStringList apps {"Browser", "Editor", "Mail", "Music", "Notes", "Terminal", "Xcode"};
+    for (std::int64_t sweep = 0; sweep < 260; ++sweep) {
+        std::vector<AppUsage> used;
+        for (qsizetype app = 0; app < apps.size(); ++app) {
+            if ((sweep * 7 + app * 3) % 5 != 0)
+                used.push_back({apps[app], double(sweep % 13 + app), double(sweep % 5), double(app % 3)});
+        }
+        AppSweep stored = sweepOf(1000 + sweep * 60, std::move(used));
+        stored.mode = sweep % 9 == 4 ? PowerMode::charging : PowerMode::onBattery;
+        store->saveSweep(stored);
+    }
+    sql("INSERT INTO app_samples (ts, app, cpu, power, mode) VALUES "
+        "(50, CAST(X'4D61696CFF' AS TEXT), 1, NULL, 'battery'), (50, CAST(X'4D61696CFE' AS TEXT), 2, 3, 'battery')");
+
+    for (const bool onBatteryOnly : {true, false}) {
+        SCOPED_TRACE(onBatteryOnly ? "on battery" : "every mode");
+        std::vector<AppSampleRecord> expected;
+        for (const AppSampleRecord& sample : store->appSamples(0, 100000)) {
+            if (!onBatteryOnly || sample.mode == PowerMode::onBattery)
+                expected.push_back(sample);
+        }
+        ASSERT_GT(expected.size(), 1024u);
+        AppNames names;
+        std::vector<AppSampleFigures> read;
+        store->eachAppSampleFigures(0, 100000, onBatteryOnly, names, [&](std::span<const AppSampleFigures> batch) {
+            read.insert(read.end(), batch.begin(), batch.end());
+        });
+        ASSERT_EQ(read.size(), expected.size());
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            SCOPED_TRACE(i);
+            const AppSampleRecord& sample = expected[i];
+            EXPECT_EQ(read[i].ts, sample.ts);
+            EXPECT_EQ(names.name(read[i].app), sample.usage.app);
+            EXPECT_EQ(read[i].mode, sample.mode);
+            EXPECT_EQ(read[i].cpu, sample.usage.cpu);
+            EXPECT_EQ(read[i].energy, sample.usage.energy);
+            EXPECT_EQ(read[i].hasEnergy, sample.hasEnergy);
+            EXPECT_EQ(read[i].gpu, sample.usage.gpu);
+        }
+        EXPECT_EQ(names.size(), std::size_t(apps.size()) + 1);
+        EXPECT_EQ(read[0].app, read[1].app);
+        EXPECT_EQ(names.name(read[0].app), QStringLiteral("Mail\uFFFD"));
+    }
+}
+
 // The hot sweeps of a span and the busy apps' sums: busy at CPU 20 or GPU 10
 // exactly, a missing GPU figure counting as 0, sweeps at 70 °C exactly in and
 // those below or without a figure out. The sweeps are stored out of time

@@ -160,6 +160,27 @@ TEST_P(Readings, KeepEveryFieldAndReadBackBareRowsAsTheBareRecord)
     EXPECT_EQ(store->latestReading(), reading(600, 41, PowerMode::charging));
 }
 
+// The narrow reads carry their own fields as stored and leave every other empty.
+TEST_P(Readings, NarrowReadsCarryTheirFieldsOnly)
+{
+    store->saveReading(fullReading(500));
+    store->saveReading(reading(600, 41, PowerMode::charging));
+    store->saveReading(reading(700, 40));
+    const ReadingRecord full = fullReading(500);
+    ReadingRecord level {.ts = 500, .charge = full.charge, .mode = full.mode, .darkWake = full.darkWake};
+    level.systemMilliwatts = full.systemMilliwatts;
+    ReadingRecord wear {.ts = 500, .charge = full.charge, .mode = full.mode, .darkWake = full.darkWake};
+    wear.thermal = full.thermal;
+    wear.thermallyLimitedSeconds = full.thermallyLimitedSeconds;
+    wear.batteryTemperature = full.batteryTemperature;
+    const std::vector<ReadingRecord> bare {reading(600, 41, PowerMode::charging)};
+
+    EXPECT_EQ(store->readingLevels(0, 700), (std::vector{level, bare[0]}));
+    std::vector<ReadingRecord> wearRead;
+    store->eachWearReading(0, 700, [&](const ReadingRecord& r) { wearRead.push_back(r); });
+    EXPECT_EQ(wearRead, (std::vector{wear, bare[0]}));
+}
+
 TEST_P(Readings, RangesIncludeTheirStartAndExcludeTheirEnd)
 {
     for (const std::int64_t ts : {100, 150, 200})
@@ -347,6 +368,20 @@ TEST_P(UnknownWords, AnUnknownWordFailsTheWholeRead)
         {"open session", [&] { store->openSession(); }, "Unknown mode Charging"},
         {"sweeps", [&] { store->sweeps(0, 10); }, "Unknown mode ac"},
         {"samples", [&] { store->appSamples(0, 10); }, "Unknown mode "},
+        {"reading levels", [&] { store->readingLevels(0, 10); }, "Unknown mode unplugged"},
+        {"sweep energies", [&] { store->sweepEnergies(0, 10); }, "Unknown mode ac"},
+        {"battery samples",
+         [&] {
+             AppNames names;
+             store->eachAppSampleFigures(0, 10, true, names, [](std::span<const AppSampleFigures>) {});
+         },
+         "Unknown mode "},
+        {"numbered samples",
+         [&] {
+             AppNames names;
+             store->eachAppSampleFigures(0, 10, false, names, [](std::span<const AppSampleFigures>) {});
+         },
+         "Unknown mode "},
         {"power events", [&] { store->powerEvents(0, 10); }, "Unknown event sleep"},
         {"sleep blockers", [&] { store->sleepBlockers(0, 10); }, "Unknown blocker source pmset"},
     };
