@@ -7,6 +7,16 @@ function(quillmere_module name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${ARG_DIR}/..")
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+    quillmere_separate_sections(${name})
+endfunction()
+
+# Each function and variable of the targets in a section of its own, so that
+# a program linked with --gc-sections leaves out what it never calls: a unity
+# unit otherwise comes whole with the one function used.
+function(quillmere_separate_sections)
+    foreach(target ${ARGN})
+        target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+    endforeach()
 endfunction()
 
 # MAIN names the object library holding main(); by default a plain Qt application.

@@ -345,6 +345,14 @@ int runAgent(const QStringList& arguments)
     } catch (const DatabaseError& error) {
         qCWarning(agentLog(), "The write-ahead log keeps its default size: %s", error.what());
     }
+    // A step reads a few dozen pages of the history, most of them the same
+    // each minute. SQLite's default cache of 2 MB would keep, all day, every
+    // page that the start and the first steps read: 128 KB holds a step's own.
+    try {
+        store->database().execute("PRAGMA cache_size = -128");
+    } catch (const DatabaseError& error) {
+        qCWarning(agentLog(), "The database keeps its default page cache: %s", error.what());
+    }
 
     try {
         if (const auto summary = LegacyImport::runOnce(LegacyImport::defaultFolder(QDir::homePath()), *store,

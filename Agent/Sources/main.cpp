@@ -6,9 +6,10 @@
 
 int main(int argc, char** argv)
 {
-    // The agent's threads mostly wait; an allocator arena for each of them
-    // would keep memory the agent no longer uses.
-    mallopt(M_ARENA_MAX, 2);
+    // The agent's threads mostly wait and seldom allocate at the same time:
+    // one allocator arena for all of them, since each further arena keeps its
+    // own free memory between the steps (about 0.4 MB with a second one).
+    mallopt(M_ARENA_MAX, 1);
     QCoreApplication application(argc, argv);
     return quillmere::runAgent(application.arguments());
 }
