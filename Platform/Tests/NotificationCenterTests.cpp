@@ -175,12 +175,13 @@ protected:
     }
 
     const QString marker = QStringLiteral("test.marker");
+    // Before the centers, so that they outlast the handlers the centers run.
+    QMutex mutex;
+    QHash<QString, int> heard;
     test::PrivateBus bus;
     QTemporaryDir root;
     std::optional<DBusNotificationCenter> listener;
     std::optional<DBusNotificationCenter> poster;
-    QMutex mutex;
-    QHash<QString, int> heard;
 };
 
 TEST_F(ObservedNames, TheBusBringsOnlyTheNamesObserved)
