@@ -15,6 +15,19 @@
 
 namespace quillmere {
 
+namespace {
+
+// A bus match rule quotes each value and has no way to escape a quote inside
+// one, and the bus refuses a rule longer than 1024 bytes (256 characters are
+// at most 768 bytes, beside the rest of the rule): a name it cannot
+// spell is matched here instead, by the rule that brings every name.
+bool busCanMatch(const QString& name)
+{
+    return !name.contains(QLatin1Char('\'')) && name.size() <= 256;
+}
+
+} // namespace
+
 struct DBusNotificationCenter::Registration {
     QString name;
     std::optional<DispatchQueue> queue;
@@ -34,17 +47,33 @@ public:
     }
 
 public slots:
+    // A signal of a name that has a rule of its own.
     void onPosted(const QDBusMessage& message)
     {
-        const QList<QVariant> arguments = message.arguments();
-        if (arguments.size() != 1 || arguments.first().metaType().id() != QMetaType::QString)
-            return;
-        if (!isOwnUser(message.service()))
-            return;
-        m_center.deliver(arguments.first().toString());
+        if (const auto name = postedName(message))
+            m_center.deliver(*name);
+    }
+
+    // A signal of any name: only those no rule of their own brings are
+    // delivered from here, so that no name arrives twice.
+    void onPostedAnyName(const QDBusMessage& message)
+    {
+        if (const auto name = postedName(message); name && !busCanMatch(*name))
+            m_center.deliver(*name);
     }
 
 private:
+    std::optional<QString> postedName(const QDBusMessage& message)
+    {
+        ++m_center.m_signalsReceived;
+        const QList<QVariant> arguments = message.arguments();
+        if (arguments.size() != 1 || arguments.first().metaType().id() != QMetaType::QString)
+            return std::nullopt;
+        if (!isOwnUser(message.service()))
+            return std::nullopt;
+        return arguments.first().toString();
+    }
+
     // Any program on the session bus can send the signal; only our own user's
     // programs are trusted to. Unique bus names are never reused, so the answer
     // for one sender can be kept.
@@ -120,8 +149,8 @@ DBusNotificationCenter::~DBusNotificationCenter()
             std::this_thread::sleep_for(linger);
     }
     if (m_receiver) {
-        m_connection.disconnect(QString(), QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
-                                QString::fromLatin1(signalName), m_receiver, SLOT(onPosted(QDBusMessage)));
+        for (auto it = m_observers.cbegin(); it != m_observers.cend(); ++it)
+            setRule(it.key(), false);
         QMetaObject::invokeMethod(m_receiver, &QObject::deleteLater);
         m_thread.quit();
         m_thread.wait();
@@ -149,17 +178,54 @@ bool DBusNotificationCenter::startReceiving()
         return true;
     if (!m_connection.isConnected())
         return false;
-    auto receiver = std::make_unique<Receiver>(*this, m_connection);
-    receiver->moveToThread(&m_thread);
-    if (!m_connection.connect(QString(), QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
-                              QString::fromLatin1(signalName), receiver.get(), SLOT(onPosted(QDBusMessage))))
-        return false;
-    // A round trip to the bus: once it answers, our match rule is in place and
-    // no signal posted after this call can be missed.
-    m_connection.interface()->isServiceRegistered(m_connection.baseService());
-    m_receiver = receiver.release();
+    m_receiver = new Receiver(*this, m_connection);
+    m_receiver->moveToThread(&m_thread);
     m_thread.start();
     return true;
+}
+
+bool DBusNotificationCenter::setRule(const QString& key, bool present)
+{
+    // Called with m_mutex held.
+    const QStringList argumentMatch = key.isEmpty() ? QStringList() : QStringList(key);
+    const char* slot = key.isEmpty() ? SLOT(onPostedAnyName(QDBusMessage)) : SLOT(onPosted(QDBusMessage));
+    const auto path = QString::fromLatin1(objectPath);
+    const auto interface = QString::fromLatin1(interfaceName);
+    const auto member = QString::fromLatin1(signalName);
+    if (!present)
+        return m_connection.disconnect(QString(), path, interface, member, argumentMatch, QString(), m_receiver, slot);
+    if (!m_connection.connect(QString(), path, interface, member, argumentMatch, QString(), m_receiver, slot))
+        return false;
+    // A round trip to the bus: once it answers, the match rule is in place and
+    // no signal posted after the registration can be missed.
+    m_connection.interface()->isServiceRegistered(m_connection.baseService());
+    return true;
+}
+
+bool DBusNotificationCenter::observe(const QString& name)
+{
+    // Called with m_mutex held.
+    const QString key = busCanMatch(name) ? name : QString();
+    int& observers = m_observers[key];
+    if (observers == 0 && !setRule(key, true)) {
+        m_observers.remove(key);
+        return false;
+    }
+    ++observers;
+    return true;
+}
+
+void DBusNotificationCenter::stopObserving(const QString& name)
+{
+    // Called with m_mutex held. The last handler of a name takes its rule
+    // away, so the bus stops waking this process for it.
+    const QString key = busCanMatch(name) ? name : QString();
+    const auto observers = m_observers.find(key);
+    if (observers == m_observers.end() || --*observers > 0)
+        return;
+    m_observers.erase(observers);
+    if (!setRule(key, false))
+        qWarning("notify: could not remove the bus rule for a notification name");
 }
 
 NotifyStatus DBusNotificationCenter::registerDispatch(const QString& name, int& token, DispatchQueue queue,
@@ -168,7 +234,7 @@ NotifyStatus DBusNotificationCenter::registerDispatch(const QString& name, int& 
     if (!isValidName(name))
         return NotifyStatus::invalidName;
     QMutexLocker lock(&m_mutex);
-    if (!startReceiving())
+    if (!startReceiving() || !observe(name))
         return NotifyStatus::failed;
     auto registration = std::make_shared<Registration>();
     registration->name = name;
@@ -219,6 +285,8 @@ NotifyStatus DBusNotificationCenter::cancel(int token)
     if (!registration)
         return NotifyStatus::invalidToken;
     registration->cancelled = true;
+    if (registration->queue)
+        stopObserving(registration->name);
     return NotifyStatus::ok;
 }
 
