@@ -76,8 +76,15 @@ void ReadingScheduler::tick()
     if (m_beat)
         m_beat->setAnchor(m_next);
     m_pending = true;
-    if (m_running)
-        return;
+    if (m_running) {
+        // A request's pause is running: the minute's reading serves it now,
+        // on the grid. Waiting for the pause would take the reading up to a
+        // pause late, into the next second, and leave the following minute's
+        // reading 59 s after it, which is not stored.
+        if (!m_pause->isActive())
+            return;
+        m_pause->stop();
+    }
     m_running = true;
     drainStep();
 }

@@ -164,6 +164,30 @@ TEST(ReadingScheduler, TheTimersReadingStartsAtOnceAndKeepsTheBeat)
     EXPECT_NEAR(beat->next(stepAt + 500), stepAt + 1000, 1);
 }
 
+// A tick that comes while a request waits out its pause reads at once, and
+// that reading is the request's too.
+TEST(ReadingScheduler, ATickDuringARequestsPauseReadsAtOnceForBoth)
+{
+    Fixture fixture({3.0, 2.0});
+    QElapsedTimer clock;
+    std::atomic<qint64> secondStepAt {0};
+    fixture.whileCompleting = [&] {
+        if (fixture.recorder.completed == 1)
+            secondStepAt = clock.elapsed();
+    };
+    fixture.scheduler->startTimer();
+    ASSERT_TRUE(test::waitUntil([&] { return fixture.recorder.completed == 1; }, 2s));
+    clock.start();
+    test::processEventsFor(500ms);
+    fixture.scheduler->request();
+    ASSERT_TRUE(test::waitUntil([&] { return fixture.recorder.completed == 2; }, 5s));
+    // The tick is 2 s after the first reading; the pause would end at 3.5 s.
+    EXPECT_LT(secondStepAt.load(), 3000);
+    // Nothing more before the next tick, 4 s after the first reading.
+    test::processEventsFor(std::chrono::milliseconds(std::max<qint64>(0, 3700 - clock.elapsed())));
+    EXPECT_EQ(fixture.recorder.steps, 2);
+}
+
 TEST(ReadingScheduler, MissedTicksAreNotMadeUp)
 {
     struct Case {
