@@ -19,13 +19,7 @@ namespace {
 QHash<QByteArray, std::uint64_t> table(QByteArrayView text, std::initializer_list<QByteArrayView> names)
 {
     QHash<QByteArray, std::uint64_t> values;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf('\n', start);
-        if (end < 0)
-            end = text.size();
-        const QByteArrayView line = text.sliced(start, end - start);
-        start = end + 1;
+    for (const QByteArrayView line : ProcText::lines(text)) {
         qsizetype nameEnd = 0;
         while (nameEnd < line.size() && line[nameEnd] != ':' && line[nameEnd] != ' ' && line[nameEnd] != '\t')
             ++nameEnd;

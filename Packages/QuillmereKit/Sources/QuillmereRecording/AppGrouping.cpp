@@ -1,7 +1,6 @@
 #include "QuillmereRecording/AppGrouping.h"
 #include "QuillmereRecording/AppGrouper.h"
 
-
 #include <algorithm>
 #include <array>
 #include <optional>

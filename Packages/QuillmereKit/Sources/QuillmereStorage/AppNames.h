@@ -40,7 +40,7 @@ private:
     };
 
     std::vector<QString> m_names;
-    std::vector<std::string> m_bytes; // as first stored, by number
+    std::vector<std::string> m_bytes; // each name as UTF-8, by number: the stored bytes of a well-formed name
     QHash<QString, std::uint32_t> m_byText;
     std::unordered_map<std::string, std::uint32_t, BytesHash, std::equal_to<>> m_byBytes;
     // The samples of one sweep come in name order and most apps run from
