@@ -274,10 +274,12 @@ std::vector<AppDayUsage> DashboardCache::appDays(const Reports& reports, const s
 std::vector<QString> DashboardCache::recordedDays(const Reports& reports, const QString& today)
 {
     update(reports);
+    // The whole history is walked unless the kept days can be walked on from
+    // a day: then a day that may have gained or lost readings is walked
+    // again, and so is the last call's today, which may have become a past day.
+    std::int64_t walkFrom = std::numeric_limits<std::int64_t>::min();
     std::vector<QString> past;
     if (m_recordedDays && m_recordedDays->readingsChanged != always) {
-        // A day that may have gained or lost readings is walked again, and
-        // so is the last call's today, which may have become a past day.
         const LocalTime& time = reports.time();
         const std::int64_t from = std::min(m_recordedDays->readingsChanged, time.bounds(m_recordedDays->today).start);
         const QString fromDay = time.day(from);
@@ -286,14 +288,11 @@ std::vector<QString> DashboardCache::recordedDays(const Reports& reports, const 
         if (bounds.start <= from && from < bounds.end) {
             const std::vector<QString>& kept = m_recordedDays->past;
             past.assign(kept.begin(), std::lower_bound(kept.begin(), kept.end(), std::min(fromDay, today)));
-            for (QString& day : reports.recordedDaysFrom(bounds.start, today))
-                past.push_back(std::move(day));
-        } else {
-            past = reports.recordedDaysFrom(std::numeric_limits<std::int64_t>::min(), today);
+            walkFrom = bounds.start;
         }
-    } else {
-        past = reports.recordedDaysFrom(std::numeric_limits<std::int64_t>::min(), today);
     }
+    for (QString& day : reports.recordedDaysFrom(walkFrom, today))
+        past.push_back(std::move(day));
     std::vector<QString> days = past;
     days.push_back(today);
     std::sort(days.begin(), days.end(), std::greater<>());
