@@ -132,24 +132,36 @@ TEST(DBusNotificationCenter, RefusesNamesThatAreNoNames)
     EXPECT_EQ(center.registerCheck("../etc/passwd", token), NotifyStatus::invalidName);
     EXPECT_EQ(center.registerDispatch("", token, DispatchQueue::global(), [](int) {}), NotifyStatus::invalidName);
 }
+
 // A listening center and a posting one on a bus of their own, so that what
 // reaches the listener can be counted: signals from one sender arrive in
-// order, so once a marker posted last is delivered, every earlier post that
-// was going to arrive has.
+// order, and the handlers run one after another on one thread, so once a
+// marker posted last is handled, every earlier post that was going to arrive
+// has been.
 class ObservedNames : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (!bus.isRunning())
             GTEST_SKIP() << "no dbus-daemon to start a private bus";
+        handlerContext.moveToThread(&handlerThread);
+        handlerThread.start();
         listener.emplace(SystemRoot(root.path()), bus.connect());
         poster.emplace(SystemRoot(root.path()), bus.connect());
+    }
+
+    void TearDown() override
+    {
+        listener.reset();
+        poster.reset();
+        handlerThread.quit();
+        handlerThread.wait();
     }
 
     int observe(const QString& name)
     {
         int token = 0;
-        EXPECT_EQ(listener->registerDispatch(name, token, DispatchQueue::global(),
+        EXPECT_EQ(listener->registerDispatch(name, token, DispatchQueue::onThreadOf(&handlerContext),
                                              [this, name](int) {
                                                  QMutexLocker lock(&mutex);
                                                  ++heard[name];
@@ -178,6 +190,10 @@ protected:
     // Before the centers, so that they outlast the handlers the centers run.
     QMutex mutex;
     QHash<QString, int> heard;
+    // Not the shared pool, whose threads could run the marker's handler
+    // before an earlier name's.
+    QThread handlerThread;
+    QObject handlerContext;
     test::PrivateBus bus;
     QTemporaryDir root;
     std::optional<DBusNotificationCenter> listener;
