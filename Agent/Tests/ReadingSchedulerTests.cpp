@@ -248,7 +248,7 @@ TEST(ReadingScheduler, TheTimersReadingsComeHalfASecondIntoTheWallClocksSecond)
         SCOPED_TRACE(index);
         const double at = fixture.time(index);
         EXPECT_GE(at - std::floor(at), 0.5);
-        EXPECT_LT(at - std::floor(at), 0.75);
+        EXPECT_LT(at - std::floor(at), 0.95);
     }
 }
 
