@@ -71,7 +71,6 @@ public:
     struct TickPlan {
         double wait = 0; // seconds before the tick's reading starts
         double next = 0; // the next tick, on the boot clock
-        friend bool operator==(const TickPlan&, const TickPlan&) = default;
     };
     // The plan of a tick planned for next that fired at now (boot clock) while
     // the wall clock read wallNow; lastStored is the time of the latest reading
