@@ -223,6 +223,9 @@ with sqlite3.connect(f"file:{store}?mode=ro", uri=True) as history:
     stored = history.execute("SELECT count(*) FROM readings WHERE ts >= ? AND ts <= ?",
                              (int(wall_start), int(wall_end))).fetchone()[0]
     checks = history.execute("SELECT count(*) FROM health_checks WHERE ts >= ?", (int(wall_start) - 3600,)).fetchone()[0]
+    times = [ts for (ts,) in history.execute("SELECT ts FROM readings WHERE ts >= ? AND ts <= ? ORDER BY ts",
+                                             (int(wall_start), int(wall_end)))]
+gaps = [b - a for a, b in zip(times, times[1:])]
 
 # The programs started, from perf's intervals inside the window.
 programs = 0
@@ -263,6 +266,7 @@ row("wake-ups a minute (100-ms polls with CPU)", f"{awake_polls / minutes:.1f}",
 row("voluntary switches a minute", f"{switches / minutes:.1f}")
 row("programs started", f"{programs}", goal="none on Linux")
 row("readings stored / health checks of the last hour", f"{stored} / {checks}", goal=f"{minutes:g} / 1")
+row("seconds between readings, fewest / most", f"{min(gaps)} / {max(gaps)}" if gaps else "-", goal="60 / 60")
 row("written an hour (write calls / to disk)",
     f"{(io_end['wchar'] - io_start['wchar']) * hour / 1e6:.2f} / {(io_end['write_bytes'] - io_start['write_bytes']) * hour / 1e6:.2f} MB")
 print("\n| thread | threads seen | CPU ms an hour | switches a minute |\n|---|---|---|---|")

@@ -337,6 +337,8 @@ int runAgent(const QStringList& arguments)
     const std::shared_ptr<BatteryStore> store = openHistory(container->database(), kept);
     if (kept)
         announceKept(*kept);
+    // A step waits out another program's long write rather than losing its reading.
+    store->database().setBusyTimeout(ReadingScheduler::writeWait);
     // Keep the write-ahead log small: on a nearly full disk a grown log would
     // take the last room, and a step that fails for room costs one reading,
     // not the history.

@@ -6,6 +6,9 @@
 #include "Platform/BootClock/BootClock.h"
 #include "Platform/BootClock/BootClockBeat.h"
 #include "QuillmereCore/Logger.h"
+#include "QuillmereRecording/ReadingPolicy.h"
+
+#include <cmath>
 
 namespace quillmere {
 
@@ -52,6 +55,34 @@ double ReadingScheduler::nextTick(double next, double now, double interval)
     return next < now ? now + interval : next;
 }
 
+namespace {
+
+// The boot-clock time near planned at which the wall clock, offset from the
+// boot clock by offset, is half a second into a second: between a quarter
+// second before planned and three quarters after.
+double halfIntoWallSecond(double planned, double offset)
+{
+    const double wall = planned + offset;
+    const double second = std::ceil(wall - 0.75);
+    return planned + (second + 0.5 - wall);
+}
+
+} // namespace
+
+ReadingScheduler::TickPlan ReadingScheduler::planTick(double next, double now, double wallNow,
+                                                      std::optional<std::int64_t> lastStored, double interval)
+{
+    TickPlan plan;
+    if (lastStored) {
+        const auto minuteFull = double(*lastStored + ReadingPolicy::minuteSeconds);
+        if (wallNow < minuteFull && wallNow >= minuteFull - 1)
+            plan.wait = minuteFull + 0.5 - wallNow;
+    }
+    const double planned = plan.wait > 0 ? now + plan.wait + interval : nextTick(next, now, interval);
+    plan.next = halfIntoWallSecond(planned, wallNow - now);
+    return plan;
+}
+
 void ReadingScheduler::request()
 {
     QMetaObject::invokeMethod(this, &ReadingScheduler::requestHere, Qt::QueuedConnection);
@@ -71,7 +102,8 @@ void ReadingScheduler::startTimer()
 void ReadingScheduler::tick()
 {
     // The grid first: how long the step takes moves none of its times.
-    m_next = nextTick(m_next, BootClock::now(), m_timing.intervalSeconds);
+    const TickPlan plan = planTick(m_next, BootClock::now(), m_wallClock(), m_lastStored, m_timing.intervalSeconds);
+    m_next = plan.next;
     m_ticker->startAt(m_next);
     if (m_beat)
         m_beat->setAnchor(m_next);
@@ -86,7 +118,10 @@ void ReadingScheduler::tick()
         m_pause->stop();
     }
     m_running = true;
-    drainStep();
+    if (plan.wait > 0)
+        m_pause->startAfter(plan.wait);
+    else
+        drainStep();
 }
 
 void ReadingScheduler::requestHere()

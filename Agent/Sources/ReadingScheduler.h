@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +45,12 @@ public:
 
     using Timing = ReadingTiming;
 
+    // How long the agent's history connection waits for another program's
+    // write: most of a minute, so that a step waits out the application
+    // migrating an older history (seconds for a year of it) rather than
+    // losing its reading, and still ends before the next tick.
+    static constexpr std::chrono::milliseconds writeWait {50'000};
+
     // recorded is handed to every step; completed runs with the final outcome
     // of every step that succeeded; wallClock gives the time of each step.
     ReadingScheduler(RecordStep record, Watchdog& watchdog, Saved recorded, Saved completed, Clock wallClock,
@@ -59,6 +66,26 @@ public:
     // now: the fixed grid while it keeps up, else a new grid from now (missed
     // ticks are not made up).
     static double nextTick(double next, double now, double interval);
+
+    // What a tick does: when its reading starts, and when the next tick comes.
+    struct TickPlan {
+        double wait = 0; // seconds before the tick's reading starts
+        double next = 0; // the next tick, on the boot clock
+    };
+    // The plan of a tick planned for next that fired at now (boot clock) while
+    // the wall clock read wallNow; lastStored is the time of the latest reading
+    // a step stored. Readings are kept by whole wall-clock seconds, 60 of them
+    // apart: a tick on a second's edge would read one minute in the second
+    // before it and the next in the second after, 59 s apart, and that reading
+    // would not be kept. So each next tick is placed half a second into a
+    // wall-clock second, within a quarter second before and three quarters
+    // after its place on the grid, which follows the wall clock as it is
+    // slewed or set. A tick that still falls in the last second before a
+    // minute since the stored reading (the wall clock was set back since the
+    // last tick) waits for that second to pass, and the grid starts again
+    // from its reading.
+    static TickPlan planTick(double next, double now, double wallNow, std::optional<std::int64_t> lastStored,
+                             double interval);
 
 private:
     void requestHere();

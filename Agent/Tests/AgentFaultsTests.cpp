@@ -220,6 +220,47 @@ TEST_F(AgentFaults, ALockedHistoryIsTriedAgainNotReplaced)
     EXPECT_EQ(database.queryFirst("SELECT count(*) FROM kept", {}, [](const Row& row) { return row.integer(0); }), 2);
 }
 
+// Another program holds the write lock longer than a connection's usual 5 s
+// wait, as the application does while it migrates an older history: the step
+// waits for it, and its reading is stored with the step's own time.
+TEST_F(AgentFaults, AWriteHeldPastTheUsualWaitDelaysTheReadingWithoutLosingIt)
+{
+    QProcess process;
+    start(process);
+    QByteArray log;
+    // Until the agent has finished its count of steps, failed or not.
+    const auto stepsEnded = [&](qsizetype count) {
+        return test::waitUntil([&] {
+            process.waitForReadyRead(100);
+            log += process.readAllStandardError();
+            return log.count("Reading at ") + log.count("Reading failed") >= count;
+        }, 90s);
+    };
+    ASSERT_TRUE(stepsEnded(1)) << log.toStdString();
+
+    Database holder(container.database());
+    // Two minutes back: the next step's reading is due whatever it reads.
+    holder.execute("UPDATE readings SET ts = ts - 120");
+    holder.execute("BEGIN IMMEDIATE");
+    const auto secondsNow = [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000; };
+    const double heldFrom = secondsNow();
+    DBusNotificationCenter center(SystemRoot(test::simulatedMac));
+    post(Signal::refresh, center);
+    test::processEventsFor(7s);
+    const double heldUntil = secondsNow();
+    holder.execute("COMMIT");
+
+    const bool ended = stepsEnded(2);
+    stop(process);
+    log += process.readAllStandardError();
+    ASSERT_TRUE(ended) << log.toStdString();
+    EXPECT_FALSE(log.contains("Reading failed")) << log.toStdString();
+    EXPECT_EQ(holder.queryFirst("SELECT count(*) FROM readings WHERE ts BETWEEN ? AND ?",
+                                {std::int64_t(heldFrom), std::int64_t(heldUntil)},
+                                [](const Row& row) { return row.integer(0); }),
+              1);
+}
+
 TEST_F(AgentFaults, AReadOnlyContainerIsRefusedAtStart)
 {
     // A read-only mount of the container, in a mount namespace of the agent's own.

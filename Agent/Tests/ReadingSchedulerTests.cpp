@@ -3,6 +3,7 @@
 
 #include "Platform/BootClock/BootClock.h"
 #include "Platform/BootClock/BootClockBeat.h"
+#include "QuillmereRecording/ReadingPolicy.h"
 
 #include "QuillmereCoreTests/LogCapture.h"
 #include "TestSupport/TestSupport.h"
@@ -12,7 +13,10 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
+#include <random>
+#include <string>
 #include <stdexcept>
 #include <thread>
 
@@ -188,6 +192,79 @@ TEST(ReadingScheduler, ATickDuringARequestsPauseReadsAtOnceForBoth)
     EXPECT_EQ(fixture.recorder.steps, 2);
 }
 
+// The timer's readings with a wall clock of the test's own, which runs with
+// the boot clock at an offset the test sets: each reading's time is recorded.
+struct WallClockFixture {
+    std::atomic<double> offset;
+    std::mutex guard;
+    std::vector<double> times;
+    Watchdog watchdog {[] { return 100.0; }, [](int) {}, 3'600'000};
+    ReadingScheduler scheduler;
+
+    // The first tick comes at fraction of a wall-clock second; ticks every second.
+    explicit WallClockFixture(double fraction)
+        : offset(1'700'000'000 + fraction - BootClock::now())
+        , scheduler(
+              [this](double at, const ReadingScheduler::Saved&) {
+                  const std::lock_guard hold(guard);
+                  times.push_back(at);
+                  Recorder::Outcome stored;
+                  stored.ts = std::int64_t(std::floor(at));
+                  stored.savedReading = true;
+                  return stored;
+              },
+              watchdog, [](const Recorder::Outcome&) {}, [](const Recorder::Outcome&) {},
+              [this] { return BootClock::now() + offset.load(); }, {0.05, 1.0})
+    {
+        scheduler.startTimer();
+    }
+
+    bool waitForReadings(std::size_t count)
+    {
+        return test::waitUntil(
+            [&] {
+                const std::lock_guard hold(guard);
+                return times.size() >= count;
+            },
+            10s);
+    }
+
+    double time(std::size_t index)
+    {
+        const std::lock_guard hold(guard);
+        return times.at(index);
+    }
+};
+
+TEST(ReadingScheduler, TheTimersReadingsComeHalfASecondIntoTheWallClocksSecond)
+{
+    WallClockFixture fixture(0.999);
+    ASSERT_TRUE(fixture.waitForReadings(4));
+    // Set forward: the tick planned before it reads late in its second, the
+    // one after it half a second in again.
+    fixture.offset = fixture.offset + 0.3;
+    ASSERT_TRUE(fixture.waitForReadings(7));
+    for (const std::size_t index : {1, 2, 3, 5, 6}) {
+        SCOPED_TRACE(index);
+        const double at = fixture.time(index);
+        EXPECT_GE(at - std::floor(at), 0.5);
+        EXPECT_LT(at - std::floor(at), 0.95);
+    }
+}
+
+TEST(ReadingScheduler, ATickInTheLastSecondBeforeTheMinuteWaitsForIt)
+{
+    WallClockFixture fixture(0.2);
+    ASSERT_TRUE(fixture.waitForReadings(1));
+    const double first = fixture.time(0);
+    // Set forward to just short of a minute after the stored reading: the
+    // next tick, half a second into its second, falls 59 s after it.
+    fixture.offset = fixture.offset + 58;
+    ASSERT_TRUE(fixture.waitForReadings(2));
+    EXPECT_GE(fixture.time(1), std::floor(first) + 60);
+    EXPECT_LT(fixture.time(1), std::floor(first) + 61);
+}
+
 TEST(ReadingScheduler, MissedTicksAreNotMadeUp)
 {
     struct Case {
@@ -205,6 +282,86 @@ TEST(ReadingScheduler, MissedTicksAreNotMadeUp)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_DOUBLE_EQ(ReadingScheduler::nextTick(c.next, c.now, 60), c.expected);
+    }
+}
+
+// The timer over many minutes on simulated clocks: the wall clock runs at an
+// offset from the boot clock and wobbles by a few milliseconds, each tick fires
+// up to 5 ms late, and its reading takes the wall clock's time up to 3 ms after
+// that. Nothing changes but the time, so a tick's reading is kept only when it
+// is a whole minute of seconds after the last one kept.
+TEST(ReadingScheduler, EveryMinutesReadingIsKeptWhereverTheWallClocksSecondBegins)
+{
+    constexpr int minutes = 1500;
+    struct Case {
+        const char* name;
+        double fraction; // of the wall clock's second at the first tick
+        int setAtMinute = -1; // the wall clock set by setBy before that minute's tick
+        double setBy = 0;
+        double slewPerSecond = 0;
+        int sleepAtMinute = -1; // the machine asleep for sleepSeconds before that minute's tick
+        double sleepSeconds = 0;
+        int waits = 0; // ticks whose reading waits for a second to pass, at most
+    };
+    const Case cases[] = {
+        {"just before a second's edge", 0.999},
+        {"just after a second's edge", 0.001},
+        {"half a second in", 0.5},
+        {"set forward half a second", 0.999, 700, 0.5},
+        {"set back half a second", 0.001, 700, -0.5, 0, -1, 0, 1},
+        {"set back most of a second", 0.3, 700, -0.8, 0, -1, 0, 1},
+        {"slewed as fast as it may be", 0.999, -1, 0, 0.0005},
+        {"slewed back", 0.001, -1, 0, -0.0005},
+        {"asleep for three hours, then set back on waking", 0.5, 901, -0.7, 0, 900, 3 * 3600 + 0.499, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(62);
+        std::uniform_real_distribution<double> wobble(-0.003, 0.003);
+        std::uniform_real_distribution<double> late(0, 0.005);
+        std::uniform_real_distribution<double> delay(0, 0.003);
+        const double start = 5000; // the boot clock at the first tick
+        double offset = 1'700'000'000 + c.fraction - start;
+        const auto wallAt = [&](double boot) { return boot + offset + c.slewPerSecond * (boot - start) + wobble(random); };
+
+        std::optional<ReadingRecord> kept;
+        std::optional<std::int64_t> lastStored;
+        std::vector<std::int64_t> stored;
+        int waits = 0;
+        double next = start;
+        for (int minute = 0; minute < minutes; ++minute) {
+            if (minute == c.setAtMinute)
+                offset += c.setBy;
+            double fired = next + late(random);
+            if (minute == c.sleepAtMinute)
+                fired += c.sleepSeconds;
+            const ReadingScheduler::TickPlan plan =
+                ReadingScheduler::planTick(next, fired, wallAt(fired), lastStored, 60);
+            waits += plan.wait > 0;
+            const ReadingRecord reading {
+                .ts = std::int64_t(std::floor(wallAt(fired + plan.wait + delay(random)))),
+                .charge = 80,
+                .mode = PowerMode::onBattery,
+            };
+            if (ReadingPolicy::shouldSave(reading, kept)) {
+                kept = reading;
+                lastStored = reading.ts;
+                stored.push_back(reading.ts);
+            }
+            next = plan.next;
+        }
+
+        EXPECT_EQ(stored.size(), std::size_t(minutes));
+        EXPECT_LE(waits, c.waits);
+        // A minute apart, a second more where the clock was set forward or a
+        // tick was moved into its second.
+        std::vector<std::string> otherGaps;
+        for (std::size_t i = 1; i < stored.size(); ++i) {
+            const std::int64_t gap = stored[i] - stored[i - 1];
+            if (int(i) != c.sleepAtMinute && gap != 60 && gap != 61)
+                otherGaps.push_back(std::to_string(gap) + " s before reading " + std::to_string(i));
+        }
+        EXPECT_EQ(otherGaps, std::vector<std::string>());
     }
 }
 

@@ -8,8 +8,9 @@ bool shouldSave(const ReadingRecord& reading, const std::optional<ReadingRecord>
         return true;
     // A step older than the previous reading (the clock went back) counts as
     // within the minute.
-    return reading.ts - previous->ts >= 60 || reading.charge != previous->charge || reading.mode != previous->mode
-        || reading.darkWake != previous->darkWake || reading.thermal != previous->thermal;
+    return reading.ts - previous->ts >= minuteSeconds || reading.charge != previous->charge
+        || reading.mode != previous->mode || reading.darkWake != previous->darkWake
+        || reading.thermal != previous->thermal;
 }
 
 } // namespace quillmere::ReadingPolicy

@@ -2,9 +2,14 @@
 
 #include "QuillmereStorage/ReadingRecord.h"
 
+#include <cstdint>
 #include <optional>
 
 namespace quillmere::ReadingPolicy {
+
+// A reading is kept again once this many whole seconds have passed since the
+// last kept one, changed or not.
+constexpr std::int64_t minuteSeconds = 60;
 
 // Whether a new reading is worth storing after the previous stored one: always
 // the first; then once a minute, or at once when the charge, the power mode,

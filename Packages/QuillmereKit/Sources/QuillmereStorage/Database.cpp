@@ -168,6 +168,12 @@ void Database::switchToWriteAheadLog()
     }
 }
 
+void Database::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    std::lock_guard hold(m_lock);
+    sqlite3_busy_timeout(m_handle.get(), static_cast<int>(timeout.count()));
+}
+
 Database Database::inMemory()
 {
     return Database(QStringLiteral(":memory:"));

@@ -7,6 +7,7 @@
 #include <QAnyStringView>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -74,6 +75,10 @@ public:
     // itself and SQLite does not wait for that: this waits while another
     // connection holds it, up to the busy timeout. Throws DatabaseError.
     void switchToWriteAheadLog();
+
+    // How long a statement waits for another connection's lock from now on,
+    // instead of the 5 s it waits from the open.
+    void setBusyTimeout(std::chrono::milliseconds timeout);
 
     // "PRAGMA user_version"; 0 for a new file.
     std::int64_t userVersion();
