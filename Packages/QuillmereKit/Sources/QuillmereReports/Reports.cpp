@@ -66,6 +66,13 @@ std::optional<Reports> Reports::recent(std::shared_ptr<ReportHistory> history, Q
     return reports;
 }
 
+Reports Reports::readingFrom(std::shared_ptr<ReportHistory> history) const
+{
+    Reports copy(*this);
+    copy.m_history = std::move(history);
+    return copy;
+}
+
 void Reports::keepAwakeSessions(bool mergeBlips)
 {
     std::copy_if(m_sessions.begin(), m_sessions.end(), std::back_inserter(m_awakeSessions),

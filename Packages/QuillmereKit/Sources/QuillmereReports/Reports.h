@@ -87,6 +87,11 @@ public:
     const std::vector<HealthCheck>& healthChecks() const { return m_healthChecks; }
     // How the history stood when the lists were loaded; none when it cannot tell.
     const std::optional<HistoryMarks>& marks() const { return m_marks; }
+    // A copy whose reports read what the loaded lists do not hold from
+    // history instead, which must hold the same history (another connection
+    // seeing the store as this one did). A copy is for one thread: nothing
+    // of it is shared with this one but what never changes.
+    Reports readingFrom(std::shared_ptr<ReportHistory> history) const;
 
     // Sessions of one mode less than a minute apart become one; a session of
     // under a minute between two of one mode less than two minutes apart is
