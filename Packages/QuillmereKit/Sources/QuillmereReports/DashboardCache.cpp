@@ -334,7 +334,8 @@ DashboardCache::BuiltDay DashboardCache::built(const Reports& reports, DailyRepo
 
 std::vector<DashboardCache::BuiltDay> DashboardCache::builtOnWorkers(const Reports& reports,
                                                                      const std::vector<QString>& days,
-                                                                     const QString& today) const
+                                                                     const QString& today,
+                                                                     const std::function<void()>& alongside) const
 {
     // Runs of neighbouring days, read in one pass each: a few runs a thread,
     // so that a thread that got the busier days does not keep the others
@@ -348,6 +349,8 @@ std::vector<DashboardCache::BuiltDay> DashboardCache::builtOnWorkers(const Repor
     std::vector<BuiltDay> result;
     result.reserve(ordered.size());
     if (threads < 2 || runs < 2) {
+        if (alongside)
+            alongside();
         reports.eachDailyReport(ordered, [&](DailyReport made) { result.push_back(built(reports, std::move(made), today)); });
         return result;
     }
@@ -360,6 +363,8 @@ std::vector<DashboardCache::BuiltDay> DashboardCache::builtOnWorkers(const Repor
     std::atomic<bool> failed = false;
     m_workers->run(reports, [&](const Reports& mine) {
         try {
+            if (&mine == &reports && alongside)
+                alongside();
             for (std::size_t run = next++; run < runs && !failed; run = next++) {
                 std::vector<BuiltDay>& made = runBuilt[run];
                 mine.eachDailyReport(runDays[run], [&](DailyReport day) { made.push_back(built(mine, std::move(day), today)); });
@@ -377,7 +382,7 @@ std::vector<DashboardCache::BuiltDay> DashboardCache::builtOnWorkers(const Repor
 }
 
 DashboardCache::DayReports DashboardCache::dailyReports(const Reports& reports, const std::vector<QString>& days,
-                                                        const QString& today)
+                                                        const QString& today, const std::function<void()>& alongside)
 {
     update(reports);
 
@@ -392,7 +397,7 @@ DashboardCache::DayReports DashboardCache::dailyReports(const Reports& reports, 
             toBuild.push_back(day);
         }
     }
-    std::vector<BuiltDay> made = builtOnWorkers(reports, toBuild, today);
+    std::vector<BuiltDay> made = builtOnWorkers(reports, toBuild, today, alongside);
     m_lastBuilt = made.size();
     for (BuiltDay& day : made) {
         const QString date = day.report.summary.date;

@@ -72,8 +72,11 @@ public:
     // With workers, the days a call builds are shared out among their threads.
     explicit DashboardCache(KeptForm keptForm = encodedJson, std::shared_ptr<Workers> workers = nullptr);
 
-    // The report of each of days, by day text.
-    DayReports dailyReports(const Reports& reports, const std::vector<QString>& days, const QString& today);
+    // The report of each of days, by day text. The caller's thread runs
+    // alongside first, while the workers' other threads start on the days,
+    // then joins them; without workers, alongside runs before the days.
+    DayReports dailyReports(const Reports& reports, const std::vector<QString>& days, const QString& today,
+                            const std::function<void()>& alongside = {});
 
     // The health changes for the design cycle count; firstMeasured is the
     // history's first measured reading now, which the changes name.
@@ -139,7 +142,7 @@ private:
     // The reports of days, oldest first, in runs of neighbouring days shared
     // out among the workers' threads.
     std::vector<BuiltDay> builtOnWorkers(const Reports& reports, const std::vector<QString>& days,
-                                         const QString& today) const;
+                                         const QString& today, const std::function<void()>& alongside) const;
 
     // Takes in the history's marks as the reports saw them, dropping
     // whatever a change since the last call can reach.

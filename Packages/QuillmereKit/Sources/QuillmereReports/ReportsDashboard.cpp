@@ -81,8 +81,20 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     NowActivity activity = nowActivity(dayAgo, now + 1);
 
     const std::vector<QString> recorded = cache ? cache->recordedDays(*this, today) : recordedDays(today);
-    DashboardCache::DayReports days = cache ? cache->dailyReports(*this, recorded, today) : DashboardCache::DayReports {};
+    // The wear and the health changes need nothing of the days: with a
+    // cache whose workers build the days on other threads, they are made
+    // meanwhile.
+    WearInsights wear;
+    std::vector<HealthChange> changes;
+    const auto besideTheDays = [&] {
+        wear = wearInsights(now, cache);
+        changes = cache ? cache->healthChanges(*this, at.designCycles, m_history->firstReadingTime(true))
+                        : healthChanges(at.designCycles);
+    };
+    DashboardCache::DayReports days =
+        cache ? cache->dailyReports(*this, recorded, today, besideTheDays) : DashboardCache::DayReports {};
     if (!cache) {
+        besideTheDays();
         eachDailyReport(recorded, [&days](DailyReport built) {
             auto report = std::make_shared<const DailyReport>(std::move(built));
             days.emplace(report->summary.date, DashboardCache::DayReport {report->summary, report, {}});
@@ -168,9 +180,8 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     data.wakes24h = wakeMarks(dayAgo, now + 1);
     data.sleep = sleepOverview(now);
     data.night = lastNight(now);
-    data.wear = wearInsights(now, cache);
-    data.healthChanges = cache ? cache->healthChanges(*this, at.designCycles, m_history->firstReadingTime(true))
-                               : healthChanges(at.designCycles);
+    data.wear = std::move(wear);
+    data.healthChanges = std::move(changes);
     data.lifetime = lifetimePace(now, at.cycles, at.setupDate);
     data.periodReports = periodReports(summaries);
     data.dailyReports = std::move(summaries);
