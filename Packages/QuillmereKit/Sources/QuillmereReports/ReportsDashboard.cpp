@@ -45,8 +45,8 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     const std::int64_t dayStart = m_time.bounds(today).start;
 
     // The newest sessions first.
-    const std::size_t scanned = std::min(recentSessionsScanned, m_awakeSessions.size());
-    const std::vector<SessionRecord> recent(m_awakeSessions.rbegin(), m_awakeSessions.rbegin() + std::ptrdiff_t(scanned));
+    const std::size_t scanned = std::min(recentSessionsScanned, m_lists->awakeSessions.size());
+    const std::vector<SessionRecord> recent(m_lists->awakeSessions.rbegin(), m_lists->awakeSessions.rbegin() + std::ptrdiff_t(scanned));
 
     // Time per power state today. An open session counts up to its latest
     // reading, not up to now: nothing is known of the time since.
@@ -139,8 +139,8 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     data.staleAfter = DashboardData::staleLimit;
     if (const std::optional<std::int64_t> tracked = m_history->firstMeasuredSessionStart())
         data.trackedSince = m_time.iso(*tracked);
-    if (!m_sessions.empty()) {
-        const auto earliest = std::min_element(m_sessions.begin(), m_sessions.end(),
+    if (!m_lists->sessions.empty()) {
+        const auto earliest = std::min_element(m_lists->sessions.begin(), m_lists->sessions.end(),
                                                [](const auto& a, const auto& b) { return a.start < b.start; });
         data.historySince = m_time.iso(earliest->start);
     }

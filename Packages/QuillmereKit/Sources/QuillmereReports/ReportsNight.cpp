@@ -101,7 +101,7 @@ std::vector<DarkStretch> Reports::darkStretches(std::int64_t from, std::int64_t 
 {
     checkReach(from);
     std::vector<const PowerEventRecord*> events;
-    for (const PowerEventRecord& event : m_powerEvents) {
+    for (const PowerEventRecord& event : m_lists->powerEvents) {
         if (event.ts >= from && event.ts < to
             && (event.kind == PowerEventKind::displayOff || event.kind == PowerEventKind::displayOn
                 || event.kind == PowerEventKind::sleep))
@@ -121,7 +121,7 @@ std::vector<DarkStretch> Reports::darkStretches(std::int64_t from, std::int64_t 
         if (end - start < 1800)
             continue;
         const bool awakeOnBattery =
-            std::any_of(m_awakeSessions.begin(), m_awakeSessions.end(), [start](const SessionRecord& session) {
+            std::any_of(m_lists->awakeSessions.begin(), m_lists->awakeSessions.end(), [start](const SessionRecord& session) {
                 return session.mode == PowerMode::onBattery && session.start <= start
                     && start <= sessionEnd(session);
             });
