@@ -135,6 +135,7 @@ public:
         , m_template(std::move(pageTemplate))
         , m_machine(std::move(machine))
         , m_timeZone(std::move(timeZone))
+        , m_threadCount(threads)
         , m_threads(std::make_shared<DashboardBuilderThreads>(m_database, threads))
         , m_cache(dayScript, m_threads)
     {
@@ -145,11 +146,13 @@ public:
         try {
             return {make(reading), {}};
         } catch (const std::exception& error) {
-            // What the failed build kept may be half made, and its connection
-            // may be left in a state of its own: the next one starts afresh.
-            m_cache = DashboardCache(dayScript, m_threads);
+            // What the failed build kept may be half made, and its connections
+            // may be left in a state of their own, or open on a file that is
+            // no longer the store's: the next one starts afresh.
             m_history.reset();
             m_store.reset();
+            m_threads = std::make_shared<DashboardBuilderThreads>(m_database, m_threadCount);
+            m_cache = DashboardCache(dayScript, m_threads);
             return {nullptr, QString::fromUtf8(error.what())};
         }
     }
@@ -201,6 +204,7 @@ private:
     const std::function<QTimeZone()> m_timeZone;
     std::shared_ptr<BatteryStore> m_store;
     std::shared_ptr<SnapshotHistory> m_history;
+    const std::size_t m_threadCount;
     std::shared_ptr<DashboardBuilderThreads> m_threads;
     DashboardCache m_cache;
 };
