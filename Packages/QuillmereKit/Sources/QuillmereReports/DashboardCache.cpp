@@ -351,7 +351,8 @@ std::vector<DashboardCache::BuiltDay> DashboardCache::builtOnWorkers(const Repor
     if (threads < 2 || runs < 2) {
         if (alongside)
             alongside();
-        reports.eachDailyReport(ordered, [&](DailyReport made) { result.push_back(built(reports, std::move(made), today)); });
+        reports.eachDailyReport(ordered,
+                                [&](DailyReport made) { result.push_back(built(reports, std::move(made), today)); });
         return result;
     }
 
@@ -367,7 +368,8 @@ std::vector<DashboardCache::BuiltDay> DashboardCache::builtOnWorkers(const Repor
                 alongside();
             for (std::size_t run = next++; run < runs && !failed; run = next++) {
                 std::vector<BuiltDay>& made = runBuilt[run];
-                mine.eachDailyReport(runDays[run], [&](DailyReport day) { made.push_back(built(mine, std::move(day), today)); });
+                mine.eachDailyReport(runDays[run],
+                                     [&](DailyReport day) { made.push_back(built(mine, std::move(day), today)); });
             }
         } catch (...) {
             // The others stop at their next run: the build has failed.

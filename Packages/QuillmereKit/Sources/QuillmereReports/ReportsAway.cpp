@@ -126,8 +126,8 @@ WakeCount Reports::backgroundWakes(std::int64_t after, std::int64_t before) cons
     WakeCount wakes;
     if (after == std::numeric_limits<std::int64_t>::max())
         return wakes;
-    for (auto event = firstFrom(m_lists->powerEvents, after + 1); event != m_lists->powerEvents.end() && event->ts < before;
-         ++event) {
+    const std::vector<PowerEventRecord>& events = m_lists->powerEvents;
+    for (auto event = firstFrom(events, after + 1); event != events.end() && event->ts < before; ++event) {
         if (event->kind == PowerEventKind::darkWake) {
             ++wakes.causes[event->cause.value_or(QStringLiteral("other"))];
             ++wakes.count;

@@ -45,8 +45,9 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     const std::int64_t dayStart = m_time.bounds(today).start;
 
     // The newest sessions first.
-    const std::size_t scanned = std::min(recentSessionsScanned, m_lists->awakeSessions.size());
-    const std::vector<SessionRecord> recent(m_lists->awakeSessions.rbegin(), m_lists->awakeSessions.rbegin() + std::ptrdiff_t(scanned));
+    const std::vector<SessionRecord>& newest = m_lists->awakeSessions;
+    const std::size_t scanned = std::min(recentSessionsScanned, newest.size());
+    const std::vector<SessionRecord> recent(newest.rbegin(), newest.rbegin() + std::ptrdiff_t(scanned));
 
     // Time per power state today. An open session counts up to its latest
     // reading, not up to now: nothing is known of the time since.

@@ -56,7 +56,8 @@ std::vector<HealthRow> Reports::healthHistory(std::size_t limit) const
     const std::size_t count = std::min(limit, m_lists->healthChecks.size());
     std::vector<HealthRow> rows;
     rows.reserve(count);
-    for (auto check = m_lists->healthChecks.end() - std::ptrdiff_t(count); check != m_lists->healthChecks.end(); ++check) {
+    const std::vector<HealthCheck>& checks = m_lists->healthChecks;
+    for (auto check = checks.end() - std::ptrdiff_t(count); check != checks.end(); ++check) {
         HealthRow row;
         row.at = m_time.iso(check->ts);
         row.health = check->health;
