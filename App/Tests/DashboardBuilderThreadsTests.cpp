@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <latch>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -101,8 +102,10 @@ TEST_F(DashboardBuilderThreadsTest, EachThreadReadsTheSnapshotItBeganWithWhileTh
     std::atomic<int> same = 0;
     threads.run(reports, [&](const Reports& mine) {
         if (&mine == &reports) {
+            // Let the others go even when the write fails, so the test fails rather than hangs.
+            const std::unique_ptr<std::latch, void (*)(std::latch*)> release(&written,
+                                                                            [](std::latch* l) { l->count_down(); });
             writeInto(clockChangeDay);
-            written.count_down();
         } else {
             written.wait();
         }
