@@ -1,5 +1,7 @@
 #include "DashboardBuilder.h"
 
+#include "DashboardBuilderThreads.h"
+
 #include "QuillmereHardware/KernelSystemState.h"
 #include "QuillmereHardware/MacName.h"
 #include "QuillmereReports/Reports.h"
@@ -127,12 +129,15 @@ void appendScriptSafe(QByteArray& safe, std::string_view json)
 // The builder's state, on its own thread.
 class DashboardBuilder::Work {
 public:
-    Work(QString database, QByteArray pageTemplate, Machine machine, std::function<QTimeZone()> timeZone)
+    Work(QString database, QByteArray pageTemplate, Machine machine, std::function<QTimeZone()> timeZone,
+         std::size_t threads)
         : m_database(std::move(database))
         , m_template(std::move(pageTemplate))
         , m_machine(std::move(machine))
         , m_timeZone(std::move(timeZone))
-        , m_cache(dayScript)
+        , m_threadCount(threads)
+        , m_threads(std::make_shared<DashboardBuilderThreads>(m_database, threads))
+        , m_cache(dayScript, m_threads)
     {
     }
 
@@ -141,9 +146,13 @@ public:
         try {
             return {make(reading), {}};
         } catch (const std::exception& error) {
-            // What the failed build kept may be half made: the next one starts afresh.
-            m_cache = DashboardCache(dayScript);
+            // What the failed build kept may be half made, and its connections
+            // may be left in a state of their own, or open on a file that is
+            // no longer the store's: the next one starts afresh.
             m_history.reset();
+            m_store.reset();
+            m_threads = std::make_shared<DashboardBuilderThreads>(m_database, m_threadCount);
+            m_cache = DashboardCache(dayScript, m_threads);
             return {nullptr, QString::fromUtf8(error.what())};
         }
     }
@@ -168,8 +177,12 @@ private:
 
         const DashboardMoment moment {reading.ts,     reading.charge,      reading.mode(),       reading.cycles,
                                       reading.systemMW, reading.designCycles, m_machine.setupDate};
+        // One snapshot of the store for the whole document: the threads that
+        // build the past days check that they see this one too.
+        HistoryReadTransaction snapshot(m_store->database());
         const Reports reports(m_history, m_timeZone(), true);
         const Reports::Dashboard dashboard = reports.dashboard(moment, nlohmann::ordered_json(reading), m_cache);
+        snapshot.end();
 
         const ReportEncoder encoder = Reports::dashboardEncoder();
         const std::string encoded = encoder.encode(dashboard.data);
@@ -191,6 +204,8 @@ private:
     const std::function<QTimeZone()> m_timeZone;
     std::shared_ptr<BatteryStore> m_store;
     std::shared_ptr<SnapshotHistory> m_history;
+    const std::size_t m_threadCount;
+    std::shared_ptr<DashboardBuilderThreads> m_threads;
     DashboardCache m_cache;
 };
 
@@ -205,9 +220,16 @@ DashboardBuilder::Machine DashboardBuilder::Machine::read(const SystemRoot& root
 
 DashboardBuilder::DashboardBuilder(QString database, const QString& pageTemplate, Machine machine,
                                    std::function<QTimeZone()> timeZone, QObject* parent)
+    : DashboardBuilder(std::move(database), pageTemplate, std::move(machine), std::move(timeZone),
+                       DashboardBuilderThreads::idealCount(), parent)
+{
+}
+
+DashboardBuilder::DashboardBuilder(QString database, const QString& pageTemplate, Machine machine,
+                                   std::function<QTimeZone()> timeZone, std::size_t threads, QObject* parent)
     : QObject(parent)
     , m_work(std::make_unique<Work>(std::move(database), pageTemplate.toUtf8(), std::move(machine),
-                                    std::move(timeZone)))
+                                    std::move(timeZone), threads))
     , m_workContext(new QObject)
 {
     m_thread.setObjectName(QStringLiteral("dashboard-builder"));

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimeZone>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,7 +23,9 @@ namespace quillmere {
 // Builds the dashboard's pages from the history database and the page
 // template, one build at a time on a thread of its own. It owns its
 // connection to the database: opened by the first build that can open it and
-// kept for every later build. Every session and power event is kept from one
+// kept for every later build that does not fail. A build reads one snapshot
+// of the store whatever the agent writes meanwhile, and shares the past days
+// it has to make among a few threads. Every session and power event is kept from one
 // build to the next and brought up to the store by each, and so are the past
 // days' reports and scripts and the list of recorded days while nothing they
 // were made from has changed; everything else is read afresh by each build.
@@ -47,8 +50,14 @@ public:
     };
 
     // Touches no database: the first build opens it.
+    // The past days of a full build are shared among as many threads as the
+    // machine runs at once, up to a few, each pool thread with a connection
+    // of its own that only reads.
     DashboardBuilder(QString database, const QString& pageTemplate, Machine machine,
                      std::function<QTimeZone()> timeZone = &QTimeZone::systemTimeZone, QObject* parent = nullptr);
+    // The same on threads threads, the builder's own included: 1 builds on it alone.
+    DashboardBuilder(QString database, const QString& pageTemplate, Machine machine,
+                     std::function<QTimeZone()> timeZone, std::size_t threads, QObject* parent = nullptr);
     // Waits for a build under way to end; its outcome is dropped.
     ~DashboardBuilder() override;
 

@@ -1,4 +1,5 @@
 #include "DashboardBuilder.h"
+#include "DashboardWeeksHistory.h"
 
 #include "QuillmereStorage/BatteryStore.h"
 
@@ -98,6 +99,29 @@ protected:
         builder.build(current, [&outcome](DashboardBuilder::Outcome result) { outcome = std::move(result); });
         EXPECT_TRUE(test::waitUntil([&outcome] { return outcome.has_value(); }, std::chrono::seconds(30)));
         return outcome.value_or(DashboardBuilder::Outcome {nullptr, QStringLiteral("no outcome")});
+    }
+
+    std::unique_ptr<DashboardBuilder> builderOn(std::size_t threads)
+    {
+        return std::make_unique<DashboardBuilder>(database(), QStringLiteral("<p>__DATA_JSON__</p>"),
+                                                  DashboardBuilder::Machine {QStringLiteral("Mac"), std::nullopt},
+                                                  [] { return berlin; }, threads);
+    }
+
+    // The pages of a builder on one thread and of one on several, which
+    // must be the same bytes.
+    static void expectSamePages(const DashboardBuilder::Outcome& serial, const DashboardBuilder::Outcome& threaded)
+    {
+        ASSERT_TRUE(serial.pages) << serial.failure.toStdString();
+        ASSERT_TRUE(threaded.pages) << threaded.failure.toStdString();
+        EXPECT_EQ(threaded.pages->html, serial.pages->html);
+        EXPECT_EQ(threaded.pages->dataScript, serial.pages->dataScript);
+        ASSERT_EQ(threaded.pages->days.size(), serial.pages->days.size());
+        for (const auto& [day, script] : serial.pages->days) {
+            SCOPED_TRACE(day.toStdString());
+            ASSERT_TRUE(threaded.pages->days.count(day));
+            EXPECT_EQ(threaded.pages->days.at(day), script);
+        }
     }
 
     void writeFixture()
@@ -238,6 +262,72 @@ TEST_F(DashboardBuilderTest, AFailedBuildGivesItsErrorAndTheNextOneTriesAgain)
     const DashboardBuilder::Outcome broken = build(*made, mondayReading());
     EXPECT_EQ(broken.pages, nullptr);
     EXPECT_TRUE(broken.failure.contains(QStringLiteral("sessions"))) << broken.failure.toStdString();
+}
+
+// A reading at ts, on battery.
+CurrentReading readingAt(std::int64_t ts, std::int64_t charge)
+{
+    return CurrentReading(ts, CurrentReading::localTimeText(ts, berlin), 94, 101, QStringLiteral("Normal"), charge,
+                          false, false, false, std::nullopt, {35.0, 30.0, std::nullopt});
+}
+
+TEST_F(DashboardBuilderTest, ThreadedBuildsGiveTheSerialPagesAcrossMidnightsAndTheClockChange)
+{
+    {
+        const auto store = BatteryStore::open(database());
+        test::writeWeeksHistory(*store, berlin);
+    }
+    const auto serial = builderOn(1);
+    const auto threaded = builderOn(4);
+    const std::int64_t at = test::weeksTime(test::weeksDays, 2, 30, berlin);
+    const DashboardBuilder::Outcome first = build(*serial, readingAt(at, 70));
+    expectSamePages(first, build(*threaded, readingAt(at, 70)));
+    // Every day from the first to the one after the last evening: enough to
+    // be shared out.
+    ASSERT_TRUE(first.pages);
+    EXPECT_EQ(first.pages->days.size(), std::size_t(test::weeksDays + 1));
+
+    // A rebuild after a new reading, and one after a day of the past was
+    // rewritten, which builds that day again.
+    {
+        const auto store = BatteryStore::open(database());
+        store->saveReading(reading(at + 60, 69));
+    }
+    expectSamePages(build(*serial, readingAt(at + 60, 69)), build(*threaded, readingAt(at + 60, 69)));
+    {
+        const auto store = BatteryStore::open(database());
+        store->addImportedReadings({reading(test::weeksTime(3, 12, 0, berlin), 55)});
+    }
+    expectSamePages(build(*serial, readingAt(at + 120, 69)), build(*threaded, readingAt(at + 120, 69)));
+}
+
+TEST_F(DashboardBuilderTest, APastDayThatCannotBeMadeFailsAThreadedBuildUntilTheStoreIsMended)
+{
+    {
+        const auto store = BatteryStore::open(database());
+        test::writeWeeksHistory(*store, berlin);
+    }
+    // A CPU figure no report can write, on one evening of the past.
+    const auto setEditorCPU = [this](const char* cpu) {
+        sqlite3* connection = nullptr;
+        ASSERT_EQ(sqlite3_open(qPrintable(database()), &connection), SQLITE_OK);
+        const QByteArray sql = QByteArrayLiteral("UPDATE app_samples SET cpu = ") + cpu
+            + " WHERE app = 'Editor' AND ts = " + QByteArray::number(test::weeksTime(5, 23, 1, berlin));
+        EXPECT_EQ(sqlite3_exec(connection, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_changes(connection), 1);
+        sqlite3_close(connection);
+    };
+    setEditorCPU("9e999");
+    const auto threaded = builderOn(4);
+    const std::int64_t at = test::weeksTime(test::weeksDays, 2, 30, berlin);
+    const DashboardBuilder::Outcome failed = build(*threaded, readingAt(at, 70));
+    EXPECT_EQ(failed.pages, nullptr);
+    EXPECT_TRUE(failed.failure.contains(QStringLiteral("not finite"))) << failed.failure.toStdString();
+
+    // The failed build left no connection inside its snapshot and kept
+    // nothing half made.
+    setEditorCPU("15");
+    expectSamePages(build(*builderOn(1), readingAt(at, 70)), build(*threaded, readingAt(at, 70)));
 }
 
 TEST(DashboardScript, ScriptSafeReplacesBrokenUtf8AndEscapesLessThan)

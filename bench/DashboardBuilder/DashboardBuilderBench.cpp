@@ -4,7 +4,9 @@
 // then the builder's rebuild after each new recording step, with the past
 // days' reports and scripts kept. Times are wall-clock from the request to
 // the outcome on the asking thread (the builder works on its own thread), and
-// the CPU time of all threads meanwhile.
+// the CPU time of all threads meanwhile. A full build shares its past days
+// among as many threads as the process may run on, up to a few: run it under
+// taskset with one, two and more cores to see each.
 //
 //   dashboard-builder-bench [days ...]     (365 1095)
 //
@@ -20,6 +22,7 @@
 #include "HistoryGenerator/HistoryGenerator.h"
 
 #include "DashboardBuilder.h"
+#include "DashboardBuilderThreads.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -154,7 +157,8 @@ void measure(int days)
         }
         fresh.push_back(std::move(timed));
     }
-    std::cout << "  full build by a new builder, " << freshBuilds << " builds: " << summary(fresh) << " ("
+    std::cout << "  full build by a new builder on " << DashboardBuilderThreads::idealCount() << " threads, "
+              << freshBuilds << " builds: " << summary(fresh) << " ("
               << dayScripts << " day scripts, " << bytes / 1024 << " KiB in all, fingerprint " << pagesPrint << ")\n";
 
     // What a builder keeps between builds: the heap it holds once the pages

@@ -3,6 +3,8 @@
 #include "QuillmereReports/Reports.h"
 
 #include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <limits>
 
 namespace quillmere {
@@ -303,8 +305,9 @@ std::vector<QString> DashboardCache::recordedDays(const Reports& reports, const 
     return days;
 }
 
-DashboardCache::DashboardCache(KeptForm keptForm)
+DashboardCache::DashboardCache(KeptForm keptForm, std::shared_ptr<Workers> workers)
     : m_keptForm(std::move(keptForm))
+    , m_workers(std::move(workers))
 {
 }
 
@@ -313,15 +316,80 @@ QByteArray DashboardCache::encodedJson(const DailyReport& report)
     return QByteArray::fromStdString(Reports::dashboardEncoder().encode(report));
 }
 
+DashboardCache::BuiltDay DashboardCache::built(const Reports& reports, DailyReport made, const QString& today) const
+{
+    BuiltDay day;
+    day.report.summary = made.summary;
+    // Today's report changes with every reading; a day after today (a clock
+    // set back) is no past day either. A past day is handed on in its kept
+    // form alone: a year of whole reports is several times its text.
+    if (reports.marks() && made.summary.date < today) {
+        day.report.kept = m_keptForm(made);
+        day.reach = reachOf(reports.awakeSessions(), made.summary.dayEndTs);
+    } else {
+        day.report.report = std::make_shared<const DailyReport>(std::move(made));
+    }
+    return day;
+}
+
+std::vector<DashboardCache::BuiltDay> DashboardCache::builtOnWorkers(const Reports& reports,
+                                                                     const std::vector<QString>& days,
+                                                                     const QString& today,
+                                                                     const std::function<void()>& alongside) const
+{
+    // Runs of neighbouring days, read in one pass each: a few runs a thread,
+    // so that a thread that got the busier days does not keep the others
+    // waiting, and none so short that its reads cost more than they share.
+    constexpr std::size_t runsPerThread = 4;
+    constexpr std::size_t shortestRun = 8;
+    std::vector<QString> ordered = days;
+    std::sort(ordered.begin(), ordered.end());
+    const std::size_t threads = m_workers ? m_workers->threads() : 1;
+    const std::size_t runs = std::min(threads * runsPerThread, ordered.size() / shortestRun);
+    std::vector<BuiltDay> result;
+    result.reserve(ordered.size());
+    if (threads < 2 || runs < 2) {
+        if (alongside)
+            alongside();
+        reports.eachDailyReport(ordered,
+                                [&](DailyReport made) { result.push_back(built(reports, std::move(made), today)); });
+        return result;
+    }
+
+    std::vector<std::vector<QString>> runDays(runs);
+    for (std::size_t i = 0; i < ordered.size(); ++i)
+        runDays[i * runs / ordered.size()].push_back(ordered[i]);
+    std::vector<std::vector<BuiltDay>> runBuilt(runs);
+    std::atomic<std::size_t> next = 0;
+    std::atomic<bool> failed = false;
+    m_workers->run(reports, [&](const Reports& mine) {
+        try {
+            if (&mine == &reports && alongside)
+                alongside();
+            for (std::size_t run = next++; run < runs && !failed; run = next++) {
+                std::vector<BuiltDay>& made = runBuilt[run];
+                mine.eachDailyReport(runDays[run],
+                                     [&](DailyReport day) { made.push_back(built(mine, std::move(day), today)); });
+            }
+        } catch (...) {
+            // The others stop at their next run: the build has failed.
+            failed = true;
+            throw;
+        }
+    });
+    // Put together in day order, as one thread would have made them.
+    for (std::vector<BuiltDay>& made : runBuilt)
+        std::move(made.begin(), made.end(), std::back_inserter(result));
+    return result;
+}
+
 DashboardCache::DayReports DashboardCache::dailyReports(const Reports& reports, const std::vector<QString>& days,
-                                                        const QString& today)
+                                                        const QString& today, const std::function<void()>& alongside)
 {
     update(reports);
-    const std::optional<HistoryMarks>& marks = reports.marks();
 
     DayReports result;
     std::map<QString, PastReport> kept;
-    m_lastBuilt = 0;
     std::vector<QString> toBuild;
     for (const QString& day : days) {
         if (const auto found = m_pastReports.find(day); found != m_pastReports.end() && day < today) {
@@ -331,21 +399,14 @@ DashboardCache::DayReports DashboardCache::dailyReports(const Reports& reports, 
             toBuild.push_back(day);
         }
     }
-    reports.eachDailyReport(toBuild, [&](DailyReport made) {
-        const QString day = made.summary.date;
-        auto report = std::make_shared<const DailyReport>(std::move(made));
-        ++m_lastBuilt;
-        DayReport& built = result[day];
-        built.summary = report->summary;
-        // Today's report changes with every reading; a day after today (a
-        // clock set back) is no past day either.
-        if (marks && day < today) {
-            built.kept = m_keptForm(*report);
-            kept.emplace(day, PastReport {report->summary, built.kept,
-                                          reachOf(reports.awakeSessions(), report->summary.dayEndTs)});
-        }
-        built.report = std::move(report);
-    });
+    std::vector<BuiltDay> made = builtOnWorkers(reports, toBuild, today, alongside);
+    m_lastBuilt = made.size();
+    for (BuiltDay& day : made) {
+        const QString date = day.report.summary.date;
+        if (!day.report.kept.isNull())
+            kept.emplace(date, PastReport {day.report.summary, day.report.kept, day.reach});
+        result.emplace(date, std::move(day.report));
+    }
     // Days no longer recorded are forgotten.
     m_pastReports = std::move(kept);
     return result;

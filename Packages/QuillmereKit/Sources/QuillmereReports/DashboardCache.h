@@ -41,7 +41,8 @@ public:
     // One recorded day of a build.
     struct DayReport {
         DaySummary summary;
-        // The whole report, when this build made it: always today's.
+        // The whole report, when this build made it and keeps no other
+        // form of it: always today's.
         std::shared_ptr<const DailyReport> report;
         // A past day's report in the kept form, made once when the day was
         // built and kept from then on; null for today and without a cache.
@@ -50,12 +51,32 @@ public:
     using DayReports = std::map<QString, DayReport>;
     // What the cache keeps of a past day's report: by default its text as
     // the dashboard encoder writes it.
+    // It is called on several threads at once when the cache has workers.
     using KeptForm = std::function<QByteArray(const DailyReport&)>;
 
-    explicit DashboardCache(KeptForm keptForm = encodedJson);
+    // Threads that build days besides the caller's, each reading the history
+    // through a connection of its own.
+    class Workers {
+    public:
+        virtual ~Workers() = default;
+        // How many threads may work at once, the caller's included.
+        virtual std::size_t threads() const = 0;
+        // Runs work on the caller's thread with reports, and at once on each
+        // other thread with a copy of reports reading from that thread's own
+        // connection; a thread whose connection does not see the history as
+        // reports saw it takes no part. Returns once every part has ended,
+        // then throws the first error any of them threw.
+        virtual void run(const Reports& reports, const std::function<void(const Reports&)>& work) = 0;
+    };
 
-    // The report of each of days, by day text.
-    DayReports dailyReports(const Reports& reports, const std::vector<QString>& days, const QString& today);
+    // With workers, the days a call builds are shared out among their threads.
+    explicit DashboardCache(KeptForm keptForm = encodedJson, std::shared_ptr<Workers> workers = nullptr);
+
+    // The report of each of days, by day text. The caller's thread runs
+    // alongside first, while the workers' other threads start on the days,
+    // then joins them; without workers, alongside runs before the days.
+    DayReports dailyReports(const Reports& reports, const std::vector<QString>& days, const QString& today,
+                            const std::function<void()>& alongside = {});
 
     // The health changes for the design cycle count; firstMeasured is the
     // history's first measured reading now, which the changes name.
@@ -111,6 +132,18 @@ private:
         std::vector<HealthChange> changes;
     };
 
+    // A day as a build made it.
+    struct BuiltDay {
+        DayReport report;
+        std::int64_t reach = 0;
+    };
+    // The day made of a report, with its kept form when it is a past day.
+    BuiltDay built(const Reports& reports, DailyReport made, const QString& today) const;
+    // The reports of days, oldest first, in runs of neighbouring days shared
+    // out among the workers' threads.
+    std::vector<BuiltDay> builtOnWorkers(const Reports& reports, const std::vector<QString>& days,
+                                         const QString& today, const std::function<void()>& alongside) const;
+
     // Takes in the history's marks as the reports saw them, dropping
     // whatever a change since the last call can reach.
     void update(const Reports& reports);
@@ -132,6 +165,7 @@ private:
     void dropChanged(const Inputs& before, const Seen& now);
 
     KeptForm m_keptForm;
+    std::shared_ptr<Workers> m_workers;
     std::map<QString, PastReport> m_pastReports;
     std::optional<KeptChanges> m_changes;
     // The hot samples of all of [from, to).

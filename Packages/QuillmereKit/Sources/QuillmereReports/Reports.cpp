@@ -25,16 +25,18 @@ void merge(SessionRecord& kept, const SessionRecord& later)
 Reports::Reports(std::shared_ptr<ReportHistory> history, QTimeZone timeZone, bool mergeBlips)
     // The marks are taken before the lists: a change that lands in between
     // shows as a change at the next look.
-    : m_history(std::move(history)), m_time(std::move(timeZone)), m_marks(m_history->marks()),
-      m_sessions(m_history->allSessions())
+    : m_history(std::move(history)), m_time(std::move(timeZone)), m_marks(m_history->marks())
 {
-    keepAwakeSessions(mergeBlips);
-    m_powerEvents = m_history->powerEvents(0, std::numeric_limits<std::int64_t>::max());
-    m_healthChecks = m_history->healthChecks();
+    auto lists = std::make_shared<Lists>();
+    lists->sessions = m_history->allSessions();
+    keepAwakeSessions(*lists, mergeBlips);
+    lists->powerEvents = m_history->powerEvents(0, std::numeric_limits<std::int64_t>::max());
+    lists->healthChecks = m_history->healthChecks();
+    m_lists = std::move(lists);
 }
 
 Reports::Reports(std::shared_ptr<ReportHistory> history, QTimeZone timeZone)
-    : m_history(std::move(history)), m_time(std::move(timeZone))
+    : m_history(std::move(history)), m_time(std::move(timeZone)), m_lists(std::make_shared<const Lists>())
 {
 }
 
@@ -59,19 +61,28 @@ std::optional<Reports> Reports::recent(std::shared_ptr<ReportHistory> history, Q
                    }));
 
     Reports reports(std::move(history), std::move(timeZone));
-    reports.m_sessions = std::move(sessions);
-    reports.keepAwakeSessions(mergeBlips);
-    reports.m_powerEvents = reports.m_history->powerEvents(start, std::numeric_limits<std::int64_t>::max());
-    reports.m_reach = reports.m_awakeSessions.front().last;
+    auto lists = std::make_shared<Lists>();
+    lists->sessions = std::move(sessions);
+    keepAwakeSessions(*lists, mergeBlips);
+    lists->powerEvents = reports.m_history->powerEvents(start, std::numeric_limits<std::int64_t>::max());
+    reports.m_reach = lists->awakeSessions.front().last;
+    reports.m_lists = std::move(lists);
     return reports;
 }
 
-void Reports::keepAwakeSessions(bool mergeBlips)
+Reports Reports::readingFrom(std::shared_ptr<ReportHistory> history) const
 {
-    std::copy_if(m_sessions.begin(), m_sessions.end(), std::back_inserter(m_awakeSessions),
+    Reports copy(*this);
+    copy.m_history = std::move(history);
+    return copy;
+}
+
+void Reports::keepAwakeSessions(Lists& lists, bool mergeBlips)
+{
+    std::copy_if(lists.sessions.begin(), lists.sessions.end(), std::back_inserter(lists.awakeSessions),
                  [](const SessionRecord& session) { return !session.darkWake; });
     if (mergeBlips)
-        m_awakeSessions = mergingBlips(std::move(m_awakeSessions));
+        lists.awakeSessions = mergingBlips(std::move(lists.awakeSessions));
 }
 
 void Reports::checkReach(std::int64_t from) const

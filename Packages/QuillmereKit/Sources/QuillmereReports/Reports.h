@@ -80,13 +80,18 @@ public:
                                          std::int64_t from);
 
     const LocalTime& time() const { return m_time; }
-    const std::vector<SessionRecord>& sessions() const { return m_sessions; }
+    const std::vector<SessionRecord>& sessions() const { return m_lists->sessions; }
     // The sessions whose dark-wake flag is false, of any mode, ordered by start.
-    const std::vector<SessionRecord>& awakeSessions() const { return m_awakeSessions; }
-    const std::vector<PowerEventRecord>& powerEvents() const { return m_powerEvents; }
-    const std::vector<HealthCheck>& healthChecks() const { return m_healthChecks; }
+    const std::vector<SessionRecord>& awakeSessions() const { return m_lists->awakeSessions; }
+    const std::vector<PowerEventRecord>& powerEvents() const { return m_lists->powerEvents; }
+    const std::vector<HealthCheck>& healthChecks() const { return m_lists->healthChecks; }
     // How the history stood when the lists were loaded; none when it cannot tell.
     const std::optional<HistoryMarks>& marks() const { return m_marks; }
+    // A copy whose reports read what the loaded lists do not hold from
+    // history instead, which must hold the same history (another connection
+    // seeing the store as this one did). A copy is for one thread: it shares
+    // with this one only the loaded lists, which never change.
+    Reports readingFrom(std::shared_ptr<ReportHistory> history) const;
 
     // Sessions of one mode less than a minute apart become one; a session of
     // under a minute between two of one mode less than two minutes apart is
@@ -307,9 +312,18 @@ public:
     std::vector<BackgroundUsage> backgroundUsage(const QStringList& apps, std::int64_t now) const;
 
 private:
+    // The lists loaded from the history.
+    struct Lists {
+        std::vector<SessionRecord> sessions;
+        std::vector<SessionRecord> awakeSessions;
+        std::vector<PowerEventRecord> powerEvents;
+        std::vector<HealthCheck> healthChecks;
+    };
+
     // Loads nothing: the lists are filled by the caller.
     Reports(std::shared_ptr<ReportHistory> history, QTimeZone timeZone);
-    void keepAwakeSessions(bool mergeBlips);
+    // Fills the awake sessions from the sessions.
+    static void keepAwakeSessions(Lists& lists, bool mergeBlips);
     // Throws OutOfReach for a window the loaded lists do not cover whole.
     void checkReach(std::int64_t from) const;
 
@@ -339,10 +353,8 @@ private:
     std::shared_ptr<ReportHistory> m_history;
     LocalTime m_time;
     std::optional<HistoryMarks> m_marks;
-    std::vector<SessionRecord> m_sessions;
-    std::vector<SessionRecord> m_awakeSessions;
-    std::vector<PowerEventRecord> m_powerEvents;
-    std::vector<HealthCheck> m_healthChecks;
+    // Never changed once loaded: every copy of the reports shares them.
+    std::shared_ptr<const Lists> m_lists;
     // Windows must start after this for the loaded lists to answer as the whole history.
     std::int64_t m_reach = std::numeric_limits<std::int64_t>::min();
 };

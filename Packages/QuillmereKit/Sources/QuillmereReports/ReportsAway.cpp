@@ -43,12 +43,12 @@ std::vector<AwayPeriod> Reports::awayPeriods(std::int64_t from, std::int64_t to,
     // window's end gives the last gap its later side: a gap that straddles an
     // edge, or holds the whole window, is found whole.
     std::int64_t latestBefore = 0;
-    for (const SessionRecord& session : m_awakeSessions) {
+    for (const SessionRecord& session : m_lists->awakeSessions) {
         if (session.last < from)
             latestBefore = std::max(latestBefore, session.last);
     }
     std::vector<const SessionRecord*> kept;
-    for (const SessionRecord& session : m_awakeSessions) {
+    for (const SessionRecord& session : m_lists->awakeSessions) {
         if (session.start < to) {
             if (sessionEnd(session) >= latestBefore)
                 kept.push_back(&session);
@@ -80,10 +80,10 @@ std::optional<AwayPeriod> Reports::period(const SessionRecord& earlier, const Se
     if (earlier.imported || later.imported) {
         // A rebuilt session's edges are guesses: only a logged sleep and wake
         // between them show that the Mac was away.
-        const auto sleep = firstOfKind(m_powerEvents, PowerEventKind::sleep, earlier.last, later.start);
+        const auto sleep = firstOfKind(m_lists->powerEvents, PowerEventKind::sleep, earlier.last, later.start);
         if (!sleep)
             return std::nullopt;
-        const auto wake = firstOfKind(m_powerEvents, PowerEventKind::wake, sleep->ts + 1, later.start + 1);
+        const auto wake = firstOfKind(m_lists->powerEvents, PowerEventKind::wake, sleep->ts + 1, later.start + 1);
         if (!wake)
             return std::nullopt;
         const bool wokeEarly = wake->ts < later.start - 60;
@@ -126,8 +126,8 @@ WakeCount Reports::backgroundWakes(std::int64_t after, std::int64_t before) cons
     WakeCount wakes;
     if (after == std::numeric_limits<std::int64_t>::max())
         return wakes;
-    for (auto event = firstFrom(m_powerEvents, after + 1); event != m_powerEvents.end() && event->ts < before;
-         ++event) {
+    const std::vector<PowerEventRecord>& events = m_lists->powerEvents;
+    for (auto event = firstFrom(events, after + 1); event != events.end() && event->ts < before; ++event) {
         if (event->kind == PowerEventKind::darkWake) {
             ++wakes.causes[event->cause.value_or(QStringLiteral("other"))];
             ++wakes.count;
@@ -138,9 +138,9 @@ WakeCount Reports::backgroundWakes(std::int64_t after, std::int64_t before) cons
     // Without the log's dark wakes, the recorder's dark-wake sessions tell how
     // often. The sessions are in start order: only those that start between
     // the two are looked at, not weeks of them for every period.
-    const auto first = std::upper_bound(m_sessions.begin(), m_sessions.end(), after,
+    const auto first = std::upper_bound(m_lists->sessions.begin(), m_lists->sessions.end(), after,
                                         [](std::int64_t ts, const SessionRecord& session) { return ts < session.start; });
-    const auto last = std::lower_bound(first, m_sessions.end(), before,
+    const auto last = std::lower_bound(first, m_lists->sessions.end(), before,
                                        [](const SessionRecord& session, std::int64_t ts) { return session.start < ts; });
     wakes.count = std::count_if(first, last, [](const SessionRecord& session) { return session.darkWake; });
     return wakes;

@@ -118,7 +118,7 @@ DailyReport Reports::dailyReport(const QString& day, LocalTime::Bounds bounds,
     std::map<PowerMode, std::int64_t> secondsByMode;
     std::vector<ClippedItem> items;
     bool imported = false;
-    for (const SessionRecord& session : m_awakeSessions) {
+    for (const SessionRecord& session : m_lists->awakeSessions) {
         const std::int64_t sessionEnds = sessionEnd(session);
         if (session.start >= end || sessionEnds < start)
             continue;
@@ -254,7 +254,7 @@ DailyReport Reports::dailyReport(const QString& day, LocalTime::Bounds bounds,
 std::optional<HealthCheck> Reports::healthOn(const QString& day) const
 {
     // Only the day is compared: a check later on the same day still counts.
-    for (auto check = m_healthChecks.rbegin(); check != m_healthChecks.rend(); ++check) {
+    for (auto check = m_lists->healthChecks.rbegin(); check != m_lists->healthChecks.rend(); ++check) {
         if (m_time.day(check->ts) <= day)
             return *check;
     }

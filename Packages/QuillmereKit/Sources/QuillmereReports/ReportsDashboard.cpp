@@ -45,8 +45,9 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     const std::int64_t dayStart = m_time.bounds(today).start;
 
     // The newest sessions first.
-    const std::size_t scanned = std::min(recentSessionsScanned, m_awakeSessions.size());
-    const std::vector<SessionRecord> recent(m_awakeSessions.rbegin(), m_awakeSessions.rbegin() + std::ptrdiff_t(scanned));
+    const std::vector<SessionRecord>& newest = m_lists->awakeSessions;
+    const std::size_t scanned = std::min(recentSessionsScanned, newest.size());
+    const std::vector<SessionRecord> recent(newest.rbegin(), newest.rbegin() + std::ptrdiff_t(scanned));
 
     // Time per power state today. An open session counts up to its latest
     // reading, not up to now: nothing is known of the time since.
@@ -81,8 +82,20 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     NowActivity activity = nowActivity(dayAgo, now + 1);
 
     const std::vector<QString> recorded = cache ? cache->recordedDays(*this, today) : recordedDays(today);
-    DashboardCache::DayReports days = cache ? cache->dailyReports(*this, recorded, today) : DashboardCache::DayReports {};
+    // The wear and the health changes need nothing of the days: with a
+    // cache whose workers build the days on other threads, they are made
+    // meanwhile.
+    WearInsights wear;
+    std::vector<HealthChange> changes;
+    const auto besideTheDays = [&] {
+        wear = wearInsights(now, cache);
+        changes = cache ? cache->healthChanges(*this, at.designCycles, m_history->firstReadingTime(true))
+                        : healthChanges(at.designCycles);
+    };
+    DashboardCache::DayReports days =
+        cache ? cache->dailyReports(*this, recorded, today, besideTheDays) : DashboardCache::DayReports {};
     if (!cache) {
+        besideTheDays();
         eachDailyReport(recorded, [&days](DailyReport built) {
             auto report = std::make_shared<const DailyReport>(std::move(built));
             days.emplace(report->summary.date, DashboardCache::DayReport {report->summary, report, {}});
@@ -127,8 +140,8 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     data.staleAfter = DashboardData::staleLimit;
     if (const std::optional<std::int64_t> tracked = m_history->firstMeasuredSessionStart())
         data.trackedSince = m_time.iso(*tracked);
-    if (!m_sessions.empty()) {
-        const auto earliest = std::min_element(m_sessions.begin(), m_sessions.end(),
+    if (!m_lists->sessions.empty()) {
+        const auto earliest = std::min_element(m_lists->sessions.begin(), m_lists->sessions.end(),
                                                [](const auto& a, const auto& b) { return a.start < b.start; });
         data.historySince = m_time.iso(earliest->start);
     }
@@ -168,9 +181,8 @@ Reports::Dashboard Reports::dashboard(const DashboardMoment& at, nlohmann::json 
     data.wakes24h = wakeMarks(dayAgo, now + 1);
     data.sleep = sleepOverview(now);
     data.night = lastNight(now);
-    data.wear = wearInsights(now, cache);
-    data.healthChanges = cache ? cache->healthChanges(*this, at.designCycles, m_history->firstReadingTime(true))
-                               : healthChanges(at.designCycles);
+    data.wear = std::move(wear);
+    data.healthChanges = std::move(changes);
     data.lifetime = lifetimePace(now, at.cycles, at.setupDate);
     data.periodReports = periodReports(summaries);
     data.dailyReports = std::move(summaries);

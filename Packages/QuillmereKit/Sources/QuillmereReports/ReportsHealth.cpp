@@ -53,10 +53,11 @@ HealthChange change(const HealthCheck& start, const HealthCheck& previous, const
 
 std::vector<HealthRow> Reports::healthHistory(std::size_t limit) const
 {
-    const std::size_t count = std::min(limit, m_healthChecks.size());
+    const std::size_t count = std::min(limit, m_lists->healthChecks.size());
     std::vector<HealthRow> rows;
     rows.reserve(count);
-    for (auto check = m_healthChecks.end() - std::ptrdiff_t(count); check != m_healthChecks.end(); ++check) {
+    const std::vector<HealthCheck>& checks = m_lists->healthChecks;
+    for (auto check = checks.end() - std::ptrdiff_t(count); check != checks.end(); ++check) {
         HealthRow row;
         row.at = m_time.iso(check->ts);
         row.health = check->health;
@@ -77,14 +78,14 @@ std::vector<HealthChange> Reports::healthChanges(std::optional<std::int64_t> des
     const double design = designCycles.value_or(0) > 0 ? double(*designCycles) : usualDesignCycles;
     const std::optional<std::int64_t> firstMeasured = m_history->firstReadingTime(true);
     std::vector<HealthChange> changes;
-    if (m_healthChecks.size() < 2)
+    if (m_lists->healthChecks.size() < 2)
         return changes;
 
     // The level is the unbroken run of checks at one health, from its start
     // to the check just before the current one.
-    const HealthCheck* start = &m_healthChecks.front();
+    const HealthCheck* start = &m_lists->healthChecks.front();
     const HealthCheck* previous = start;
-    for (auto current = m_healthChecks.begin() + 1; current != m_healthChecks.end(); ++current) {
+    for (auto current = m_lists->healthChecks.begin() + 1; current != m_lists->healthChecks.end(); ++current) {
         if (current->health < previous->health) {
             const WearTally tally = wear(start->ts, current->ts);
             HotApps hot = hotApps(start->ts, current->ts, hotAppLimit);

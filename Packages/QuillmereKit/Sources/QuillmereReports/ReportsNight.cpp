@@ -101,7 +101,7 @@ std::vector<DarkStretch> Reports::darkStretches(std::int64_t from, std::int64_t 
 {
     checkReach(from);
     std::vector<const PowerEventRecord*> events;
-    for (const PowerEventRecord& event : m_powerEvents) {
+    for (const PowerEventRecord& event : m_lists->powerEvents) {
         if (event.ts >= from && event.ts < to
             && (event.kind == PowerEventKind::displayOff || event.kind == PowerEventKind::displayOn
                 || event.kind == PowerEventKind::sleep))
@@ -120,11 +120,10 @@ std::vector<DarkStretch> Reports::darkStretches(std::int64_t from, std::int64_t 
         const std::int64_t end = ending == events.end() ? to : (*ending)->ts;
         if (end - start < 1800)
             continue;
-        const bool awakeOnBattery =
-            std::any_of(m_awakeSessions.begin(), m_awakeSessions.end(), [start](const SessionRecord& session) {
-                return session.mode == PowerMode::onBattery && session.start <= start
-                    && start <= sessionEnd(session);
-            });
+        const std::vector<SessionRecord>& awake = m_lists->awakeSessions;
+        const bool awakeOnBattery = std::any_of(awake.begin(), awake.end(), [start](const SessionRecord& session) {
+            return session.mode == PowerMode::onBattery && session.start <= start && start <= sessionEnd(session);
+        });
         if (!awakeOnBattery)
             continue;
         DarkStretch stretch{start, end, end - start, std::nullopt, {}};

@@ -33,12 +33,12 @@ DashboardSession Reports::sessionRow(const SessionRecord& session, std::optional
 
 std::optional<SessionRecord> Reports::currentSession() const
 {
-    if (!m_awakeSessions.empty())
-        return m_awakeSessions.back();
-    if (m_sessions.empty())
+    if (!m_lists->awakeSessions.empty())
+        return m_lists->awakeSessions.back();
+    if (m_lists->sessions.empty())
         return std::nullopt;
     // max_element keeps the first of equal ids.
-    return *std::max_element(m_sessions.begin(), m_sessions.end(), [](const auto& a, const auto& b) {
+    return *std::max_element(m_lists->sessions.begin(), m_lists->sessions.end(), [](const auto& a, const auto& b) {
         return a.id.value_or(0) < b.id.value_or(0);
     });
 }

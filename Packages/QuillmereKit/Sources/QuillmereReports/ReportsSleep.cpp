@@ -18,8 +18,8 @@ constexpr std::int64_t shortestSleep = 1800;
 SleepOverview Reports::sleepOverview(std::int64_t now) const
 {
     std::int64_t historyStart = now;
-    if (!m_sessions.empty()) {
-        historyStart = std::min_element(m_sessions.begin(), m_sessions.end(), [](const auto& a, const auto& b) {
+    if (const std::vector<SessionRecord>& sessions = m_lists->sessions; !sessions.empty()) {
+        historyStart = std::min_element(sessions.begin(), sessions.end(), [](const auto& a, const auto& b) {
                            return a.start < b.start;
                        })->start;
     }

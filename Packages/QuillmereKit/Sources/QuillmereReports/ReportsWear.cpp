@@ -128,7 +128,7 @@ WearInsights Reports::wearInsights(std::int64_t now, DashboardCache* cache) cons
     std::vector<const HealthCheck*> checks;
     std::vector<const HealthCheck*> withCapacity;
     std::vector<const HealthCheck*> withCycles;
-    for (const HealthCheck& check : m_healthChecks) {
+    for (const HealthCheck& check : m_lists->healthChecks) {
         if (check.ts < start)
             continue;
         checks.push_back(&check);
