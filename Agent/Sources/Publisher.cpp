@@ -108,7 +108,9 @@ void Publisher::publish(const Recorder::Outcome& outcome)
             m_messenger.send(Signal::reloadWidget);
 
         AlertChecker checker(m_store);
-        const AlertChecker::Check check = checker.alerts(outcome, settings);
+        // Its reads in one read transaction too; the markers are written after it.
+        const AlertChecker::Check check =
+            m_store->database().reading([&] { return checker.alerts(outcome, settings); });
         const AlertOutbox outbox(m_container);
         for (const Alert& alert : check.alerts)
             outbox.post(alert);
