@@ -90,6 +90,8 @@ Publisher::Publisher(std::shared_ptr<BatteryStore> store, SharedContainer contai
     , m_center(std::move(center))
     , m_wallClock(std::move(wallClock))
     , m_timeZone(std::move(timeZone))
+    // Rewritten after every reading from the history: no need to wait for the disk.
+    , m_snapshotFile(m_container.widgetSnapshot(), AtomicFile::Durability::deferred)
 {
 }
 
@@ -106,7 +108,9 @@ void Publisher::publish(const Recorder::Outcome& outcome)
             m_messenger.send(Signal::reloadWidget);
 
         AlertChecker checker(m_store);
-        const AlertChecker::Check check = checker.alerts(outcome, settings);
+        // Its reads in one read transaction too; the markers are written after it.
+        const AlertChecker::Check check =
+            m_store->database().reading([&] { return checker.alerts(outcome, settings); });
         const AlertOutbox outbox(m_container);
         for (const Alert& alert : check.alerts)
             outbox.post(alert);
@@ -149,30 +153,38 @@ WidgetSnapshot Publisher::writeSnapshot(const Recorder::Outcome& outcome, const 
     current.chargeLimit = limit.percent;
     current.chargeLimitAvailable = limit.isAvailable;
 
-    // The refresh after a step's app sweep: when nothing but the sweep has
-    // changed since this step's snapshot (the power log not read, the same
-    // settings, zone and charge limit), only its apps are read again, not
-    // weeks of history.
-    std::optional<QString> powerLogReadAt = m_store->meta(MetaKey::powerLogReadAt);
     Recorder::Outcome beforeSweep = outcome;
     beforeSweep.sampledApps = false;
-    const bool onlyAppsChanged = outcome.sampledApps && !outcome.startedSession && m_published
-        && m_published->outcome == beforeSweep && m_published->settings == settings && m_published->zone == zone
-        && m_published->limit == limit && m_published->powerLogReadAt == powerLogReadAt;
-    WidgetSnapshot snapshot;
-    if (onlyAppsChanged) {
-        snapshot = m_published->snapshot;
-        snapshot.topApps = Reports::liveApps(*m_history, Reports::mostTopApps);
-    } else {
-        snapshot = Reports::widgetSnapshot(m_history, zone, current, settings.language);
-    }
-    m_published.reset();
-    WidgetSnapshotFile::save(m_container, snapshot);
-    m_published = Published {beforeSweep, settings, zone, limit, std::move(powerLogReadAt), snapshot};
+    std::optional<Published> previous = std::exchange(m_published, std::nullopt);
+    // The snapshot's many reads see one state of the store, under one lock.
+    Published published = m_store->database().reading([&] {
+        Published made {beforeSweep, settings, zone, limit, m_store->meta(MetaKey::powerLogReadAt),
+                         m_store->historyGeneration(), {}};
+        const bool sameInputs = previous && previous->outcome == beforeSweep && previous->settings == settings
+            && previous->zone == zone && previous->limit == limit && previous->powerLogReadAt == made.powerLogReadAt;
+        if (sameInputs && previous->generation == made.generation) {
+            // Nothing it is made from changed since (the refresh after a
+            // step whose sweep the step's own snapshot already showed).
+            made.snapshot = previous->snapshot;
+        } else if (sameInputs && outcome.sampledApps && !outcome.startedSession) {
+            // The refresh after a step's app sweep: nothing but the sweep has
+            // changed since this step's snapshot, so only its apps are read
+            // again, not weeks of history.
+            made.snapshot = previous->snapshot;
+            made.snapshot.topApps = Reports::liveApps(*m_history, Reports::mostTopApps);
+        } else {
+            made.snapshot = Reports::widgetSnapshot(m_history, zone, current, settings.language);
+        }
+        return made;
+    });
+    // Not encoded again when it equals the file already there.
+    if (!previous || previous->snapshot != published.snapshot || !m_snapshotFile.isCurrent())
+        m_snapshotFile.write(WidgetSnapshotFile::encoded(published.snapshot));
+    m_published = std::move(published);
     // Posted directly, not through the messenger: only a running application
     // has figures to update.
     post(Signal::recorded, *m_center);
-    return snapshot;
+    return m_published->snapshot;
 }
 
 void Publisher::reportNight(const std::optional<NightSummary>& night, const Settings& settings, std::int64_t now)

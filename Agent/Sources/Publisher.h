@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppMessenger.h"
+#include "PublishedFile.h"
 
 #include "QuillmereCore/CurrentReading.h"
 #include "QuillmereCore/NightSummary.h"
@@ -79,6 +80,9 @@ private:
     TimeZoneSource m_timeZone;
     std::mutex m_lock; // one call at a time, over m_reloads and m_published
     WidgetReloadPolicy m_reloads; // this process's reloads only
+    // The widget snapshot's file, rewritten only when its bytes change or
+    // someone else touched it.
+    PublishedFile m_snapshotFile;
 
     // The latest snapshot written and what it was made from.
     struct Published {
@@ -87,6 +91,7 @@ private:
         QTimeZone zone;
         ChargeLimit limit;
         std::optional<QString> powerLogReadAt;
+        std::int64_t generation = 0; // the store's history generation it was read at
         WidgetSnapshot snapshot;
     };
     std::optional<Published> m_published;

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace quillmere;
 
 namespace {
@@ -535,6 +537,38 @@ TEST_F(PublisherTest, TheRefreshAfterASweepShowsTheSweepsAppsAndTheHistoryOfTheM
         EXPECT_EQ(snapshot->topApps->front().app, QString::fromLatin1(c.app));
         EXPECT_EQ(snapshot->night.has_value(), c.powerLogRead);
         EXPECT_EQ(nlohmann::ordered_json(*snapshot), fullSnapshot(swept));
+    }
+}
+
+TEST_F(PublisherTest, AnUnchangedSnapshotIsWrittenAgainOnlyOnceItsFileWasTouched)
+{
+    auto agent = publisher();
+    Recorder::Outcome step = batteryStep(70);
+    step.startedSession = true;
+    agent->publish(step);
+    const QString path = container.widgetSnapshot();
+    const QByteArray written = test::readFile(path);
+    // A whole write puts a new file in place, under a new inode.
+    const auto inode = [&] {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+    };
+    const ino_t first = inode();
+
+    // The refresh after the step: nothing it is made from has changed.
+    agent->refresh(step);
+    EXPECT_EQ(inode(), first);
+    EXPECT_EQ(center->events, QStringList({"recorded 0", "reload-widget 0", "recorded 0"}));
+
+    // Removed or changed by someone else, it is written again as it was.
+    for (const QByteArray& other : {QByteArray(), QByteArray("{}")}) {
+        SCOPED_TRACE(other.isNull() ? "removed" : "changed");
+        if (other.isNull())
+            ASSERT_TRUE(QFile::remove(path));
+        else
+            test::writeFile(path, other);
+        agent->refresh(step);
+        EXPECT_EQ(test::readFile(path), written);
     }
 }
 } // namespace QUILLMERE_UNIT_ID

@@ -127,11 +127,15 @@ void from_json(const Json& json, WidgetSnapshot& snapshot)
 
 namespace WidgetSnapshotFile {
 
+QByteArray encoded(const WidgetSnapshot& snapshot)
+{
+    return QByteArray::fromStdString(Json(snapshot).dump());
+}
+
 void save(const SharedContainer& container, const WidgetSnapshot& snapshot)
 {
     // Rewritten after every reading from the history: no need to wait for the disk.
-    AtomicFile::write(container.widgetSnapshot(), QByteArray::fromStdString(Json(snapshot).dump()),
-                      AtomicFile::Durability::deferred);
+    AtomicFile::write(container.widgetSnapshot(), encoded(snapshot), AtomicFile::Durability::deferred);
 }
 
 std::optional<WidgetSnapshot> load(const SharedContainer& container)

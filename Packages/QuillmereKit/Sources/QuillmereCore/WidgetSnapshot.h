@@ -89,7 +89,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Replaces the file whole, as compact JSON. Throws FileWriteError; the
+// The file's bytes: the snapshot as compact JSON.
+QByteArray encoded(const WidgetSnapshot& snapshot);
+// Replaces the file whole with encoded(snapshot). Throws FileWriteError; the
 // previous file then stays as it was.
 void save(const SharedContainer& container, const WidgetSnapshot& snapshot);
 

@@ -111,44 +111,82 @@ Recorder::Outcome Recorder::step(double at, const Saved& saved)
     const std::optional<ThermalPressure> thermal = m_hardware.thermalPressure->read();
     const ReadingRecord reading = readingOf(ts, battery, mode, darkWake, temperatures, thermal);
     const std::optional<HealthCheck> healthCheck = currentHealthCheck(battery, at);
-    const std::optional<HealthCheck> previousHealthCheck = m_store->latestHealthCheck();
-
-    // The session an earlier run of the agent left open is looked up once per
-    // run, at the first step that gets this far.
-    std::optional<SessionRecord> openAtStart;
-    if (!m_lookedForMissedStretch) {
-        openAtStart = m_store->openSession();
-        m_lookedForMissedStretch = true;
-    }
-    const std::optional<ReadingRecord> latest = m_store->latestReading();
     const std::int64_t lastSleepOrBoot =
         system.lastSleepOrBoot ? static_cast<std::int64_t>(*system.lastSleepOrBoot) : 0;
     const std::vector<SleepBlocker> blockers = m_hardware.sleepBlockers->read();
-
-    const Written written = m_store->transaction(
-        [&] { return writeStep(reading, battery, lastSleepOrBoot, latest, healthCheck, blockers); });
 
     Outcome outcome{
         .ts = ts,
         .battery = battery,
         .mode = mode,
         .darkWake = darkWake,
-        .startedSession = written.startedSession,
-        .savedReading = written.savedReading,
-        .sampledApps = false,
         .healthCheck = healthCheck,
-        .previousHealthCheck = previousHealthCheck,
         .temperatures = temperatures,
         .thermal = thermal,
     };
+    // Everything the step stores goes in one transaction, the reads that
+    // decide it included. The app sweep and the daily clean-up are parts of
+    // it that fail on their own: the reading stands without them, and their
+    // error fails the step once the reading is published.
+    std::optional<SessionRecord> openAtStart;
+    std::optional<MissedStretch> missed;
+    bool powerLogDue = false;
+    std::optional<StoredSweep> sweep;
+    std::exception_ptr followUpError;
+    m_store->transaction([&] {
+        outcome.previousHealthCheck = m_store->latestHealthCheck();
+        // The session an earlier run of the agent left open is looked up once
+        // per run, at the first step that gets this far.
+        if (!m_lookedForMissedStretch) {
+            openAtStart = m_store->openSession();
+            m_lookedForMissedStretch = true;
+        }
+        const std::optional<ReadingRecord> latest = m_store->latestReading();
+        const Written written = writeStep(reading, battery, lastSleepOrBoot, latest, healthCheck, blockers);
+        outcome.startedSession = written.startedSession;
+        outcome.savedReading = written.savedReading;
+
+        const std::optional<std::int64_t> latestTs = latest ? std::optional(latest->ts) : std::nullopt;
+        const PowerLogAndSweep powerLogAndSweep =
+            PowerLogAndSweep::after(written.startedSession, darkWake, latestTs, lastSleepOrBoot);
+        missed = written.startedSession ? missedStretch(openAtStart, ts) : std::nullopt;
+        powerLogDue = isPowerLogDue(ts, powerLogAndSweep.forcePowerLog, missed);
+        followUpError = followUp([&] {
+            if (powerLogAndSweep.sweepApps)
+                sweep = sampleAppsIfDue(ts, mode);
+        });
+        // The clean-up comes after the power log's import, which may bring
+        // old entries: when the log is due, it runs with the import.
+        if (!followUpError && !powerLogDue)
+            followUpError = followUp([&] { dailyUpkeep(at); });
+    });
+    // Only once they are committed: a sweep rolled back leaves them to the next.
+    if (sweep) {
+        for (auto& [app, path] : sweep->changedPaths)
+            m_storedAppPaths.insert_or_assign(app, std::move(path));
+    }
     saved(outcome);
 
-    const std::optional<std::int64_t> latestTs = latest ? std::optional(latest->ts) : std::nullopt;
-    const PowerLogAndSweep powerLogAndSweep = PowerLogAndSweep::after(written.startedSession, darkWake, latestTs, lastSleepOrBoot);
-    readPowerLogIfDue(ts, powerLogAndSweep.forcePowerLog, written.startedSession ? openAtStart : std::nullopt);
-    outcome.sampledApps = powerLogAndSweep.sweepApps && sampleAppsIfDue(ts, mode);
-    dailyUpkeep(at);
+    // The system's log is read after the figures are out: it can be slow.
+    if (powerLogDue)
+        readPowerLog(ts, missed, !followUpError);
+    if (followUpError)
+        std::rethrow_exception(followUpError);
+    outcome.sampledApps = sweep.has_value();
     return outcome;
+}
+
+std::exception_ptr Recorder::followUp(const std::function<void()>& body)
+{
+    try {
+        m_store->database().part(body);
+    } catch (...) {
+        // SQLite ended the whole transaction: the step's own writes are gone too.
+        if (!m_store->database().inTransaction())
+            throw;
+        return std::current_exception();
+    }
+    return nullptr;
 }
 
 Recorder::Written Recorder::writeStep(const ReadingRecord& reading, const BatteryReading& battery,
@@ -266,19 +304,19 @@ QDate Recorder::localDay(std::int64_t ts) const
     return QDateTime::fromSecsSinceEpoch(ts, m_timeZone).date();
 }
 
-bool Recorder::sampleAppsIfDue(std::int64_t ts, PowerMode mode)
+std::optional<Recorder::StoredSweep> Recorder::sampleAppsIfDue(std::int64_t ts, PowerMode mode)
 {
     // Read from the store, so that sweeps stay a minute apart across restarts;
     // a clock that went back waits as well.
     const std::optional<std::int64_t> last = m_store->latestSweepTime();
     if (last && ts - *last < sweepInterval)
-        return false;
+        return std::nullopt;
     ProcessActivity activity;
     try {
         activity = m_hardware.processes->sample().result();
     } catch (const std::exception& error) {
         qCCritical(recordingLog, "App sample skipped: %s", error.what());
-        return false;
+        return std::nullopt;
     }
     AppGrouping::Grouped grouped = m_grouper.group(activity.processes);
     const Temperatures temperatures = m_hardware.temperatures->read();
@@ -290,20 +328,15 @@ bool Recorder::sampleAppsIfDue(std::int64_t ts, PowerMode mode)
         .chipTemperature = temperatures.chip,
         .machine = machineState(m_hardware.machine->read()),
     };
-    std::map<QString, QString> changedPaths;
+    StoredSweep stored;
     for (auto& [app, path] : grouped.iconPaths) {
-        const auto stored = m_storedAppPaths.find(app);
-        if (stored == m_storedAppPaths.end() || stored->second != path)
-            changedPaths.emplace(app, std::move(path));
+        const auto known = m_storedAppPaths.find(app);
+        if (known == m_storedAppPaths.end() || known->second != path)
+            stored.changedPaths.emplace(app, std::move(path));
     }
-    m_store->transaction([&] {
-        m_store->saveSweep(sweep);
-        m_store->rememberAppPaths(changedPaths);
-    });
-    // Only once they are committed: a sweep rolled back leaves them to the next.
-    for (auto& [app, path] : changedPaths)
-        m_storedAppPaths.insert_or_assign(app, std::move(path));
-    return true;
+    m_store->saveSweep(sweep);
+    m_store->rememberAppPaths(stored.changedPaths);
+    return stored;
 }
 
 MachineState Recorder::machineState(const MachineActivity& activity)

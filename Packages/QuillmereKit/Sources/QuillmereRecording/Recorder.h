@@ -13,6 +13,7 @@
 #include <QTimeZone>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,10 +27,11 @@ namespace quillmere {
 //
 // A step reads the battery and the machine, then writes the session
 // bookkeeping, the reading (when the reading policy keeps it), the day's
-// health check and the live sleep blockers in one transaction, hands the
-// outcome to the caller's `saved`, and only then runs the slower follow-ups
-// (the power-log import, the app sweep, the daily clean-up), so the published
-// figures never wait for them.
+// health check, the live sleep blockers, the app sweep and the daily
+// clean-up in one transaction, hands the outcome to the caller's `saved`, and
+// only then reads the system's power log when that is due, so the published
+// figures never wait for it. The sweep and the clean-up fail on their own:
+// the step's own writes stand without them.
 //
 // Steps run one at a time on the recorder's own thread, whichever thread asks.
 class Recorder {
@@ -125,19 +127,29 @@ private:
     void fill(const MissedStretch& missed, const std::vector<PowerLogEntry>& entries);
     void save(const std::vector<HistoryBackfill::Rebuilt>& rebuilt);
 
-    // The power-log import with the rebuild of unmeasured history, when due:
-    // every half hour, or at once when forced (after a wake) or when a missed
-    // stretch waits to be filled. openAtStart is the session an earlier run of
-    // the agent left open, given only in a step that opened a new session; it
-    // tells the import which stretch the agent missed. A log that cannot be
-    // read is logged and counts as an attempt; a store error rolls the whole
-    // import back and is thrown.
-    void readPowerLogIfDue(std::int64_t ts, bool force, const std::optional<SessionRecord>& openAtStart);
+    // Whether the power-log import with the rebuild of unmeasured history is
+    // due: every half hour, or at once when forced (after a wake) or when a
+    // missed stretch waits to be filled.
+    bool isPowerLogDue(std::int64_t ts, bool force, const std::optional<MissedStretch>& missed);
+    // The import itself, in a transaction of its own, with the daily clean-up
+    // after it when withUpkeep. missed is the stretch an earlier run of the
+    // agent left unrecorded, found from the session it left open. A log that
+    // cannot be read is logged and counts as an attempt; a store error rolls
+    // the whole import back and is thrown.
+    void readPowerLog(std::int64_t ts, const std::optional<MissedStretch>& missed, bool withUpkeep);
+    // A sweep written in the step's transaction, with the apps' paths it
+    // stored, remembered only once the transaction has committed.
+    struct StoredSweep {
+        std::map<QString, QString> changedPaths;
+    };
     // The app sweep, at most one a minute however often steps come: the
     // apps' share of a process sample, stored with the chip's temperature and
-    // the machine's state. True when a sweep was stored; a sample that fails
-    // is logged and skipped, a store error fails the step.
-    bool sampleAppsIfDue(std::int64_t ts, PowerMode mode);
+    // the machine's state. None when no sweep was due or the sample failed
+    // (logged and skipped); a store error is thrown.
+    std::optional<StoredSweep> sampleAppsIfDue(std::int64_t ts, PowerMode mode);
+    // Runs body as a part of the step's transaction and returns its error;
+    // an error that ended the whole transaction is thrown instead.
+    std::exception_ptr followUp(const std::function<void()>& body);
 
     Hardware m_hardware;
     std::shared_ptr<BatteryStore> m_store;

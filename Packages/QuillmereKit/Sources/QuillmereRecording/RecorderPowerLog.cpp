@@ -186,18 +186,23 @@ std::optional<Recorder::MissedStretch> Recorder::missedStretch(const std::option
     return missed;
 }
 
-void Recorder::readPowerLogIfDue(std::int64_t ts, bool force, const std::optional<SessionRecord>& openAtStart)
+bool Recorder::isPowerLogDue(std::int64_t ts, bool force, const std::optional<MissedStretch>& missed)
 {
-    const std::optional<MissedStretch> missed = missedStretch(openAtStart, ts);
+    if (force || missed)
+        return true;
     const std::optional<QString> stored = m_store->meta(MetaKey::powerLogReadAt);
     const std::optional<std::int64_t> last = stored ? metaInteger(*stored) : std::nullopt;
     // A clock that went back waits as long as one that stood still.
-    if (!force && !missed && last && isWithin(*last, ts, powerLogInterval))
-        return;
+    return !last || !isWithin(*last, ts, powerLogInterval);
+}
 
+void Recorder::readPowerLog(std::int64_t ts, const std::optional<MissedStretch>& missed, bool withUpkeep)
+{
     std::vector<PowerLogEntry> entries;
+    bool readable = true;
     try {
         entries = m_hardware.powerLog->read();
+        m_powerLogFailure.clear();
     } catch (const std::exception& error) {
         // An unreadable log counts as an attempt, so a broken tool is not run
         // again at every step; the missed stretch, if any, is given up. A log
@@ -207,11 +212,20 @@ void Recorder::readPowerLogIfDue(std::int64_t ts, bool force, const std::optiona
         if (failure != m_powerLogFailure)
             qCCritical(recordingLog, "Power log unavailable: %s", error.what());
         m_powerLogFailure = failure;
-        m_store->setMeta(MetaKey::powerLogReadAt, QString::number(ts));
-        return;
+        readable = false;
     }
-    m_powerLogFailure.clear();
-    m_store->transaction([&] { importPowerLog(ts, entries, missed); });
+    // The clean-up fails on its own, as in the step's transaction.
+    std::exception_ptr upkeepError;
+    m_store->transaction([&] {
+        if (readable)
+            importPowerLog(ts, entries, missed);
+        else
+            m_store->setMeta(MetaKey::powerLogReadAt, QString::number(ts));
+        if (withUpkeep)
+            upkeepError = followUp([&] { dailyUpkeep(static_cast<double>(ts)); });
+    });
+    if (upkeepError)
+        std::rethrow_exception(upkeepError);
 }
 
 void Recorder::importPowerLog(std::int64_t ts, const std::vector<PowerLogEntry>& entries,

@@ -112,9 +112,14 @@ Database::BoundStatement Database::boundStatement(QAnyStringView sql, const std:
     // A kept statement still stepping (a row mapping that runs the same
     // query) cannot serve a second run at once: that one gets its own.
     const bool reuse = kept != m_keptStatements.end() && !sqlite3_stmt_busy(kept->second.get());
-    if (reuse && !kept->second)
+    if (reuse && !kept->second) {
         kept->second.reset(prepare(m_handle.get(), sql));
-    BoundStatement statement(reuse ? kept->second.get() : prepare(m_handle.get(), sql), reuse);
+        ++m_prepared;
+    }
+    sqlite3_stmt* const prepared = reuse ? kept->second.get() : prepare(m_handle.get(), sql);
+    if (!reuse)
+        ++m_prepared;
+    BoundStatement statement(prepared, reuse);
     bind(statement.get(), bindings);
     return statement;
 }
@@ -240,10 +245,29 @@ std::int64_t Database::changesMade()
     return sqlite3_total_changes64(m_handle.get());
 }
 
+void Database::control(const char* sql)
+{
+    std::lock_guard hold(m_lock);
+    m_keptStatements.try_emplace(QString::fromLatin1(sql));
+    run(sql);
+}
+
+std::int64_t Database::statementsPrepared()
+{
+    std::lock_guard hold(m_lock);
+    return m_prepared;
+}
+
+bool Database::inTransaction()
+{
+    std::lock_guard hold(m_lock);
+    return sqlite3_get_autocommit(m_handle.get()) == 0;
+}
+
 void Database::commit()
 {
     try {
-        execute("COMMIT");
+        control("COMMIT");
     } catch (const DatabaseError&) {
         rollbackQuietly();
         throw;
@@ -255,7 +279,19 @@ void Database::commit()
 void Database::rollbackQuietly()
 {
     try {
-        execute("ROLLBACK");
+        if (inTransaction())
+            control("ROLLBACK");
+    } catch (const DatabaseError&) {
+    }
+}
+
+void Database::undoPartQuietly()
+{
+    try {
+        if (!inTransaction())
+            return;
+        control("ROLLBACK TO part");
+        control("RELEASE part");
     } catch (const DatabaseError&) {
     }
 }

@@ -26,8 +26,8 @@ namespace quillmere {
 // Every operation holds the connection's recursive lock from preparing its
 // statement to finalising it; a transaction holds it from BEGIN to COMMIT or
 // ROLLBACK, so other threads' statements never land inside it. Every failure
-// is a DatabaseError with SQLite's message. No statement outlives the
-// operation that prepared it.
+// is a DatabaseError with SQLite's message. A statement outlives the
+// operation that prepared it only when asked to (keepPrepared()).
 class Database {
 public:
     // Opens or creates the file. Busy waits up to 5 s before reporting the
@@ -70,6 +70,20 @@ public:
     // commit's error thrown. A transaction inside another fails at its BEGIN.
     template <typename Body>
     auto transaction(Body&& body) -> std::invoke_result_t<Body&>;
+    // Inside transaction(): runs body as a part of it that fails on its own.
+    // When body throws, only its own changes are undone and its exception
+    // passes on; the transaction goes on unless SQLite itself ended it (see
+    // inTransaction()), and commits everything else.
+    template <typename Body>
+    void part(Body&& body);
+    // Runs body, which only reads, inside one read transaction ("BEGIN"), so
+    // that its many statements see one state of the file and take its read
+    // lock once; inside a transaction already, body simply runs in it.
+    template <typename Body>
+    auto reading(Body&& body) -> std::invoke_result_t<Body&>;
+    // Whether a transaction is open on the connection: false once SQLite
+    // rolled one back by itself after an error (a full disk, an I/O error).
+    bool inTransaction();
 
     // Switches the file to write-ahead logging. The switch needs the file to
     // itself and SQLite does not wait for that: this waits while another
@@ -95,6 +109,9 @@ public:
     // run, query and queryFirst with the same text reuse it instead of
     // preparing it again. For the statements that run at every recording step.
     void keepPrepared(QAnyStringView sql);
+    // How many statements this connection has compiled since it opened (not
+    // counting execute()), kept or not: what shows that a step keeps its own.
+    std::int64_t statementsPrepared();
 
 private:
     struct Close {
@@ -109,11 +126,19 @@ private:
 
     BoundStatement boundStatement(QAnyStringView sql, const std::vector<SQLValue>& bindings);
 
+    // Runs one of the connection's own statements (BEGIN, COMMIT, savepoints),
+    // kept prepared: they run at every step.
+    void control(const char* sql);
+    // Runs body between begin and COMMIT, rolled back when body throws.
+    template <typename Body>
+    auto enclosed(const char* begin, Body& body) -> std::invoke_result_t<Body&>;
     void commit();
     void rollbackQuietly();
+    void undoPartQuietly();
 
     std::unique_ptr<sqlite3, Close> m_handle;
     std::recursive_mutex m_lock;
+    std::int64_t m_prepared = 0;
     // Declared after the handle: finalised before the connection closes.
     std::map<QString, std::unique_ptr<sqlite3_stmt, Finalize>> m_keptStatements;
 };
@@ -141,7 +166,13 @@ template <typename Body>
 auto Database::transaction(Body&& body) -> std::invoke_result_t<Body&>
 {
     std::lock_guard hold(m_lock);
-    execute("BEGIN IMMEDIATE");
+    return enclosed("BEGIN IMMEDIATE", body);
+}
+
+template <typename Body>
+auto Database::enclosed(const char* begin, Body& body) -> std::invoke_result_t<Body&>
+{
+    control(begin);
     if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
         try {
             body();
@@ -162,6 +193,29 @@ auto Database::transaction(Body&& body) -> std::invoke_result_t<Body&>
         commit();
         return value;
     }
+}
+
+template <typename Body>
+void Database::part(Body&& body)
+{
+    std::lock_guard hold(m_lock);
+    control("SAVEPOINT part");
+    try {
+        body();
+    } catch (...) {
+        undoPartQuietly();
+        throw;
+    }
+    control("RELEASE part");
+}
+
+template <typename Body>
+auto Database::reading(Body&& body) -> std::invoke_result_t<Body&>
+{
+    std::lock_guard hold(m_lock);
+    if (inTransaction())
+        return body();
+    return enclosed("BEGIN", body);
 }
 
 } // namespace quillmere

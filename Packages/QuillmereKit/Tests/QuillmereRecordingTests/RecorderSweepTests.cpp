@@ -82,6 +82,36 @@ TEST_F(RecorderTest, AFailedSampleIsSkippedAndAFailedStoreFailsTheStep)
     EXPECT_EQ(store->appPath("trustd"), "/usr/libexec/trustd");
 }
 
+TEST_F(RecorderTest, AStepWritesItsSweepInItsOneTransaction)
+{
+    machine->activity = afternoon();
+    Database& database = store->database();
+    const auto begun = [&] {
+        return database
+            .queryFirst("SELECT run FROM sqlite_stmt WHERE sql = 'BEGIN IMMEDIATE'", {},
+                        [](const Row& row) { return row.integer(0); })
+            .value_or(0);
+    };
+    // The first steps read the power log as well, and meet every statement once.
+    ASSERT_TRUE(step(morning).sampledApps);
+    ASSERT_TRUE(step(morning + 60).sampledApps);
+    const std::int64_t begunBefore = begun();
+    const std::int64_t preparedBefore = database.statementsPrepared();
+    ASSERT_TRUE(step(morning + 120).sampledApps);
+    ASSERT_TRUE(step(morning + 180).sampledApps);
+    EXPECT_EQ(database.statementsPrepared(), preparedBefore);
+    EXPECT_EQ(begun() - begunBefore, 2);
+
+    // A step's own write that fails takes its sweep with it.
+    machine->blockers = {SleepBlocker{.id = 1, .pid = 90, .process = "coreaudiod", .onBehalfOf = std::nullopt,
+                                      .type = "NoIdleSleep", .name = "audio", .since = 0}};
+    breakWrites("sleep_blockers", "disk full");
+    EXPECT_THROW(step(morning + 240), DatabaseError);
+    EXPECT_EQ(count("app_sweeps"), 4);
+    EXPECT_EQ(count("readings"), 4);
+    EXPECT_EQ(handed.size(), 4u);
+}
+
 TEST_F(RecorderTest, AnAppThatMovedGetsItsNewPath)
 {
     machine->activity = afternoon();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -387,6 +388,95 @@ TEST(Transaction, OtherThreadsWaitUntilItEnds)
                                                           : std::vector<std::int64_t>{};
         EXPECT_EQ(seen, expected);
     }
+}
+
+TEST(Transaction, APartThatFailsIsUndoneAloneAndTheRestCommits)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Database&)> fail;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the part's own error", [](Database&) { throw DatabaseError::sqlite(QStringLiteral("part")); }, "part"},
+        {"a statement's error", [](Database& db) { db.run("INSERT INTO t VALUES (?)", {1}); },
+         "UNIQUE constraint failed: t.a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Database db = Database::inMemory();
+        db.execute("CREATE TABLE t (a INTEGER UNIQUE)");
+        QString message;
+        db.transaction([&] {
+            db.run("INSERT INTO t VALUES (?)", {1});
+            message = failure([&] {
+                db.part([&] {
+                    db.run("INSERT INTO t VALUES (?)", {2});
+                    c.fail(db);
+                });
+            });
+            EXPECT_TRUE(db.inTransaction());
+            db.part([&] { db.run("INSERT INTO t VALUES (?)", {3}); });
+        });
+        EXPECT_EQ(message, c.message);
+        EXPECT_FALSE(db.inTransaction());
+        EXPECT_EQ(column(db, "SELECT a FROM t ORDER BY a"), (std::vector<std::int64_t>{1, 3}));
+        EXPECT_EQ(leftBehind(db), QString());
+    }
+}
+
+TEST(Transaction, ItsOwnStatementsArePreparedOnce)
+{
+    Database db = Database::inMemory();
+    db.execute("CREATE TABLE t (a INTEGER)");
+    const auto once = [&] {
+        db.transaction([&] {
+            db.part([&] { db.run("INSERT INTO t VALUES (1)"); });
+            db.reading([&] { return column(db, "SELECT a FROM t"); });
+        });
+    };
+    once();
+    const std::int64_t afterFirst = db.statementsPrepared();
+    for (int i = 0; i < 3; ++i)
+        once();
+    // Only the two statements not kept are compiled again each time.
+    EXPECT_EQ(db.statementsPrepared() - afterFirst, 3 * 2);
+    const std::int64_t begun = *db.queryFirst("SELECT COUNT(*), MAX(run) FROM sqlite_stmt WHERE sql = 'BEGIN IMMEDIATE'",
+                                               {}, [](const Row& row) {
+                                                   EXPECT_EQ(row.integer(0), 1);
+                                                   return row.integer(1);
+                                               });
+    EXPECT_EQ(begun, 4);
+}
+
+TEST(Transaction, AReadingSeesOneStateOfTheFile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("reading.sqlite");
+    Database db(path);
+    db.switchToWriteAheadLog();
+    db.execute("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1)");
+    Database other(path);
+    const auto count = [&] { return column(db, "SELECT COUNT(*) FROM t").front(); };
+
+    const std::pair<std::int64_t, std::int64_t> seen = db.reading([&] {
+        const std::int64_t before = count();
+        // Another connection commits in between: the reading does not see it.
+        other.run("INSERT INTO t VALUES (2)");
+        return std::pair(before, count());
+    });
+    EXPECT_EQ(seen, (std::pair<std::int64_t, std::int64_t>(1, 1)));
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(count(), 2);
+
+    // Inside a write transaction, it reads what that transaction wrote.
+    db.transaction([&] {
+        db.run("INSERT INTO t VALUES (3)");
+        EXPECT_EQ(db.reading(count), 3);
+    });
+    // An error ends it and passes on.
+    EXPECT_THROW(db.reading([&]() -> int { throw Refusal("read"); }), Refusal);
+    EXPECT_FALSE(db.inTransaction());
 }
 } // namespace QUILLMERE_UNIT_ID
 } // namespace
