@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/ProcessCounters/ProcListing.h"
 #include "Platform/SystemRoot/SystemRoot.h"
 
 #include <QByteArray>
@@ -98,8 +99,10 @@ private:
     // open proc folder. What was read of it before (earlier, whose threads'
     // runtimes readRuntimes() has just read) spares reading the switches of
     // threads that have not run since, and gives up their open files; at most
-    // room more files of new threads are kept open.
-    std::optional<Read> read(int folder, pid_t pid, const Files& files, Read* earlier, std::size_t room) const;
+    // room more files of new threads are kept open. Threads are listed with
+    // listing; kernel says the folder is the kernel's process table.
+    std::optional<Read> read(int folder, pid_t pid, const Files& files, Read* earlier, std::size_t room,
+                             ProcListing& listing, bool kernel) const;
     static Files open(int folder, pid_t pid);
     // Reads the runtime of each thread of a process read before into
     // m_runtimes; true when each is known and none has changed.
@@ -114,6 +117,10 @@ private:
     // The runtimes readRuntimes() read last, by thread.
     std::vector<std::optional<std::uint64_t>> m_runtimes;
     std::size_t m_keptFilesLimit = 0;
+    // Lists processes and threads; its buffer grows to a whole listing once.
+    ProcListing m_listing;
+    // Whether the proc folder is the kernel's, learnt at its first opening.
+    std::optional<bool> m_kernelFolder;
 };
 
 } // namespace quillmere
