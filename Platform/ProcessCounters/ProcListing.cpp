@@ -61,7 +61,9 @@ std::optional<std::vector<pid_t>> ProcListing::numbers(int folder, bool kernel)
         if (room < largestEntry)
             m_buffer.resize(m_buffer.size() * 2);
     }
-    std::sort(result.begin(), result.end());
+    // The kernel lists in order already; a folder of files need not.
+    if (!std::is_sorted(result.begin(), result.end()))
+        std::sort(result.begin(), result.end());
     return result;
 }
 

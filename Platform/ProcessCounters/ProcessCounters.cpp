@@ -61,7 +61,8 @@ bool isBlank(char c)
 std::optional<Stat> parseStat(QByteArrayView text)
 {
     const qsizetype open = text.indexOf(" (");
-    const qsizetype close = text.lastIndexOf(')');
+    // Searched from the end: the name can be long, the fields after it are not.
+    const qsizetype close = std::string_view(text.data(), std::size_t(text.size())).rfind(')');
     if (open < 1 || close < open)
         return std::nullopt;
     const auto pid = SystemFile::decimal<pid_t>(text.first(open));
@@ -193,12 +194,14 @@ std::optional<std::uint64_t> switchesIn(int status, Buffer& buffer)
     const auto text = readWhole(status, buffer);
     if (!text)
         return std::nullopt;
-    // The line is near the end of some fifty: found directly, not line by line.
-    static constexpr QByteArrayView key = "\nvoluntary_ctxt_switches:";
-    const qsizetype at = text->indexOf(key);
-    if (at < 0)
+    // The line is the last but one of some fifty: found from the end, not
+    // line by line.
+    static constexpr std::string_view key = "\nvoluntary_ctxt_switches:";
+    const std::size_t found = std::string_view(text->data(), std::size_t(text->size())).rfind(key);
+    if (found == std::string_view::npos)
         return std::nullopt;
-    QByteArrayView value = text->sliced(at + key.size());
+    const auto at = qsizetype(found);
+    QByteArrayView value = text->sliced(at + qsizetype(key.size()));
     const qsizetype end = value.indexOf('\n');
     return SystemFile::decimal<std::uint64_t>((end < 0 ? value : value.first(end)).trimmed());
 }
