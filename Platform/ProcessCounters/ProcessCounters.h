@@ -62,7 +62,8 @@ struct ProcessCounts {
 // run (most of them, most of the time), only the small "schedstat" files are
 // read, and of the others the "status" of only the threads that ran. At most
 // a quarter of the open-file limit is kept, so that other users of files
-// never run short.
+// never run short. A process listed but gone by the time it is read costs one
+// failed opening; the proc folder, opened once a reading, lists in one call.
 // Owns those files: one per thread at a time, moved but not copied.
 class ProcessCounters {
 public:
