@@ -1,12 +1,11 @@
 #include "Platform/ProcessCounters/ProcessCounters.h"
 
-#include "Platform/ProcFiles/ProcText.h"
+#include "Platform/ProcessCounters/ProcListing.h"
 #include "Platform/SystemRoot/FileDescriptor.h"
 #include "Platform/SystemRoot/SystemFile.h"
 
 #include <QFile>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -62,7 +61,8 @@ bool isBlank(char c)
 std::optional<Stat> parseStat(QByteArrayView text)
 {
     const qsizetype open = text.indexOf(" (");
-    const qsizetype close = text.lastIndexOf(')');
+    // Searched from the end: the name can be long, the fields after it are not.
+    const qsizetype close = std::string_view(text.data(), std::size_t(text.size())).rfind(')');
     if (open < 1 || close < open)
         return std::nullopt;
     const auto pid = SystemFile::decimal<pid_t>(text.first(open));
@@ -194,39 +194,23 @@ std::optional<std::uint64_t> switchesIn(int status, Buffer& buffer)
     const auto text = readWhole(status, buffer);
     if (!text)
         return std::nullopt;
-    // The line is near the end of some fifty: found directly, not line by line.
-    static constexpr QByteArrayView key = "\nvoluntary_ctxt_switches:";
-    const qsizetype at = text->indexOf(key);
-    if (at < 0)
+    // The line is the last but one of some fifty: found from the end, not
+    // line by line.
+    static constexpr std::string_view key = "\nvoluntary_ctxt_switches:";
+    const std::size_t found = std::string_view(text->data(), std::size_t(text->size())).rfind(key);
+    if (found == std::string_view::npos)
         return std::nullopt;
-    QByteArrayView value = text->sliced(at + key.size());
+    const auto at = qsizetype(found);
+    QByteArrayView value = text->sliced(at + qsizetype(key.size()));
     const qsizetype end = value.indexOf('\n');
     return SystemFile::decimal<std::uint64_t>((end < 0 ? value : value.first(end)).trimmed());
 }
 
 // The thread ids of a process, as its "task" folder lists them, lowest first.
-std::vector<pid_t> threadsOf(int folder, pid_t pid)
+std::vector<pid_t> threadsOf(int folder, pid_t pid, ProcListing& listing, bool kernel)
 {
-    std::vector<pid_t> result;
-    const int tasks = ::openat(folder, BelowProc(pid, "task").path(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (tasks < 0)
-        return result;
-    // The stream owns the descriptor from here on.
-    DIR* listing = ::fdopendir(tasks);
-    if (listing == nullptr) {
-        ::close(tasks);
-        return result;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name(entry->d_name);
-        pid_t thread = 0;
-        const auto [stop, error] = std::from_chars(name.data(), name.data() + name.size(), thread);
-        if (error == std::errc() && stop == name.data() + name.size() && thread > 0)
-            result.push_back(thread);
-    }
-    ::closedir(listing);
-    std::sort(result.begin(), result.end());
-    return result;
+    const FileDescriptor tasks(::openat(folder, BelowProc(pid, "task").path(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return listing.numbers(tasks.get(), kernel).value_or(std::vector<pid_t>());
 }
 
 std::size_t openFilesLimit()
@@ -299,19 +283,28 @@ std::size_t ProcessCounters::openFilesWanted()
 
 ProcessCounters::Files ProcessCounters::open(int folder, pid_t pid)
 {
-    return {openBelow(folder, BelowProc(pid, "stat")), openBelow(folder, BelowProc(pid, "status")),
-            openBelow(folder, BelowProc(pid, "schedstat"))};
+    Files files {openBelow(folder, BelowProc(pid, "stat")), FileDescriptor(), FileDescriptor()};
+    // A process that ended between the listing and here has no other files either.
+    if (files.stat.get() < 0)
+        return files;
+    files.status = openBelow(folder, BelowProc(pid, "status"));
+    files.schedule = openBelow(folder, BelowProc(pid, "schedstat"));
+    return files;
 }
 
 std::vector<ProcessCounts> ProcessCounters::readAll()
 {
     std::vector<ProcessCounts> result;
+    // One open folder serves the listing and every file below it.
     const FileDescriptor folder(::open(QFile::encodeName(m_proc).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) {
+    if (folder.get() >= 0 && !m_kernelFolder)
+        m_kernelFolder = ProcListing::isKernels(folder.get());
+    const auto listed = m_listing.numbers(folder.get(), m_kernelFolder.value_or(false));
+    if (!listed) {
         m_kept.clear();
         return result;
     }
-    const std::vector<int> pids = ProcText::processIDs(m_root);
+    const std::vector<pid_t>& pids = *listed;
     result.reserve(pids.size());
     std::vector<Kept> kept;
     kept.reserve(std::min(pids.size(), m_keptFilesLimit / filesPerProcess));
@@ -344,7 +337,7 @@ std::vector<ProcessCounts> ProcessCounters::readAll()
             }
             // The start time tells a newcomer even where an ended process's
             // file still reads (a file standing in for the kernel's).
-            auto read = this->read(folder.get(), pid, earlier->files, &earlier->last, roomFor());
+            auto read = this->read(folder.get(), pid, earlier->files, &earlier->last, roomFor(), m_listing, *m_kernelFolder);
             if (read && read->counts.startTime == earlier->last.counts.startTime) {
                 result.push_back(read->counts);
                 keep({std::move(*read), std::move(earlier->files)});
@@ -353,7 +346,7 @@ std::vector<ProcessCounts> ProcessCounters::readAll()
         }
         // A process not seen before, or a newcomer under a pid seen before.
         Files files = open(folder.get(), pid);
-        auto read = this->read(folder.get(), pid, files, nullptr, roomFor());
+        auto read = this->read(folder.get(), pid, files, nullptr, roomFor(), m_listing, *m_kernelFolder);
         if (!read)
             continue;
         result.push_back(read->counts);
@@ -389,14 +382,15 @@ std::optional<ProcessCounts> ProcessCounters::read(pid_t pid) const
     const FileDescriptor folder(::open(QFile::encodeName(m_proc).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0 || pid < 0)
         return std::nullopt;
-    auto read = this->read(folder.get(), pid, open(folder.get(), pid), nullptr, 0);
+    ProcListing listing;
+    auto read = this->read(folder.get(), pid, open(folder.get(), pid), nullptr, 0, listing, ProcListing::isKernels(folder.get()));
     if (!read)
         return std::nullopt;
     return std::move(read->counts);
 }
 
 std::optional<ProcessCounters::Read> ProcessCounters::read(int folder, pid_t pid, const Files& files, Read* earlier,
-                                                           std::size_t room) const
+                                                           std::size_t room, ProcListing& listing, bool kernel) const
 {
     Buffer buffer;
     // The threads' runtimes before the counts: a thread that runs meanwhile
@@ -433,7 +427,7 @@ std::optional<ProcessCounters::Read> ProcessCounters::read(int folder, pid_t pid
     else if (same)
         std::transform(before.begin(), before.end(), std::back_inserter(ids), [](const Thread& thread) { return thread.id; });
     else
-        ids = threadsOf(folder, pid);
+        ids = threadsOf(folder, pid, listing, kernel);
 
     Read read {std::move(stat->counts), stat->threads, {}};
     read.each.reserve(ids.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/ProcessCounters/ProcListing.h"
 #include "Platform/SystemRoot/SystemRoot.h"
 
 #include <QByteArray>
@@ -61,7 +62,8 @@ struct ProcessCounts {
 // run (most of them, most of the time), only the small "schedstat" files are
 // read, and of the others the "status" of only the threads that ran. At most
 // a quarter of the open-file limit is kept, so that other users of files
-// never run short.
+// never run short. A process listed but gone by the time it is read costs one
+// failed opening; the proc folder, opened once a reading, lists in one call.
 // Owns those files: one per thread at a time, moved but not copied.
 class ProcessCounters {
 public:
@@ -98,8 +100,10 @@ private:
     // open proc folder. What was read of it before (earlier, whose threads'
     // runtimes readRuntimes() has just read) spares reading the switches of
     // threads that have not run since, and gives up their open files; at most
-    // room more files of new threads are kept open.
-    std::optional<Read> read(int folder, pid_t pid, const Files& files, Read* earlier, std::size_t room) const;
+    // room more files of new threads are kept open. Threads are listed with
+    // listing; kernel says the folder is the kernel's process table.
+    std::optional<Read> read(int folder, pid_t pid, const Files& files, Read* earlier, std::size_t room,
+                             ProcListing& listing, bool kernel) const;
     static Files open(int folder, pid_t pid);
     // Reads the runtime of each thread of a process read before into
     // m_runtimes; true when each is known and none has changed.
@@ -114,6 +118,10 @@ private:
     // The runtimes readRuntimes() read last, by thread.
     std::vector<std::optional<std::uint64_t>> m_runtimes;
     std::size_t m_keptFilesLimit = 0;
+    // Lists processes and threads; its buffer grows to a whole listing once.
+    ProcListing m_listing;
+    // Whether the proc folder is the kernel's, learnt at its first opening.
+    std::optional<bool> m_kernelFolder;
 };
 
 } // namespace quillmere

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -238,6 +240,68 @@ TEST(ProcessCounters, KeepsItsFilesWithinItsLimitAndClosesThemWhenDropped)
         EXPECT_EQ(openFiles(), before + int(limit / 3 * 2));
     }
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+}
+
+TEST(ProcessCounters, AProcessThatEndsBetweenListingAndReadingIsLeftOutAndKeepsNothing)
+{
+    QTemporaryDir root;
+    const test::FakeProc proc(root.path());
+    proc.write({10, "stays", 5, 100, 0, {7}, "/usr/bin/stays"});
+    // Listed, but its files went with it before they were opened; and one
+    // whose "stat" went first.
+    ASSERT_TRUE(QDir(root.path()).mkpath("proc/20"));
+    proc.write({30, "ending", 6, 100, 0, {7}, "/usr/bin/ending"});
+    ASSERT_TRUE(QFile::remove(root.filePath("proc/30/stat")));
+    const int before = openFiles();
+    ProcessCounters reader = counters(root);
+    const std::vector<ProcessCounts> expected {{10, "stays", false, 5, 100, 7, readAt}};
+    EXPECT_EQ(reader.readAll(), expected);
+    // The one process's "stat" and "status"; it has no "schedstat".
+    EXPECT_EQ(openFiles(), before + 2);
+}
+
+namespace {
+
+// The files this test process holds open below a process's proc folder.
+int openFilesOf(pid_t pid)
+{
+    const QString prefix = QStringLiteral("/proc/%1/").arg(pid);
+    int count = 0;
+    const QDir descriptors("/proc/self/fd");
+    for (const QString& name : descriptors.entryList(QDir::Files | QDir::System))
+        count += QFile::symLinkTarget(descriptors.filePath(name)).startsWith(prefix) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+TEST(ProcessCounters, ReadsALiveChildWhileItLivesAndLetsGoOfItOnceItEnds)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (;;)
+            ::pause();
+    }
+    ProcessCounters reader(SystemRoot("/"));
+    const auto find = [child](const std::vector<ProcessCounts>& all) {
+        return std::find_if(all.begin(), all.end(), [child](const ProcessCounts& c) { return c.pid == child; });
+    };
+    std::vector<ProcessCounts> all = reader.readAll();
+    ASSERT_NE(find(all), all.end());
+    const std::uint64_t started = find(all)->startTime;
+    EXPECT_GT(started, 0u);
+    EXPECT_GT(openFilesOf(child), 0);
+    // Read again from its kept files, it is the same process.
+    all = reader.readAll();
+    ASSERT_NE(find(all), all.end());
+    EXPECT_EQ(find(all)->startTime, started);
+
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    all = reader.readAll();
+    EXPECT_EQ(find(all), all.end());
+    EXPECT_EQ(openFilesOf(child), 0);
 }
 } // namespace QUILLMERE_UNIT_ID
 } // namespace

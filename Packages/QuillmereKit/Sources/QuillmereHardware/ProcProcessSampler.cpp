@@ -66,6 +66,7 @@ ProcProcessSampler::ProcProcessSampler(SystemRoot root, ActivityClock clock, Pro
     : m_root(root)
     , m_host(root)
     , m_table(root)
+    , m_own(m_table.ownPid())
     , m_clock(std::move(clock))
     , m_uptime(std::move(uptime))
 {
@@ -160,13 +161,12 @@ ProcessActivity ProcProcessSampler::activity(const Reading& before, const Readin
         throw HardwareError::commandFailed(QStringLiteral("no time passed between two readings of /proc"));
     const double mostPercent = 100.0 * static_cast<double>(after.processors);
 
-    const pid_t own = m_table.ownPid();
     std::vector<ProcessSample> processes;
     processes.reserve(after.processes.size());
     auto earlier = before.processes.begin();
     for (const Reading::Process& process : after.processes) {
         const ProcessCounts& now = process.counts;
-        if (now.pid == own)
+        if (now.pid == m_own)
             continue;
         // Both lists are in pid order: one walk finds each earlier reading.
         earlier = std::lower_bound(earlier, before.processes.end(), now.pid,

@@ -91,6 +91,8 @@ private:
     SystemRoot m_root;
     ProcHostStatistics m_host;
     ProcessTable m_table;
+    // This program, learnt once: its pid does not change while it runs.
+    pid_t m_own = 0;
     ActivityClock m_clock;
     ProcessCounters::Clock m_uptime;
 };
