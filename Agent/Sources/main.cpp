@@ -1,5 +1,7 @@
 #include "AgentProgram.h"
 
+#include "Platform/Process/OwnQtSwitches.h"
+
 #include <QCoreApplication>
 
 #include <malloc.h>
@@ -10,6 +12,9 @@ int main(int argc, char** argv)
     // one allocator arena for all of them, since each further arena keeps its
     // own free memory between the steps (about 0.4 MB with a second one).
     mallopt(M_ARENA_MAX, 1);
+    // Before the application object and its first thread: the agent's event
+    // loops without GLib's, its few regular expressions without a compiler.
+    quillmere::OwnQtSwitches::apply();
     QCoreApplication application(argc, argv);
     return quillmere::runAgent(application.arguments());
 }

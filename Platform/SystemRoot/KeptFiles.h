@@ -3,6 +3,8 @@
 #include "Platform/SystemRoot/FileDescriptor.h"
 
 #include <QByteArray>
+// Before the map below: it holds the hash of QString.
+#include <QHashFunctions>
 #include <QString>
 
 #include <sys/types.h>
