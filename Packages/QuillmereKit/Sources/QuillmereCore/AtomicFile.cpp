@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -120,8 +121,9 @@ namespace {
 
 // The target's name in the name of a temporary file: "<target>.<six letters
 // or digits>", the six that mkostemp and QSaveFile put after it. None for any
-// other name. Plain parsing: the agent runs it at every start, and a regular
-// expression would bring its engine's memory for this one check.
+// other name. Plain parsing, as the targets' match below: the agent runs them
+// at every start, and a regular expression would bring its engine's memory
+// for these few checks.
 std::optional<QString> temporaryTarget(const QString& name)
 {
     constexpr qsizetype suffix = 6;
@@ -137,6 +139,14 @@ std::optional<QString> temporaryTarget(const QString& name)
     return name.left(dot);
 }
 
+// Whether a name is one of targets: a whole name, or "*" and how names end.
+bool isTarget(const QStringList& targets, const QString& name)
+{
+    return std::any_of(targets.begin(), targets.end(), [&name](const QString& target) {
+        return target.startsWith(QLatin1Char('*')) ? name.endsWith(QStringView(target).mid(1)) : name == target;
+    });
+}
+
 } // namespace
 
 QStringList removeLeftovers(const QString& folder, const QStringList& targets, double before)
@@ -146,7 +156,7 @@ QStringList removeLeftovers(const QString& folder, const QStringList& targets, d
     while (entries.hasNext()) {
         const QFileInfo entry = entries.nextFileInfo();
         const std::optional<QString> target = temporaryTarget(entry.fileName());
-        if (!target || !QDir::match(targets, *target))
+        if (!target || !isTarget(targets, *target))
             continue;
         if (entry.lastModified().toMSecsSinceEpoch() >= qint64(before * 1000))
             continue;
