@@ -4,6 +4,7 @@
 #include "AgentCommandLine.h"
 #include "AgentLock.h"
 #include "AppMessenger.h"
+#include "HeapTrimmer.h"
 #include "HistoryFile.h"
 #include "Publisher.h"
 
@@ -50,7 +51,6 @@
 #include <QThread>
 #include <QTimeZone>
 
-#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -426,13 +426,14 @@ int runAgent(const QStringList& arguments)
             throw;
         }
     };
+    // A step's queries and snapshot leave freed memory behind, most of it
+    // taken again by the next step; what grows past the bound goes back.
+    HeapTrimmer heap;
     ReadingScheduler scheduler(recordStep,
                                watchdog, [&publisher](const Recorder::Outcome& outcome) { publisher.publish(outcome); },
-                               [&publisher](const Recorder::Outcome& outcome) {
+                               [&publisher, &heap](const Recorder::Outcome& outcome) {
                                    publisher.refresh(outcome);
-                                   // A step's queries and snapshot leave freed memory
-                                   // behind; the next is a minute away.
-                                   malloc_trim(0);
+                                   heap.afterStep();
                                },
                                systemClockSeconds, {}, beat);
     // The live feed reads the plain facade: its own stream samples processes

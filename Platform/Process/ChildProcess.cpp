@@ -1,6 +1,7 @@
 #include "Platform/Process/ChildProcess.h"
 
 #include "Platform/Process/LaunchError.h"
+#include "Platform/Process/OwnQtSwitches.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,8 +18,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace quillmere {
 namespace {
@@ -132,8 +131,9 @@ void ChildProcess::start()
     posix_spawnattr_setsigdefault(&setup.attributes, &all);
     posix_spawnattr_setsigmask(&setup.attributes, &none);
 
+    OwnQtSwitches::ChildEnvironment environment;
     pid_t pid = 0;
-    const int failure = posix_spawn(&pid, executable.constData(), &setup.actions, &setup.attributes, argv.data(), environ);
+    const int failure = posix_spawn(&pid, executable.constData(), &setup.actions, &setup.attributes, argv.data(), environment.data());
     close(pipeEnds[1]);
     if (inputEnds[1] >= 0)
         close(inputEnds[1]);

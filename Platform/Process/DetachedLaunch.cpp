@@ -1,6 +1,7 @@
 #include "Platform/Process/DetachedLaunch.h"
 
 #include "Platform/Process/LaunchError.h"
+#include "Platform/Process/OwnQtSwitches.h"
 
 #include <QFile>
 
@@ -13,8 +14,6 @@
 #include <cerrno>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace quillmere {
 
@@ -45,8 +44,9 @@ pid_t launchDetached(const QString& executable, const QStringList& arguments)
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
 
+    OwnQtSwitches::ChildEnvironment environment;
     pid_t pid = 0;
-    const int failure = posix_spawn(&pid, file.constData(), &actions, &attributes, argv.data(), environ);
+    const int failure = posix_spawn(&pid, file.constData(), &actions, &attributes, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (failure != 0)

@@ -4,11 +4,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -116,16 +117,46 @@ void write(const QString& path, const QByteArray& bytes, Durability durability)
                              + file.errorString().toStdString());
 }
 
+namespace {
+
+// The target's name in the name of a temporary file: "<target>.<six letters
+// or digits>", the six that mkostemp and QSaveFile put after it. None for any
+// other name. Plain parsing, as the targets' match below: the agent runs them
+// at every start, and a regular expression would bring its engine's memory
+// for these few checks.
+std::optional<QString> temporaryTarget(const QString& name)
+{
+    constexpr qsizetype suffix = 6;
+    const qsizetype dot = name.size() - suffix - 1;
+    // A name with a line break in it is none of ours.
+    if (dot < 1 || name[dot] != QLatin1Char('.') || name.left(dot).contains(QLatin1Char('\n')))
+        return std::nullopt;
+    for (qsizetype i = dot + 1; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
+            return std::nullopt;
+    }
+    return name.left(dot);
+}
+
+// Whether a name is one of targets: a whole name, or "*" and how names end.
+bool isTarget(const QStringList& targets, const QString& name)
+{
+    return std::any_of(targets.begin(), targets.end(), [&name](const QString& target) {
+        return target.startsWith(QLatin1Char('*')) ? name.endsWith(QStringView(target).mid(1)) : name == target;
+    });
+}
+
+} // namespace
+
 QStringList removeLeftovers(const QString& folder, const QStringList& targets, double before)
 {
-    // The six characters mkostemp and QSaveFile put after the target's name.
-    static const QRegularExpression temporary(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
     QStringList removed;
     QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (entries.hasNext()) {
         const QFileInfo entry = entries.nextFileInfo();
-        const QRegularExpressionMatch match = temporary.match(entry.fileName());
-        if (!match.hasMatch() || !QDir::match(targets, match.captured(1)))
+        const std::optional<QString> target = temporaryTarget(entry.fileName());
+        if (!target || !isTarget(targets, *target))
             continue;
         if (entry.lastModified().toMSecsSinceEpoch() >= qint64(before * 1000))
             continue;

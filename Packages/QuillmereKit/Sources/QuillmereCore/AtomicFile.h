@@ -39,10 +39,10 @@ void write(const QString& path, const QByteArray& bytes, Durability durability =
 
 // Removes what a write cut short by the end of its process left behind: the
 // temporary "<target>.XXXXXX" files under folder and its subfolders whose
-// target name matches one of targets (wildcards as QDir takes them) and that
-// were last changed before `before` (seconds since 1970), so that a write in
-// flight in another program is left alone. Returns the paths removed; a file
-// that cannot be removed is skipped.
+// target name is one of targets (a whole name, or "*" and how names end:
+// "*.json") and that were last changed before `before` (seconds since 1970),
+// so that a write in flight in another program is left alone. Returns the
+// paths removed; a file that cannot be removed is skipped.
 QStringList removeLeftovers(const QString& folder, const QStringList& targets, double before);
 
 } // namespace AtomicFile

@@ -4,18 +4,26 @@
 #include "QuillmereCore/RegularFile.h"
 #include "QuillmereCore/SharedContainer.h"
 
-#include <QRegularExpression>
 #include <QUuid>
 
 namespace quillmere::InstallID {
 namespace {
 
-// The 36-character form only: five groups of hex digits, 8-4-4-4-12.
+// The 36-character form only: five groups of hex digits, 8-4-4-4-12. Plain
+// parsing: a regular expression would bring its engine's memory into the
+// agent for this one check at its start.
 bool isUuid(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral(
-        "\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
-    return form.match(text).hasMatch();
+    if (text.size() != 36)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+        if (dash ? c != u'-' : !hex)
+            return false;
+    }
+    return true;
 }
 
 } // namespace

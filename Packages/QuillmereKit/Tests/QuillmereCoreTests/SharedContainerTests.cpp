@@ -141,6 +141,10 @@ TEST(InstallID, ReplacesWhatIsNoIdentifierWithAStableOne)
         {"a word", QByteArray("hello")},
         {"empty", QByteArray()},
         {"braced", QByteArray("{0f8e6a2c-4b1d-4e5f-9a3b-7c6d5e4f3a2b}")},
+        {"a letter past f", QByteArray("0f8e6a2c-4b1d-4e5f-9a3b-7c6d5e4f3a2g")},
+        {"a dash out of place", QByteArray("0f8e6a2c4-b1d-4e5f-9a3b-7c6d5e4f3a2b")},
+        {"a digit short", QByteArray("0f8e6a2c-4b1d-4e5f-9a3b-7c6d5e4f3a2")},
+        {"a digit long", QByteArray("0f8e6a2c-4b1d-4e5f-9a3b-7c6d5e4f3a2b0")},
         {"missing", std::nullopt},
     };
     for (const auto& c : cases) {
