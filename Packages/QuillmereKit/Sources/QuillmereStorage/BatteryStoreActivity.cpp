@@ -130,8 +130,9 @@ void BatteryStore::eachAppSampleFigures(std::int64_t from, std::int64_t to, bool
     batch.reserve(batchSize);
     std::vector<SQLValue> bindings {from, to};
     if (onBatteryOnly) {
-        for (const PowerMode other : {PowerMode::charging, PowerMode::fullyCharged, PowerMode::notCharging})
-            bindings.emplace_back(rawWord(other));
+        for (const PowerMode mode :
+             {PowerMode::onBattery, PowerMode::charging, PowerMode::fullyCharged, PowerMode::notCharging})
+            bindings.emplace_back(rawWord(mode));
     }
     const char* statement = onBatteryOnly ? StoreSQL::batterySamples : StoreSQL::samplesInRange;
     m_database->eachRow(statement, bindings, [&](const Row& row) {

@@ -102,12 +102,14 @@ inline constexpr const char* samplesOfApps = " AND a.app IN (";
 inline constexpr const char* samplesOrder = QUILLMERE_SAMPLES_ORDER;
 // Every sample of a range: the pieces above with nothing between them.
 inline constexpr const char* samplesInRange = QUILLMERE_SAMPLES_SELECT QUILLMERE_SAMPLES_RANGE QUILLMERE_SAMPLES_ORDER;
-// The samples taken on battery, bound with the three other modes' words: a
-// word of no mode still comes through, and fails the read. Compared one by
-// one: SQLite looks each row up in a table of its own for NOT IN.
+// The samples taken on battery, bound with the battery's word and then the
+// three other modes' words: a word of no mode still comes through, and fails
+// the read. Compared one by one: SQLite looks each row up in a table of its
+// own for NOT IN. Most samples are taken on battery, so its word is tried
+// first and the others only for the rest.
 inline constexpr const char* batterySamples =
-    "SELECT ts, mode, app, cpu, power, gpu FROM app_samples WHERE ts >= ? AND ts < ? AND mode <> ? AND mode <> ? "
-    "AND mode <> ? ORDER BY ts";
+    "SELECT ts, mode, app, cpu, power, gpu FROM app_samples WHERE ts >= ? AND ts < ? AND (mode = ? OR (mode <> ? "
+    "AND mode <> ? AND mode <> ?)) ORDER BY ts";
 inline constexpr const char* hotSweeps = "SELECT ts FROM app_sweeps WHERE ts >= ? AND ts < ? AND chip_temp >= ? ORDER BY ts";
 // From the few hot sweeps to their samples, not through every sample of the
 // span: CROSS JOIN keeps that order, and the sweeps' order needs no sorting.
