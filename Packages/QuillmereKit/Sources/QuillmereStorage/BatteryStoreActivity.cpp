@@ -134,8 +134,8 @@ void BatteryStore::eachAppSampleFigures(std::int64_t from, std::int64_t to, bool
              {PowerMode::onBattery, PowerMode::charging, PowerMode::fullyCharged, PowerMode::notCharging})
             bindings.emplace_back(rawWord(mode));
     }
-    const char* statement = onBatteryOnly ? StoreSQL::batterySamples : StoreSQL::samplesInRange;
-    m_database->eachRow(statement, bindings, [&](const Row& row) {
+    const char* statement = onBatteryOnly ? StoreSQL::batterySamples : StoreSQL::samplesVisited;
+    m_database->visitRows(statement, bindings, [&](const Row& row) {
         batch.push_back(StoredRecords::appSampleFigures(row, names));
         if (batch.size() == batchSize) {
             visit(batch);

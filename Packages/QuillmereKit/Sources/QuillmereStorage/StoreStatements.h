@@ -107,9 +107,14 @@ inline constexpr const char* samplesInRange = QUILLMERE_SAMPLES_SELECT QUILLMERE
 // the read. Compared one by one: SQLite looks each row up in a table of its
 // own for NOT IN. Most samples are taken on battery, so its word is tried
 // first and the others only for the rest.
+// Both visit their rows in place: the table's key, (ts, app), is the one
+// way through a range, so its rows come in time order.
 inline constexpr const char* batterySamples =
-    "SELECT ts, mode, app, cpu, power, gpu FROM app_samples WHERE ts >= ? AND ts < ? AND (mode = ? OR (mode <> ? "
-    "AND mode <> ? AND mode <> ?)) ORDER BY ts";
+    "SELECT visit_row(ts, mode, app, cpu, power, gpu) FROM app_samples WHERE ts >= ? AND ts < ? AND (mode = ? OR "
+    "(mode <> ? AND mode <> ? AND mode <> ?))";
+// Every sample of a range, visited in place.
+inline constexpr const char* samplesVisited =
+    "SELECT visit_row(ts, mode, app, cpu, power, gpu) FROM app_samples WHERE ts >= ? AND ts < ?";
 inline constexpr const char* hotSweeps = "SELECT ts FROM app_sweeps WHERE ts >= ? AND ts < ? AND chip_temp >= ? ORDER BY ts";
 // From the few hot sweeps to their samples, not through every sample of the
 // span: CROSS JOIN keeps that order, and the sweeps' order needs no sorting.
@@ -175,7 +180,7 @@ inline constexpr const char* sleepBlockers =
 // every recorded day, kept prepared for the connection's life (each is
 // prepared at its first run).
 inline constexpr const char* kept[] = {
-    nextReading,   hasReadings,       sweeps,            samplesInRange,    batterySamples,    readingLevels,    wearReadings,    sweepEnergies,
+    nextReading,   hasReadings,       sweeps,            samplesInRange,    batterySamples,    samplesVisited,    readingLevels,    wearReadings,    sweepEnergies,
     meta,          setMeta,           historyChanged,    latestReading,     saveReading,      addImportedReading, readings,
     openSession,   insertSession,     updateSession,     sessionsFrom,     latestAwakeSessionEnd,
     sessionsFromId, latestSessionId,  latestPowerEventRow, earliestPowerEventAfterRow,
