@@ -36,13 +36,15 @@ inline constexpr const char* latestReading =
     "SELECT " QUILLMERE_READING_COLUMNS " FROM readings ORDER BY ts DESC LIMIT 1";
 inline constexpr const char* readings =
     "SELECT " QUILLMERE_READING_COLUMNS " FROM readings WHERE ts >= ? AND ts < ? ORDER BY ts";
-// What the day reports take of each reading: no other column is read.
+// What the day reports take of each reading: no other column is read. This
+// and the next visit their rows in place, in time order: the time is the
+// table's key, and the one way through a range of times.
 inline constexpr const char* readingLevels =
-    "SELECT ts, charge, mode, dark_wake, system_mw FROM readings WHERE ts >= ? AND ts < ? ORDER BY ts";
+    "SELECT visit_row(ts, charge, mode, dark_wake, system_mw) FROM readings WHERE ts >= ? AND ts < ?";
 // What the wear tally takes of each reading.
 inline constexpr const char* wearReadings =
-    "SELECT ts, charge, mode, dark_wake, thermal, thermal_limited_s, battery_temp FROM readings "
-    "WHERE ts >= ? AND ts < ? ORDER BY ts";
+    "SELECT visit_row(ts, charge, mode, dark_wake, thermal, thermal_limited_s, battery_temp) FROM readings "
+    "WHERE ts >= ? AND ts < ?";
 inline constexpr const char* hasReadings = "SELECT EXISTS (SELECT 1 FROM readings WHERE ts >= ? AND ts < ?)";
 inline constexpr const char* saveReading =
     "INSERT OR REPLACE INTO readings (" QUILLMERE_READING_COLUMNS ") " QUILLMERE_READING_VALUES;
