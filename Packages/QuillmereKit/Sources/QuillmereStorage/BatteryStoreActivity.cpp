@@ -154,7 +154,7 @@ HotSamples BatteryStore::hotSamples(std::int64_t from, std::int64_t to, double m
                                    [](const Row& row) { return row.integer(0); });
     // Each name is decoded once, however many samples carry it.
     AppNames names;
-    m_database->eachRow(StoreSQL::hotSamples, {from, to, minimumChip, busyCPU, busyGPU}, [&](const Row& row) {
+    m_database->visitRows(StoreSQL::hotSamples, {from, to, minimumChip, busyCPU, busyGPU}, [&](const Row& row) {
         hot.samples.push_back({row.integer(0), names.number(row, 1), row.real(2), row.real(3)});
     });
     hot.apps = names.all();

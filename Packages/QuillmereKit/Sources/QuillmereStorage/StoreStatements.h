@@ -119,11 +119,12 @@ inline constexpr const char* samplesVisited =
     "SELECT visit_row(ts, mode, app, cpu, power, gpu) FROM app_samples WHERE ts >= ? AND ts < ?";
 inline constexpr const char* hotSweeps = "SELECT ts FROM app_sweeps WHERE ts >= ? AND ts < ? AND chip_temp >= ? ORDER BY ts";
 // From the few hot sweeps to their samples, not through every sample of the
-// span: CROSS JOIN keeps that order, and the sweeps' order needs no sorting.
+// span: CROSS JOIN keeps that order, the sweeps by their time (their key),
+// each sweep's samples by app (the rest of theirs), so the rows, visited in
+// place, come by time and then app with no sorting.
 inline constexpr const char* hotSamples =
-    "SELECT a.ts, a.app, a.cpu, a.gpu FROM app_sweeps w CROSS JOIN app_samples a ON a.ts = w.ts\n"
-    "WHERE w.ts >= ? AND w.ts < ? AND w.chip_temp >= ? AND (a.cpu >= ? OR IFNULL(a.gpu, 0) >= ?)\n"
-    "ORDER BY w.ts, a.app";
+    "SELECT visit_row(a.ts, a.app, a.cpu, a.gpu) FROM app_sweeps w CROSS JOIN app_samples a ON a.ts = w.ts\n"
+    "WHERE w.ts >= ? AND w.ts < ? AND w.chip_temp >= ? AND (a.cpu >= ? OR IFNULL(a.gpu, 0) >= ?)";
 inline constexpr const char* rememberAppPath =
     "INSERT INTO app_paths (app, path) VALUES (?, ?)\n"
     "ON CONFLICT(app) DO UPDATE SET path = excluded.path WHERE path != excluded.path";
