@@ -3,7 +3,6 @@
 #include "QuillmereCore/Coding.h"
 #include "QuillmereReports/ReportEncoder.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -43,24 +42,20 @@ void appendJsonInteger(std::string& out, std::int64_t value)
 // of thousands of times and modes), anything else through the library itself.
 void appendJsonText(std::string& out, const QString& value)
 {
-    // Looked over whole before anything is written: a plain text, nearly
-    // every one, then goes over in one tight copy.
-    const char16_t* units = reinterpret_cast<const char16_t*>(value.utf16());
-    const auto size = std::size_t(value.size());
-    const bool plain = std::all_of(units, units + size, [](char16_t unit) {
-        return unit >= 0x20 && unit < 0x7F && unit != u'"' && unit != u'\\';
-    });
-    if (!plain) {
-        out += nlohmann::json(value.toStdString()).dump();
-        return;
-    }
     const std::size_t start = out.size();
-    out.resize(start + size + 2);
+    out.resize(start + std::size_t(value.size()) + 2);
     char* at = out.data() + start;
     *at++ = '"';
-    for (std::size_t i = 0; i < size; ++i)
-        at[i] = char(units[i]);
-    at[size] = '"';
+    for (const QChar character : value) {
+        const char16_t unit = character.unicode();
+        if (unit < 0x20 || unit >= 0x7F || unit == u'"' || unit == u'\\') {
+            out.resize(start);
+            out += nlohmann::json(value.toStdString()).dump();
+            return;
+        }
+        *at++ = char(unit);
+    }
+    *at = '"';
 }
 
 // One reading with its keys in sorted order, as the encoder writes the tree
