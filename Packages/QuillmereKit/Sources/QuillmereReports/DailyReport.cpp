@@ -92,8 +92,15 @@ void appendLevelJson(std::string& out, const DailyReport::Level& level)
 
 std::string ReportEncoder::encode(const DailyReport& report) const
 {
+    // Room for the readings, which make up nearly all of a day's text, so
+    // that it is not copied over and over as it grows.
+    constexpr std::size_t levelRoom = 128;
+    constexpr std::size_t restRoom = 4096;
+    std::string out;
+    out.reserve(report.levels.size() * levelRoom + restRoom);
     // The keys of to_json below, sorted.
-    std::string out = "{\"apps\":" + encode(nlohmann::json(report.apps));
+    out += "{\"apps\":"sv;
+    out += encode(nlohmann::json(report.apps));
     out += ",\"away\":" + encode(nlohmann::json(report.away));
     out += ",\"levels\":[";
     for (std::size_t i = 0; i < report.levels.size(); ++i) {

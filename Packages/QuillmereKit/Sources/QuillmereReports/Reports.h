@@ -42,6 +42,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -185,7 +186,7 @@ public:
     // decimal; none without such readings or when the mean is exactly 0.
     std::optional<double> averageWatts(std::int64_t from, std::int64_t to, PowerMode mode) const;
     // The same over readings already read: those of the window, all of them.
-    static std::optional<double> averageWatts(const std::vector<ReadingRecord>& readings, PowerMode mode);
+    static std::optional<double> averageWatts(std::span<const ReadingRecord> readings, PowerMode mode);
     // The logged dark wakes, oldest first.
     std::vector<WakeMark> wakeMarks(std::int64_t from, std::int64_t to) const;
 
@@ -341,7 +342,7 @@ private:
 
     // The report of the day within bounds, from its readings (those of
     // readingLevels()) and its apps on battery.
-    DailyReport dailyReport(const QString& day, LocalTime::Bounds bounds, const std::vector<ReadingRecord>& readings,
+    DailyReport dailyReport(const QString& day, LocalTime::Bounds bounds, std::span<const ReadingRecord> readings,
                             std::vector<DailyReport::AppSummary> apps) const;
 
     // The away periods of [from, to) as awayPeriods() gives them, leaving out

@@ -38,7 +38,7 @@ std::optional<double> Reports::averageWatts(std::int64_t from, std::int64_t to, 
     return watts.average();
 }
 
-std::optional<double> Reports::averageWatts(const std::vector<ReadingRecord>& readings, PowerMode mode)
+std::optional<double> Reports::averageWatts(std::span<const ReadingRecord> readings, PowerMode mode)
 {
     WattsSum watts {mode};
     for (const ReadingRecord& reading : readings)

@@ -15,6 +15,9 @@ namespace {
 // Changes of the charge count in points; one point weighs as much as a quarter of an hour.
 constexpr std::int64_t secondsPerPoint = 900;
 constexpr std::size_t notableKept = 8;
+// The most neighbouring days whose records are read together: a run's
+// readings are all held at once, a month of them a few megabytes.
+constexpr std::size_t daysReadTogether = 31;
 
 // An item and the clipped start it was made from, which orders the notable ones.
 struct ClippedItem {
@@ -76,7 +79,7 @@ void Reports::eachDailyReport(const std::vector<QString>& days, const std::funct
     for (std::size_t first = 0; first < ordered.size();) {
         // A run of days, each starting where the one before ends.
         std::size_t end = first + 1;
-        while (end < ordered.size() && bounds[end].start == bounds[end - 1].end)
+        while (end < ordered.size() && end - first < daysReadTogether && bounds[end].start == bounds[end - 1].end)
             ++end;
         const std::int64_t runStart = bounds[first].start;
         const std::int64_t runEnd = bounds[end - 1].end;
@@ -100,16 +103,24 @@ void Reports::eachDailyReport(const std::vector<QString>& days, const std::funct
             for (const AppSampleFigures& sample : samples)
                 draws[dayOf(sample.ts)].add(sample);
         });
+        // The run's readings in one read, each day's the stretch of them
+        // within its bounds: the days of a run leave no gap between them.
+        const std::vector<ReadingRecord> readings = m_history->readingLevels(runStart, runEnd);
+        auto dayReadings = readings.begin();
         for (std::size_t day = first; day < end; ++day) {
-            take(dailyReport(ordered[day], bounds[day], m_history->readingLevels(bounds[day].start, bounds[day].end),
+            const auto dayEnd = std::partition_point(dayReadings, readings.end(), [&](const ReadingRecord& reading) {
+                return reading.ts < bounds[day].end;
+            });
+            take(dailyReport(ordered[day], bounds[day], std::span(dayReadings, dayEnd),
                              draws[day - first].summary(names, dayAppsListed)));
+            dayReadings = dayEnd;
         }
         first = end;
     }
 }
 
 DailyReport Reports::dailyReport(const QString& day, LocalTime::Bounds bounds,
-                                 const std::vector<ReadingRecord>& readings,
+                                 std::span<const ReadingRecord> readings,
                                  std::vector<DailyReport::AppSummary> apps) const
 {
     const auto [start, end] = bounds;

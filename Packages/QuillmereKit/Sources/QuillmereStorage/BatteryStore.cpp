@@ -112,14 +112,17 @@ void BatteryStore::eachReading(std::int64_t from, std::int64_t to,
 
 std::vector<ReadingRecord> BatteryStore::readingLevels(std::int64_t from, std::int64_t to)
 {
-    return m_database->query(StoreSQL::readingLevels, {from, to}, StoredRecords::readingLevel);
+    std::vector<ReadingRecord> levels;
+    m_database->visitRows(StoreSQL::readingLevels, {from, to},
+                          [&levels](const Row& row) { levels.push_back(StoredRecords::readingLevel(row)); });
+    return levels;
 }
 
 void BatteryStore::eachWearReading(std::int64_t from, std::int64_t to,
                                    const std::function<void(const ReadingRecord&)>& visit)
 {
-    m_database->eachRow(StoreSQL::wearReadings, {from, to},
-                        [&](const Row& row) { visit(StoredRecords::wearReading(row)); });
+    m_database->visitRows(StoreSQL::wearReadings, {from, to},
+                          [&](const Row& row) { visit(StoredRecords::wearReading(row)); });
 }
 
 bool BatteryStore::hasReadings(std::int64_t from, std::int64_t to)

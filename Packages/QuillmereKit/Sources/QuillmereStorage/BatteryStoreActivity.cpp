@@ -130,11 +130,12 @@ void BatteryStore::eachAppSampleFigures(std::int64_t from, std::int64_t to, bool
     batch.reserve(batchSize);
     std::vector<SQLValue> bindings {from, to};
     if (onBatteryOnly) {
-        for (const PowerMode other : {PowerMode::charging, PowerMode::fullyCharged, PowerMode::notCharging})
-            bindings.emplace_back(rawWord(other));
+        for (const PowerMode mode :
+             {PowerMode::onBattery, PowerMode::charging, PowerMode::fullyCharged, PowerMode::notCharging})
+            bindings.emplace_back(rawWord(mode));
     }
-    const char* statement = onBatteryOnly ? StoreSQL::batterySamples : StoreSQL::samplesInRange;
-    m_database->eachRow(statement, bindings, [&](const Row& row) {
+    const char* statement = onBatteryOnly ? StoreSQL::batterySamples : StoreSQL::samplesVisited;
+    m_database->visitRows(statement, bindings, [&](const Row& row) {
         batch.push_back(StoredRecords::appSampleFigures(row, names));
         if (batch.size() == batchSize) {
             visit(batch);
@@ -153,7 +154,7 @@ HotSamples BatteryStore::hotSamples(std::int64_t from, std::int64_t to, double m
                                    [](const Row& row) { return row.integer(0); });
     // Each name is decoded once, however many samples carry it.
     AppNames names;
-    m_database->eachRow(StoreSQL::hotSamples, {from, to, minimumChip, busyCPU, busyGPU}, [&](const Row& row) {
+    m_database->visitRows(StoreSQL::hotSamples, {from, to, minimumChip, busyCPU, busyGPU}, [&](const Row& row) {
         hot.samples.push_back({row.integer(0), names.number(row, 1), row.real(2), row.real(3)});
     });
     hot.apps = names.all();

@@ -157,6 +157,33 @@ Database::Database(const QString& path, int flags)
     // The application and the agent share the file: wait for the other's
     // write to end rather than failing at once.
     sqlite3_busy_timeout(opened, static_cast<int>(busyTimeout.count()));
+    // Only our own statements call it: never a view or trigger of the file.
+    if (sqlite3_create_function_v2(opened, "visit_row", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &m_rowVisit, nullptr,
+                                   &Database::visitRow, &Database::endVisit, nullptr)
+        != SQLITE_OK)
+        throw lastError(opened);
+}
+
+void Database::visitRow(sqlite3_context* context, int, sqlite3_value** values)
+{
+    auto* visit = static_cast<RowVisit*>(sqlite3_user_data(context));
+    if (!visit->visit) {
+        sqlite3_result_error(context, "visit_row() called outside a visit of rows", -1);
+        return;
+    }
+    // No exception may cross SQLite's frames: it is kept, the query ended
+    // with an error, and visitRows() throws it again.
+    try {
+        (*visit->visit)(Row(values));
+    } catch (...) {
+        visit->failure = std::current_exception();
+        sqlite3_result_error(context, "the visit of a row failed", -1);
+    }
+}
+
+void Database::endVisit(sqlite3_context* context)
+{
+    sqlite3_result_null(context);
 }
 
 void Database::switchToWriteAheadLog()
@@ -213,6 +240,30 @@ void Database::eachRow(QAnyStringView sql, const std::vector<SQLValue>& bindings
         if (result != SQLITE_ROW)
             throw lastError(m_handle.get());
         visit(row);
+    }
+}
+
+void Database::visitRows(QAnyStringView sql, const std::vector<SQLValue>& bindings,
+                         const std::function<void(const Row&)>& visit)
+{
+    std::lock_guard hold(m_lock);
+    // A visit may run another on the same connection: the outer one's
+    // visitor is back in place when the inner one ends.
+    struct Restore {
+        RowVisit& slot;
+        RowVisit outer;
+        ~Restore() { slot = std::move(outer); }
+    } restore {m_rowVisit, std::exchange(m_rowVisit, RowVisit {&visit, nullptr})};
+    const BoundStatement statement = boundStatement(sql, bindings);
+    for (;;) {
+        const int result = sqlite3_step(statement.get());
+        if (result == SQLITE_DONE)
+            return;
+        if (result == SQLITE_ROW)
+            continue;
+        if (m_rowVisit.failure)
+            std::rethrow_exception(m_rowVisit.failure);
+        throw lastError(m_handle.get());
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_context;
 struct sqlite3_stmt;
 
 namespace quillmere {
@@ -63,6 +65,16 @@ public:
     // a reader that folds many rows into a few figures.
     void eachRow(QAnyStringView sql, const std::vector<SQLValue>& bindings,
                  const std::function<void(const Row&)>& visit);
+    // Hands visit every row that the query passes to visit_row(…), the
+    // connection's own aggregate function, its arguments being the row's
+    // columns: "SELECT visit_row(ts, mode) FROM t WHERE …". Each row is
+    // handed over from inside SQLite's walk through the table, which spares
+    // a return to the caller and the column calls of every row: for readers
+    // of millions of rows. The rows come in the order of SQLite's walk (an
+    // aggregate's query orders no rows). An exception of visit ends the query
+    // and passes through unchanged.
+    void visitRows(QAnyStringView sql, const std::vector<SQLValue>& bindings,
+                   const std::function<void(const Row&)>& visit);
 
     // Runs body inside one write transaction ("BEGIN IMMEDIATE") and returns
     // its value. When body throws, the transaction is rolled back and body's
@@ -136,11 +148,20 @@ private:
     void rollbackQuietly();
     void undoPartQuietly();
 
+    // What visit_row(…) hands its rows to, while visitRows() runs.
+    struct RowVisit {
+        const std::function<void(const Row&)>* visit = nullptr;
+        std::exception_ptr failure;
+    };
+    static void visitRow(sqlite3_context* context, int count, sqlite3_value** values);
+    static void endVisit(sqlite3_context* context);
+
     std::unique_ptr<sqlite3, Close> m_handle;
     std::recursive_mutex m_lock;
     std::int64_t m_prepared = 0;
     // Declared after the handle: finalised before the connection closes.
     std::map<QString, std::unique_ptr<sqlite3_stmt, Finalize>> m_keptStatements;
+    RowVisit m_rowVisit;
 };
 
 template <typename Map>

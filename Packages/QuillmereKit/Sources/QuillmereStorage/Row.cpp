@@ -63,21 +63,21 @@ QString decodeUtf8(const unsigned char* bytes, int size)
 
 std::int64_t Row::integer(int column) const
 {
-    return sqlite3_column_int64(statement, column);
+    return values ? sqlite3_value_int64(values[column]) : sqlite3_column_int64(statement, column);
 }
 
 double Row::real(int column) const
 {
-    return sqlite3_column_double(statement, column);
+    return values ? sqlite3_value_double(values[column]) : sqlite3_column_double(statement, column);
 }
 
 QString Row::string(int column) const
 {
-    const unsigned char* text = sqlite3_column_text(statement, column);
-    if (!text)
+    const std::string_view bytes = text(column);
+    if (!bytes.data())
         return QString();
-    // The byte count is asked after the text, so it counts the UTF-8 form.
-    const int size = sqlite3_column_bytes(statement, column);
+    const auto* text = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto size = int(bytes.size());
     // Most stored words are ASCII, which reads the same as Latin-1.
     const bool ascii = std::all_of(text, text + size, [](unsigned char byte) { return byte < 0x80; });
     if (ascii && size > 0)
@@ -87,6 +87,13 @@ QString Row::string(int column) const
 
 std::string_view Row::text(int column) const
 {
+    // The byte count is asked after the text, so it counts the UTF-8 form.
+    if (values) {
+        const unsigned char* text = sqlite3_value_text(values[column]);
+        if (!text)
+            return {};
+        return {reinterpret_cast<const char*>(text), std::size_t(sqlite3_value_bytes(values[column]))};
+    }
     const unsigned char* text = sqlite3_column_text(statement, column);
     if (!text)
         return {};
@@ -100,7 +107,7 @@ bool Row::boolean(int column) const
 
 bool Row::isNull(int column) const
 {
-    return sqlite3_column_type(statement, column) == SQLITE_NULL;
+    return (values ? sqlite3_value_type(values[column]) : sqlite3_column_type(statement, column)) == SQLITE_NULL;
 }
 
 std::optional<std::int64_t> Row::optionalInt(int column) const

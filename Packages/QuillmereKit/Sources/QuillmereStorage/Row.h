@@ -7,6 +7,7 @@
 #include <string_view>
 
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace quillmere {
 
@@ -19,6 +20,11 @@ class Row {
 public:
     explicit Row(sqlite3_stmt* statement)
         : statement(statement)
+    {
+    }
+    // The values a query hands to a function of its own, one per column.
+    explicit Row(sqlite3_value** values)
+        : values(values)
     {
     }
 
@@ -35,7 +41,8 @@ public:
     std::optional<double> optionalDouble(int column) const;
     std::optional<QString> optionalString(int column) const;
 
-    sqlite3_stmt* statement;
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_value** values = nullptr;
 };
 
 } // namespace quillmere

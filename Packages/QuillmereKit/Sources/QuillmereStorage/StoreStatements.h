@@ -36,13 +36,15 @@ inline constexpr const char* latestReading =
     "SELECT " QUILLMERE_READING_COLUMNS " FROM readings ORDER BY ts DESC LIMIT 1";
 inline constexpr const char* readings =
     "SELECT " QUILLMERE_READING_COLUMNS " FROM readings WHERE ts >= ? AND ts < ? ORDER BY ts";
-// What the day reports take of each reading: no other column is read.
+// What the day reports take of each reading: no other column is read. This
+// and the next visit their rows in place, in time order: the time is the
+// table's key, and the one way through a range of times.
 inline constexpr const char* readingLevels =
-    "SELECT ts, charge, mode, dark_wake, system_mw FROM readings WHERE ts >= ? AND ts < ? ORDER BY ts";
+    "SELECT visit_row(ts, charge, mode, dark_wake, system_mw) FROM readings WHERE ts >= ? AND ts < ?";
 // What the wear tally takes of each reading.
 inline constexpr const char* wearReadings =
-    "SELECT ts, charge, mode, dark_wake, thermal, thermal_limited_s, battery_temp FROM readings "
-    "WHERE ts >= ? AND ts < ? ORDER BY ts";
+    "SELECT visit_row(ts, charge, mode, dark_wake, thermal, thermal_limited_s, battery_temp) FROM readings "
+    "WHERE ts >= ? AND ts < ?";
 inline constexpr const char* hasReadings = "SELECT EXISTS (SELECT 1 FROM readings WHERE ts >= ? AND ts < ?)";
 inline constexpr const char* saveReading =
     "INSERT OR REPLACE INTO readings (" QUILLMERE_READING_COLUMNS ") " QUILLMERE_READING_VALUES;
@@ -102,19 +104,27 @@ inline constexpr const char* samplesOfApps = " AND a.app IN (";
 inline constexpr const char* samplesOrder = QUILLMERE_SAMPLES_ORDER;
 // Every sample of a range: the pieces above with nothing between them.
 inline constexpr const char* samplesInRange = QUILLMERE_SAMPLES_SELECT QUILLMERE_SAMPLES_RANGE QUILLMERE_SAMPLES_ORDER;
-// The samples taken on battery, bound with the three other modes' words: a
-// word of no mode still comes through, and fails the read. Compared one by
-// one: SQLite looks each row up in a table of its own for NOT IN.
+// The samples taken on battery, bound with the battery's word and then the
+// three other modes' words: a word of no mode still comes through, and fails
+// the read. Compared one by one: SQLite looks each row up in a table of its
+// own for NOT IN. Most samples are taken on battery, so its word is tried
+// first and the others only for the rest.
+// Both visit their rows in place: the table's key, (ts, app), is the one
+// way through a range, so its rows come in time order.
 inline constexpr const char* batterySamples =
-    "SELECT ts, mode, app, cpu, power, gpu FROM app_samples WHERE ts >= ? AND ts < ? AND mode <> ? AND mode <> ? "
-    "AND mode <> ? ORDER BY ts";
+    "SELECT visit_row(ts, mode, app, cpu, power, gpu) FROM app_samples WHERE ts >= ? AND ts < ? AND (mode = ? OR "
+    "(mode <> ? AND mode <> ? AND mode <> ?))";
+// Every sample of a range, visited in place.
+inline constexpr const char* samplesVisited =
+    "SELECT visit_row(ts, mode, app, cpu, power, gpu) FROM app_samples WHERE ts >= ? AND ts < ?";
 inline constexpr const char* hotSweeps = "SELECT ts FROM app_sweeps WHERE ts >= ? AND ts < ? AND chip_temp >= ? ORDER BY ts";
 // From the few hot sweeps to their samples, not through every sample of the
-// span: CROSS JOIN keeps that order, and the sweeps' order needs no sorting.
+// span: CROSS JOIN keeps that order, the sweeps by their time (their key),
+// each sweep's samples by app (the rest of theirs), so the rows, visited in
+// place, come by time and then app with no sorting.
 inline constexpr const char* hotSamples =
-    "SELECT a.ts, a.app, a.cpu, a.gpu FROM app_sweeps w CROSS JOIN app_samples a ON a.ts = w.ts\n"
-    "WHERE w.ts >= ? AND w.ts < ? AND w.chip_temp >= ? AND (a.cpu >= ? OR IFNULL(a.gpu, 0) >= ?)\n"
-    "ORDER BY w.ts, a.app";
+    "SELECT visit_row(a.ts, a.app, a.cpu, a.gpu) FROM app_sweeps w CROSS JOIN app_samples a ON a.ts = w.ts\n"
+    "WHERE w.ts >= ? AND w.ts < ? AND w.chip_temp >= ? AND (a.cpu >= ? OR IFNULL(a.gpu, 0) >= ?)";
 inline constexpr const char* rememberAppPath =
     "INSERT INTO app_paths (app, path) VALUES (?, ?)\n"
     "ON CONFLICT(app) DO UPDATE SET path = excluded.path WHERE path != excluded.path";
@@ -173,7 +183,7 @@ inline constexpr const char* sleepBlockers =
 // every recorded day, kept prepared for the connection's life (each is
 // prepared at its first run).
 inline constexpr const char* kept[] = {
-    nextReading,   hasReadings,       sweeps,            samplesInRange,    batterySamples,    readingLevels,    wearReadings,    sweepEnergies,
+    nextReading,   hasReadings,       sweeps,            samplesInRange,    batterySamples,    samplesVisited,    readingLevels,    wearReadings,    sweepEnergies,
     meta,          setMeta,           historyChanged,    latestReading,     saveReading,      addImportedReading, readings,
     openSession,   insertSession,     updateSession,     sessionsFrom,     latestAwakeSessionEnd,
     sessionsFromId, latestSessionId,  latestPowerEventRow, earliestPowerEventAfterRow,

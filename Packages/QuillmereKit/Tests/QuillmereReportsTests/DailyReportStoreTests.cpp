@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+
 #include <algorithm>
 #include <limits>
 
@@ -192,6 +194,16 @@ std::shared_ptr<test::ListedHistory> listed(BatteryStore& store)
     return history;
 }
 
+// count consecutive day texts from first.
+std::vector<QString> daysFrom(const QString& first, int count)
+{
+    const QDate start = QDate::fromString(first, Qt::ISODate);
+    std::vector<QString> days;
+    for (int i = 0; i < count; ++i)
+        days.push_back(start.addDays(i).toString(Qt::ISODate));
+    return days;
+}
+
 // The reports of many days made together are each day's report made alone,
 // in any time zone: whichever days are asked, in whatever order, and whether
 // the history is the store's or the same records in lists.
@@ -208,6 +220,10 @@ TEST(DailyReportStore, DaysReportedTogetherAreEachDayReportedAlone)
         {"Europe/Berlin", {"2024-10-28", "2024-10-26"}},
         {"Asia/Kolkata", {"2024-10-26", "2024-10-27", "2024-10-28", "2024-10-30"}},
         {"America/Los_Angeles", {"2024-10-27", "2024-10-25", "2024-10-26", "2024-10-29"}},
+        // More days than are read together: the first reading ends with
+        // Sunday, so Monday's midnight, with sweeps and readings on either
+        // side, falls between two reads.
+        {"Europe/Berlin", daysFrom(QStringLiteral("2024-09-27"), 35)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zone);

@@ -128,19 +128,25 @@ TEST(Row, ReadersNeverFail)
     Database db = Database::inMemory();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
-        const QByteArray sql = QByteArray("SELECT ") + c.expression;
-        db.queryFirst(sql.constData(), {}, [&](const Row& row) {
+        int checked = 0;
+        const auto check = [&](const Row& row) {
             EXPECT_EQ(row.integer(0), c.integer);
             EXPECT_EQ(row.real(0), c.real);
             EXPECT_EQ(row.string(0), c.string);
+            EXPECT_EQ(row.string(0).isNull(), c.isNull);
             EXPECT_EQ(row.boolean(0), c.boolean);
             EXPECT_EQ(row.isNull(0), c.isNull);
             using Int = std::optional<std::int64_t>;
             EXPECT_EQ(row.optionalInt(0), c.isNull ? Int() : Int(c.integer));
             EXPECT_EQ(row.optionalDouble(0), c.isNull ? std::optional<double>() : c.real);
             EXPECT_EQ(row.optionalString(0), c.isNull ? std::optional<QString>() : c.string);
+            ++checked;
             return 0;
-        });
+        };
+        // A row reads the same whether stepped to or visited in place.
+        db.queryFirst((QByteArray("SELECT ") + c.expression).constData(), {}, check);
+        db.visitRows((QByteArray("SELECT visit_row(") + c.expression + ")").constData(), {}, check);
+        EXPECT_EQ(checked, 2);
     }
 }
 
@@ -233,6 +239,57 @@ TEST(Database, MappingErrorPassesThroughUnchanged)
     }
     EXPECT_EQ(mapped, 2);
     // The statement was finalised mid-way: the table can be dropped.
+    EXPECT_EQ(leftBehind(db), QString());
+}
+
+// Rows visited in place come in the walk's order, several columns each; a
+// visit inside a visit leaves the outer one's visitor in place; an error of
+// the visitor ends the query and passes through unchanged, leaving nothing
+// behind; visit_row() serves no query but a visit's, and no view or trigger.
+TEST(Database, VisitRowsHandsEachRowInPlace)
+{
+    Database db = Database::inMemory();
+    db.execute("CREATE TABLE t (a INTEGER PRIMARY KEY, b TEXT, c REAL);"
+               "INSERT INTO t VALUES (3, 'c', 3.5), (1, 'a', NULL), (2, NULL, 2.5), (9, 'i', 9)");
+    using Visited = std::tuple<std::int64_t, std::optional<QString>, std::optional<double>, std::vector<std::int64_t>>;
+    std::vector<Visited> visited;
+    db.visitRows("SELECT visit_row(a, b, c) FROM t WHERE a >= ? AND a < ?", {1, 9}, [&](const Row& row) {
+        // An inner visit of the rows before this one.
+        std::vector<std::int64_t> before;
+        db.visitRows("SELECT visit_row(a) FROM t WHERE a < ?", {row.integer(0)},
+                     [&](const Row& inner) { before.push_back(inner.integer(0)); });
+        visited.emplace_back(row.integer(0), row.optionalString(1), row.optionalDouble(2), std::move(before));
+    });
+    EXPECT_EQ(visited, (std::vector<Visited> {{1, "a", std::nullopt, {}},
+                                              {2, std::nullopt, 2.5, {1}},
+                                              {3, "c", 3.5, {1, 2}}}));
+    int none = 0;
+    db.visitRows("SELECT visit_row(a) FROM t WHERE a > ?", {100}, [&](const Row&) { ++none; });
+    EXPECT_EQ(none, 0);
+
+    int reached = 0;
+    try {
+        db.visitRows("SELECT visit_row(a) FROM t", {}, [&](const Row& row) {
+            ++reached;
+            if (row.integer(0) == 2)
+                throw Refusal("row 2");
+        });
+        ADD_FAILURE() << "no error";
+    } catch (const Refusal& refusal) {
+        EXPECT_STREQ(refusal.what(), "row 2");
+    }
+    EXPECT_EQ(reached, 2);
+    // The refusal is not met again by the next visit.
+    int after = 0;
+    db.visitRows("SELECT visit_row(a) FROM t", {}, [&](const Row&) { ++after; });
+    EXPECT_EQ(after, 4);
+
+    const auto integers = [](const Row& row) { return row.integer(0); };
+    EXPECT_EQ(failure([&] { db.query("SELECT visit_row(a) FROM t", {}, integers); }),
+              "visit_row() called outside a visit of rows");
+    db.execute("CREATE VIEW v AS SELECT visit_row(a) FROM t");
+    EXPECT_EQ(failure([&] { db.visitRows("SELECT * FROM v", {}, [](const Row&) {}); }),
+              "unsafe use of visit_row()");
     EXPECT_EQ(leftBehind(db), QString());
 }
 
