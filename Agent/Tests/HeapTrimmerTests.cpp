@@ -51,6 +51,9 @@ TEST(HeapTrimmer, TrimsOnlyWhenTheFreeMemoryGrewPastTheBound)
 // The figure is the allocator's own: memory freed inside the heap shows in it.
 TEST(HeapTrimmer, CountsTheAllocatorsFreeMemory)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator stands in for the C library's and keeps no such figures";
+#endif
     std::vector<std::unique_ptr<char[]>> blocks;
     for (int i = 0; i < 2000; ++i)
         blocks.push_back(std::make_unique<char[]>(1000));
