@@ -18,7 +18,11 @@ namespace quillmere {
 // agent's resident memory all day. Such a page is a page of the file in the
 // page cache: dropping it from the process loses nothing, and a later touch
 // maps it again from the cache. The pages the steps use come back at the next
-// step and stay.
+// step and stay, with their neighbours (the kernel maps the cached pages
+// around a fault too): some 60 faults once, none a minute after that. A file
+// rewritten in place, rather than replaced, would show its new bytes to such
+// a touch, as it already does to any of its pages not read yet; packages and
+// the agent's updates replace files whole.
 //
 // A mapping qualifies only when its figures show that it holds no page of its
 // own: read-only and private ("r--p", "r-xp"), a file by its path, no
