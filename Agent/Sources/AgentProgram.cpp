@@ -7,6 +7,7 @@
 #include "HeapTrimmer.h"
 #include "HistoryFile.h"
 #include "Publisher.h"
+#include "StartupPages.h"
 
 #include "Platform/BootClock/BootClock.h"
 #include "Platform/BootClock/BootClockBeat.h"
@@ -429,11 +430,16 @@ int runAgent(const QStringList& arguments)
     // A step's queries and snapshot leave freed memory behind, most of it
     // taken again by the next step; what grows past the bound goes back.
     HeapTrimmer heap;
+    // What loading and starting read of the program and its libraries goes
+    // back once the first step has run; what the steps read returns with
+    // the next one.
+    StartupPages startupPages;
     ReadingScheduler scheduler(recordStep,
                                watchdog, [&publisher](const Recorder::Outcome& outcome) { publisher.publish(outcome); },
-                               [&publisher, &heap](const Recorder::Outcome& outcome) {
+                               [&publisher, &heap, &startupPages](const Recorder::Outcome& outcome) {
                                    publisher.refresh(outcome);
                                    heap.afterStep();
+                                   startupPages.afterStep();
                                },
                                systemClockSeconds, {}, beat);
     // The live feed reads the plain facade: its own stream samples processes
