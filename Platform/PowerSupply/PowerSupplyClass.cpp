@@ -3,9 +3,14 @@
 #include "Platform/SystemRoot/SystemFile.h"
 
 
-#include <QDir>
+#include <QFile>
 
 #include <algorithm>
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace quillmere {
 namespace {
@@ -38,11 +43,26 @@ bool PowerSupplyClass::isSupplyName(const QString& name)
 
 QStringList PowerSupplyClass::names() const
 {
-    // The class folder holds links to the supplies' device folders; Dirs
-    // follows them, and a dangling link is no supply.
-    QStringList names = QDir(m_root.path(classFolder)).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                                  QDir::NoSort);
-    names.removeIf([](const QString& name) { return !isSupplyName(name); });
+    QStringList names;
+    // Listed directly, one read of the folder: its entries say their kind, so
+    // only a link (the kernel's layout) or an entry of unknown kind is looked
+    // at again, to follow it to a folder; a dangling link is no supply.
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(
+        ::opendir(QFile::encodeName(m_root.path(classFolder)).constData()), &::closedir);
+    if (!listing)
+        return names;
+    const int folder = ::dirfd(listing.get());
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!isSupplyName(name))
+            continue;
+        struct stat status {};
+        const bool isFolder = entry->d_type == DT_DIR
+            || ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+                && ::fstatat(folder, entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode));
+        if (isFolder)
+            names << name;
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
