@@ -90,15 +90,11 @@ Publisher::Publisher(std::shared_ptr<BatteryStore> store, SharedContainer contai
     , m_center(std::move(center))
     , m_wallClock(std::move(wallClock))
     , m_timeZone(std::move(timeZone))
+    // Only the application writes the file: read again once it changed.
+    , m_settings(SettingsStore(m_container, *m_center))
     // Rewritten after every reading from the history: no need to wait for the disk.
     , m_snapshotFile(m_container.widgetSnapshot(), AtomicFile::Durability::deferred)
 {
-}
-
-Settings Publisher::loadSettings() const
-{
-    // Read afresh every time: only the application writes the file.
-    return SettingsStore(m_container, *m_center).load();
 }
 
 void Publisher::publish(const Recorder::Outcome& outcome)
@@ -135,7 +131,7 @@ void Publisher::announce(const Recorder::Outcome& outcome, const char* doing, co
 {
     const std::lock_guard lock(m_lock);
     try {
-        const Settings settings = loadSettings();
+        const Settings settings = m_settings.load();
         const WidgetSnapshot snapshot = writeSnapshot(outcome, settings);
         // In a dark wake nobody looks: no reload, no notifications.
         if (!outcome.darkWake)

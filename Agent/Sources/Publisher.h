@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppMessenger.h"
+#include "KeptSettings.h"
 #include "PublishedFile.h"
 
 #include "QuillmereCore/CurrentReading.h"
@@ -67,7 +68,6 @@ private:
     void announce(const Recorder::Outcome& outcome, const char* doing, const Awake& awake);
     WidgetSnapshot writeSnapshot(const Recorder::Outcome& outcome, const Settings& settings);
     void reportNight(const std::optional<NightSummary>& night, const Settings& settings, std::int64_t now);
-    Settings loadSettings() const;
 
     std::shared_ptr<BatteryStore> m_store;
     // The recent history every snapshot reads, kept from one step to the next.
@@ -78,7 +78,8 @@ private:
     std::shared_ptr<NotificationCenter> m_center;
     Clock m_wallClock;
     TimeZoneSource m_timeZone;
-    std::mutex m_lock; // one call at a time, over m_reloads and m_published
+    std::mutex m_lock; // one call at a time, over m_settings, m_reloads and m_published
+    KeptSettings m_settings;
     WidgetReloadPolicy m_reloads; // this process's reloads only
     // The widget snapshot's file, rewritten only when its bytes change or
     // someone else touched it.
