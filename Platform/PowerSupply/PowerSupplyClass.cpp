@@ -1,12 +1,16 @@
 #include "Platform/PowerSupply/PowerSupplyClass.h"
 
+#include "Platform/SystemRoot/FileDescriptor.h"
 #include "Platform/SystemRoot/SystemFile.h"
 
 
 #include <QFile>
 
 #include <algorithm>
-#include <memory>
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -44,24 +48,36 @@ bool PowerSupplyClass::isSupplyName(const QString& name)
 QStringList PowerSupplyClass::names() const
 {
     QStringList names;
-    // Listed directly, one read of the folder: its entries say their kind, so
-    // only a link (the kernel's layout) or an entry of unknown kind is looked
-    // at again, to follow it to a folder; a dangling link is no supply.
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(
-        ::opendir(QFile::encodeName(m_root.path(classFolder)).constData()), &::closedir);
-    if (!listing)
+    // Listed with the kernel's directory call, without the size query of a
+    // directory stream: the entries say their kind, so only a link (the
+    // kernel's layout) or an entry of unknown kind is looked at again, to
+    // follow it to a folder; a dangling link is no supply.
+    const FileDescriptor folder(
+        ::open(QFile::encodeName(m_root.path(classFolder)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
         return names;
-    const int folder = ::dirfd(listing.get());
-    while (const dirent* entry = ::readdir(listing.get())) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (!isSupplyName(name))
+    alignas(dirent64) std::array<char, 4096> buffer;
+    for (;;) {
+        const ssize_t count = ::getdents64(folder.get(), buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR)
             continue;
-        struct stat status {};
-        const bool isFolder = entry->d_type == DT_DIR
-            || ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
-                && ::fstatat(folder, entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode));
-        if (isFolder)
-            names << name;
+        if (count <= 0)
+            break;
+        for (std::size_t at = 0; at < std::size_t(count);) {
+            dirent64 entry;
+            std::memcpy(&entry, buffer.data() + at, offsetof(dirent64, d_name));
+            const char* rawName = buffer.data() + at + offsetof(dirent64, d_name);
+            at += entry.d_reclen;
+            const QString name = QFile::decodeName(rawName);
+            if (!isSupplyName(name))
+                continue;
+            struct stat status {};
+            const bool isFolder = entry.d_type == DT_DIR
+                || ((entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN)
+                    && ::fstatat(folder.get(), rawName, &status, 0) == 0 && S_ISDIR(status.st_mode));
+            if (isFolder)
+                names << name;
+        }
     }
     std::sort(names.begin(), names.end());
     return names;
