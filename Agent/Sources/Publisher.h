@@ -61,12 +61,15 @@ public:
 private:
     // What a step adds to its snapshot outside dark wakes.
     using Awake = std::function<void(const WidgetSnapshot& snapshot, const Settings& settings)>;
+    // What a step reads of the store beside its snapshot, inside the
+    // snapshot's read transaction; it must not throw.
+    using Beside = std::function<void(const Settings& settings)>;
 
-    // Writes the snapshot with the settings of the moment, then runs awake
-    // unless the Mac is in a dark wake; logs "<doing> the reading failed" for
-    // any error.
-    void announce(const Recorder::Outcome& outcome, const char* doing, const Awake& awake);
-    WidgetSnapshot writeSnapshot(const Recorder::Outcome& outcome, const Settings& settings);
+    // Writes the snapshot with the settings of the moment (running beside,
+    // when given, in its read transaction), then runs awake unless the Mac is
+    // in a dark wake; logs "<doing> the reading failed" for any error.
+    void announce(const Recorder::Outcome& outcome, const char* doing, const Awake& awake, const Beside& beside = {});
+    WidgetSnapshot writeSnapshot(const Recorder::Outcome& outcome, const Settings& settings, const Beside& beside);
     void reportNight(const std::optional<NightSummary>& night, const Settings& settings, std::int64_t now);
 
     std::shared_ptr<BatteryStore> m_store;
