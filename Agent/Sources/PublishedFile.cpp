@@ -2,8 +2,6 @@
 
 #include <QFile>
 
-#include <sys/stat.h>
-
 namespace quillmere {
 
 PublishedFile::PublishedFile(QString path, AtomicFile::Durability durability)
@@ -13,24 +11,9 @@ PublishedFile::PublishedFile(QString path, AtomicFile::Durability durability)
 {
 }
 
-std::optional<PublishedFile::Stamp> PublishedFile::stamp() const
-{
-    struct stat status {};
-    if (::stat(m_encodedPath.constData(), &status) != 0)
-        return std::nullopt;
-    constexpr std::int64_t billion = 1000000000;
-    return Stamp {
-        .device = status.st_dev,
-        .inode = status.st_ino,
-        .size = status.st_size,
-        .modifiedNs = status.st_mtim.tv_sec * billion + status.st_mtim.tv_nsec,
-        .changedNs = status.st_ctim.tv_sec * billion + status.st_ctim.tv_nsec,
-    };
-}
-
 bool PublishedFile::isCurrent() const
 {
-    return m_written && stamp() == m_written;
+    return m_written && FileStamp::of(m_encodedPath) == m_written;
 }
 
 bool PublishedFile::write(const QByteArray& bytes)
@@ -41,7 +24,7 @@ bool PublishedFile::write(const QByteArray& bytes)
     m_written.reset();
     m_bytes.clear();
     AtomicFile::write(m_path, bytes, m_durability);
-    m_written = stamp();
+    m_written = FileStamp::of(m_encodedPath);
     m_bytes = bytes;
     return true;
 }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "FileStamp.h"
+
 #include "QuillmereCore/AtomicFile.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <cstdint>
 #include <optional>
 
 namespace quillmere {
@@ -25,23 +26,11 @@ public:
     bool write(const QByteArray& bytes);
 
 private:
-    // What the file system says of the file: a write by anyone else changes
-    // at least one of these.
-    struct Stamp {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::int64_t size = 0;
-        std::int64_t modifiedNs = 0;
-        std::int64_t changedNs = 0;
-        friend bool operator==(const Stamp&, const Stamp&) = default;
-    };
-    std::optional<Stamp> stamp() const;
-
     QString m_path;
     QByteArray m_encodedPath;
     AtomicFile::Durability m_durability;
     QByteArray m_bytes;
-    std::optional<Stamp> m_written;
+    std::optional<FileStamp> m_written;
 };
 
 } // namespace quillmere

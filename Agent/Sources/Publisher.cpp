@@ -14,6 +14,8 @@
 #include "QuillmereReports/SnapshotHistory.h"
 #include "QuillmereStorage/BatteryStore.h"
 
+#include <exception>
+#include <optional>
 
 namespace quillmere {
 namespace {
@@ -90,27 +92,41 @@ Publisher::Publisher(std::shared_ptr<BatteryStore> store, SharedContainer contai
     , m_center(std::move(center))
     , m_wallClock(std::move(wallClock))
     , m_timeZone(std::move(timeZone))
+    // Only the application writes the file: read again once it changed.
+    , m_settings(SettingsStore(m_container, *m_center))
     // Rewritten after every reading from the history: no need to wait for the disk.
     , m_snapshotFile(m_container.widgetSnapshot(), AtomicFile::Durability::deferred)
 {
 }
 
-Settings Publisher::loadSettings() const
-{
-    // Read afresh every time: only the application writes the file.
-    return SettingsStore(m_container, *m_center).load();
-}
-
 void Publisher::publish(const Recorder::Outcome& outcome)
 {
-    announce(outcome, "Publishing", [this, &outcome](const WidgetSnapshot& snapshot, const Settings& settings) {
+    AlertChecker checker(m_store);
+    // The alerts are read in the snapshot's read transaction, which sees the
+    // step's own writes; a failure counts where the alerts are raised, after
+    // the snapshot and its signals, as if they had been read there.
+    std::optional<AlertChecker::Check> read;
+    std::exception_ptr failed;
+    const auto readAlerts = [&](const Settings& settings) {
+        // In a dark wake no alert is raised.
+        if (outcome.darkWake)
+            return;
+        // A transaction tried again reads again.
+        read.reset();
+        failed = nullptr;
+        try {
+            read = checker.alerts(outcome, settings);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    };
+    const auto raiseAlerts = [&](const WidgetSnapshot& snapshot, const Settings&) {
         if (m_reloads.shouldReload(snapshot, m_wallClock()))
             m_messenger.send(Signal::reloadWidget);
 
-        AlertChecker checker(m_store);
-        // Its reads in one read transaction too; the markers are written after it.
-        const AlertChecker::Check check =
-            m_store->database().reading([&] { return checker.alerts(outcome, settings); });
+        if (failed)
+            std::rethrow_exception(failed);
+        const AlertChecker::Check& check = read.value();
         const AlertOutbox outbox(m_container);
         for (const Alert& alert : check.alerts)
             outbox.post(alert);
@@ -119,7 +135,8 @@ void Publisher::publish(const Recorder::Outcome& outcome)
         // Only alerts that reached the outbox count as raised: after a failed
         // post the markers stay, and the next step raises the alerts again.
         checker.markDelivered(check.markers);
-    });
+    };
+    announce(outcome, "Publishing", raiseAlerts, readAlerts);
 }
 
 void Publisher::refresh(const Recorder::Outcome& outcome)
@@ -131,12 +148,13 @@ void Publisher::refresh(const Recorder::Outcome& outcome)
     });
 }
 
-void Publisher::announce(const Recorder::Outcome& outcome, const char* doing, const Awake& awake)
+void Publisher::announce(const Recorder::Outcome& outcome, const char* doing, const Awake& awake,
+                         const Beside& beside)
 {
     const std::lock_guard lock(m_lock);
     try {
-        const Settings settings = loadSettings();
-        const WidgetSnapshot snapshot = writeSnapshot(outcome, settings);
+        const Settings settings = m_settings.load();
+        const WidgetSnapshot snapshot = writeSnapshot(outcome, settings, beside);
         // In a dark wake nobody looks: no reload, no notifications.
         if (!outcome.darkWake)
             awake(snapshot, settings);
@@ -145,7 +163,8 @@ void Publisher::announce(const Recorder::Outcome& outcome, const char* doing, co
     }
 }
 
-WidgetSnapshot Publisher::writeSnapshot(const Recorder::Outcome& outcome, const Settings& settings)
+WidgetSnapshot Publisher::writeSnapshot(const Recorder::Outcome& outcome, const Settings& settings,
+                                        const Beside& beside)
 {
     const QTimeZone zone = m_timeZone();
     CurrentReading current = currentReading(outcome, LocalTime(zone), settings.chargerNames());
@@ -175,6 +194,8 @@ WidgetSnapshot Publisher::writeSnapshot(const Recorder::Outcome& outcome, const 
         } else {
             made.snapshot = Reports::widgetSnapshot(m_history, zone, current, settings.language);
         }
+        if (beside)
+            beside(settings);
         return made;
     });
     // Not encoded again when it equals the file already there.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppMessenger.h"
+#include "KeptSettings.h"
 #include "PublishedFile.h"
 
 #include "QuillmereCore/CurrentReading.h"
@@ -60,14 +61,16 @@ public:
 private:
     // What a step adds to its snapshot outside dark wakes.
     using Awake = std::function<void(const WidgetSnapshot& snapshot, const Settings& settings)>;
+    // What a step reads of the store beside its snapshot, inside the
+    // snapshot's read transaction; it must not throw.
+    using Beside = std::function<void(const Settings& settings)>;
 
-    // Writes the snapshot with the settings of the moment, then runs awake
-    // unless the Mac is in a dark wake; logs "<doing> the reading failed" for
-    // any error.
-    void announce(const Recorder::Outcome& outcome, const char* doing, const Awake& awake);
-    WidgetSnapshot writeSnapshot(const Recorder::Outcome& outcome, const Settings& settings);
+    // Writes the snapshot with the settings of the moment (running beside,
+    // when given, in its read transaction), then runs awake unless the Mac is
+    // in a dark wake; logs "<doing> the reading failed" for any error.
+    void announce(const Recorder::Outcome& outcome, const char* doing, const Awake& awake, const Beside& beside = {});
+    WidgetSnapshot writeSnapshot(const Recorder::Outcome& outcome, const Settings& settings, const Beside& beside);
     void reportNight(const std::optional<NightSummary>& night, const Settings& settings, std::int64_t now);
-    Settings loadSettings() const;
 
     std::shared_ptr<BatteryStore> m_store;
     // The recent history every snapshot reads, kept from one step to the next.
@@ -78,7 +81,8 @@ private:
     std::shared_ptr<NotificationCenter> m_center;
     Clock m_wallClock;
     TimeZoneSource m_timeZone;
-    std::mutex m_lock; // one call at a time, over m_reloads and m_published
+    std::mutex m_lock; // one call at a time, over m_settings, m_reloads and m_published
+    KeptSettings m_settings;
     WidgetReloadPolicy m_reloads; // this process's reloads only
     // The widget snapshot's file, rewritten only when its bytes change or
     // someone else touched it.

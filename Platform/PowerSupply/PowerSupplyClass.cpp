@@ -1,11 +1,20 @@
 #include "Platform/PowerSupply/PowerSupplyClass.h"
 
+#include "Platform/SystemRoot/FileDescriptor.h"
 #include "Platform/SystemRoot/SystemFile.h"
 
 
-#include <QDir>
+#include <QFile>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace quillmere {
 namespace {
@@ -38,11 +47,38 @@ bool PowerSupplyClass::isSupplyName(const QString& name)
 
 QStringList PowerSupplyClass::names() const
 {
-    // The class folder holds links to the supplies' device folders; Dirs
-    // follows them, and a dangling link is no supply.
-    QStringList names = QDir(m_root.path(classFolder)).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                                  QDir::NoSort);
-    names.removeIf([](const QString& name) { return !isSupplyName(name); });
+    QStringList names;
+    // Listed with the kernel's directory call, without the size query of a
+    // directory stream: the entries say their kind, so only a link (the
+    // kernel's layout) or an entry of unknown kind is looked at again, to
+    // follow it to a folder; a dangling link is no supply.
+    const FileDescriptor folder(
+        ::open(QFile::encodeName(m_root.path(classFolder)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return names;
+    alignas(dirent64) std::array<char, 4096> buffer;
+    for (;;) {
+        const ssize_t count = ::getdents64(folder.get(), buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        for (std::size_t at = 0; at < std::size_t(count);) {
+            dirent64 entry;
+            std::memcpy(&entry, buffer.data() + at, offsetof(dirent64, d_name));
+            const char* rawName = buffer.data() + at + offsetof(dirent64, d_name);
+            at += entry.d_reclen;
+            const QString name = QFile::decodeName(rawName);
+            if (!isSupplyName(name))
+                continue;
+            struct stat status {};
+            const bool isFolder = entry.d_type == DT_DIR
+                || ((entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN)
+                    && ::fstatat(folder.get(), rawName, &status, 0) == 0 && S_ISDIR(status.st_mode));
+            if (isFolder)
+                names << name;
+        }
+    }
     std::sort(names.begin(), names.end());
     return names;
 }

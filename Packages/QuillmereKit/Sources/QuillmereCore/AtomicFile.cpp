@@ -43,10 +43,18 @@ FileWriteError writeFailure(const QByteArray& path, int error)
 // A new file beside the target, removed again unless it was moved into place.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const QByteArray& target)
+    // The target's folder is made only when the file cannot be created for
+    // want of it, so that a file rewritten every minute costs no look at its
+    // folder each time.
+    TemporaryFile(const QString& path, const QByteArray& target)
         : m_path(target + ".XXXXXX")
-        , m_descriptor(::mkostemp(m_path.data(), O_CLOEXEC))
+        , m_descriptor(create(m_path))
     {
+        if (m_descriptor < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+            makeFolder(QFileInfo(path).absolutePath());
+            m_path = target + ".XXXXXX";
+            m_descriptor = create(m_path);
+        }
         if (m_descriptor < 0)
             throw writeFailure(target, errno);
     }
@@ -84,6 +92,8 @@ public:
     }
 
 private:
+    static int create(QByteArray& path) { return ::mkostemp(path.data(), O_CLOEXEC); }
+
     QByteArray m_path;
     int m_descriptor;
     bool m_placed = false;
@@ -92,7 +102,7 @@ private:
 void writeDeferred(const QString& path, const QByteArray& bytes)
 {
     const QByteArray target = QFile::encodeName(path);
-    TemporaryFile file(target);
+    TemporaryFile file(path, target);
     if (const int error = file.fill(bytes))
         throw writeFailure(target, error);
     if (const int error = file.placeAt(target))
@@ -103,11 +113,11 @@ void writeDeferred(const QString& path, const QByteArray& bytes)
 
 void write(const QString& path, const QByteArray& bytes, Durability durability)
 {
-    makeFolder(QFileInfo(path).absolutePath());
     if (durability == Durability::deferred) {
         writeDeferred(path, bytes);
         return;
     }
+    makeFolder(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     // Flush before committing: commit() does not notice a failure of the
     // buffered write it makes itself (disk full, file too large) and would

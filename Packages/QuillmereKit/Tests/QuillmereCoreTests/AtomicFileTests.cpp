@@ -44,6 +44,20 @@ TEST_P(AtomicFileTest, ReplacesTheFileWholeAndLeavesNothingBeside)
     EXPECT_EQ(test::readFile(file), "");
 }
 
+TEST_P(AtomicFileTest, MakesItsFolderAgainOnceItWasRemoved)
+{
+    const QString folder = home.filePath("container/live");
+    const QString file = folder + "/activity.json";
+    AtomicFile::write(file, "first", GetParam());
+    ASSERT_TRUE(QDir(home.filePath("container")).removeRecursively());
+    AtomicFile::write(file, "second", GetParam());
+    EXPECT_EQ(test::readFile(file), "second");
+    EXPECT_EQ(entries(folder), QStringList {"activity.json"});
+    // Made again as the first time: readable by us alone.
+    EXPECT_EQ(QFileInfo(home.filePath("container")).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+              QFile::Permissions());
+}
+
 TEST_P(AtomicFileTest, AFailedWriteThrowsAndKeepsWhatWasThere)
 {
     // A folder in the file's place cannot be replaced by a file.

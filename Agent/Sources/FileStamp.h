@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <optional>
+
+namespace quillmere {
+
+// What the file system says of a file at a path: a write by anyone, in place
+// or by putting another file there, changes at least one of these.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+
+    // The file's stamp now; none when nothing stands at the encoded path.
+    static std::optional<FileStamp> of(const QByteArray& encodedPath);
+};
+
+} // namespace quillmere
