@@ -480,7 +480,7 @@ std::optional<ProcessCounters::Read> ProcessCounters::read(int folder, pid_t pid
                 FileDescriptor status = openBelow(folder, BelowProc(pid, id, "status"));
                 count = switchesIn(status.get(), buffer);
                 thread.status = FileDescriptor();
-                if (count && thread.ran && known && seen->ran && room > 0) {
+                if (count && thread.ran && seen->ran && room > 0) {
                     thread.status = std::move(status);
                     --room;
                 }
