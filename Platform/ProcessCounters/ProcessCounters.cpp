@@ -237,6 +237,13 @@ struct ProcessCounters::Thread {
     // Its "schedstat", kept open like a process's files; none for the main
     // thread, whose is the process's own, nor beyond the open-file limit.
     FileDescriptor schedule;
+    // Whether it had run since the reading before.
+    bool ran = false;
+    // Its "status", kept open once it has run in two readings in a row: such
+    // a thread most likely runs again by the next, and opening and closing
+    // the file costs as much as reading it. Threads that run now and then
+    // are most of them and are not worth a file each.
+    FileDescriptor status;
 };
 
 struct ProcessCounters::Read {
@@ -314,9 +321,9 @@ std::vector<ProcessCounts> ProcessCounters::readAll()
         return keptFiles + filesPerProcess <= m_keptFilesLimit ? m_keptFilesLimit - keptFiles - filesPerProcess : 0;
     };
     const auto keep = [&](Kept&& process) {
-        keptFiles += filesPerProcess
-            + std::size_t(std::count_if(process.last.each.begin(), process.last.each.end(),
-                                        [](const Thread& thread) { return thread.schedule.get() >= 0; }));
+        keptFiles += filesPerProcess;
+        for (const Thread& thread : process.last.each)
+            keptFiles += (thread.schedule.get() >= 0 ? 1 : 0) + (thread.status.get() >= 0 ? 1 : 0);
         kept.push_back(std::move(process));
     };
     auto earlier = m_kept.begin();
@@ -330,6 +337,8 @@ std::vector<ProcessCounts> ProcessCounters::readAll()
             // program: the threads' small "schedstat" tell, and its larger
             // files need not be read.
             if (readRuntimes(folder.get(), *earlier)) {
+                for (Thread& thread : earlier->last.each)
+                    thread.ran = false;
                 earlier->last.counts.readAt = m_clock();
                 result.push_back(earlier->last.counts);
                 keep(std::move(*earlier));
@@ -455,12 +464,28 @@ std::optional<ProcessCounters::Read> ProcessCounters::read(int folder, pid_t pid
         }
         // A thread that has not run has not given up the processor either.
         std::optional<std::uint64_t> count;
+        if (known)
+            thread.status = std::move(seen->status);
         if (known && thread.runtime && thread.runtime == seen->runtime)
             count = seen->switches;
         else if (id == pid)
             count = switchesIn(files.status.get(), buffer);
-        else
-            count = switchesIn(openBelow(folder, BelowProc(pid, id, "status")).get(), buffer);
+        else {
+            thread.ran = known && thread.runtime && seen->runtime;
+            if (thread.status.get() >= 0)
+                count = switchesIn(thread.status.get(), buffer);
+            // A kept file that reads nothing is of a thread that ended; its
+            // id may have been given to another since, which reads afresh.
+            if (!count) {
+                FileDescriptor status = openBelow(folder, BelowProc(pid, id, "status"));
+                count = switchesIn(status.get(), buffer);
+                thread.status = FileDescriptor();
+                if (count && thread.ran && seen->ran && room > 0) {
+                    thread.status = std::move(status);
+                    --room;
+                }
+            }
+        }
         // A thread that ended meanwhile takes its switches with it.
         if (!count)
             continue;

@@ -57,10 +57,11 @@ struct ProcessCounts {
 // reads them again in place: an open file of the kernel's stays bound to its
 // process, reads nothing once that process has ended, and so never reads a
 // newcomer that took over its pid; each other thread's "schedstat" is kept
-// open the same way. A thread that has not run since it was last read has
-// not given up the processor either: of a process none of whose threads has
-// run (most of them, most of the time), only the small "schedstat" files are
-// read, and of the others the "status" of only the threads that ran. At most
+// open the same way, and its "status" once it has run in two readings in a
+// row. A thread that has not run since it was last read has not given up the
+// processor either: of a process none of whose threads has run (most of them,
+// most of the time), only the small "schedstat" files are read, and of the
+// others the "status" of only the threads that ran. At most
 // a quarter of the open-file limit is kept, so that other users of files
 // never run short. A process listed but gone by the time it is read costs one
 // failed opening; the proc folder, opened once a reading, lists in one call.

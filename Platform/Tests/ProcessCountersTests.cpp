@@ -206,6 +206,44 @@ TEST(ProcessCounters, AThreadIsReadAgainOnlyWhenItHasRun)
     EXPECT_EQ(openFiles(), openBefore + 6 * 3 - 1 + 8);
 }
 
+TEST(ProcessCounters, KeepsTheStatusOfAThreadThatRunsReadingAfterReading)
+{
+    using Process = test::FakeProc::Process;
+    // One process of threads 10, 11 and 12, read after each change. Switch
+    // counts that would tell otherwise show which "status" files were read;
+    // the files kept open, which were kept.
+    struct Case {
+        const char* name;
+        std::vector<pid_t> threads;
+        std::vector<std::uint64_t> switches;
+        std::vector<std::uint64_t> runtimes;
+        std::uint64_t summed;
+        // Besides the process's three: each other thread's "schedstat" and
+        // the "status" of those that ran in two readings in a row.
+        int keptFiles;
+    };
+    const Case cases[] = {
+        {"first reading", {10, 11, 12}, {1, 2, 3}, {500, 600, 700}, 6, 2},
+        {"11 ran once", {10, 11, 12}, {1, 5, 3}, {500, 610, 700}, 9, 2},
+        {"11 ran again, 12 once", {10, 11, 12}, {1, 8, 4}, {500, 620, 710}, 13, 3},
+        {"11 ran again, read in place; 12 did not", {10, 11, 12}, {1, 20, 9}, {500, 630, 710}, 1 + 20 + 4, 3},
+        {"none ran", {10, 11, 12}, {1, 99, 99}, {500, 630, 710}, 25, 3},
+        {"11 ran, 12 after a reading without", {10, 11, 12}, {1, 30, 12}, {500, 640, 720}, 43, 3},
+        {"12 ran again, 11 not", {10, 11, 12}, {1, 30, 15}, {500, 640, 730}, 46, 4},
+        {"11 ended, 12 ran", {10, 12}, {1, 18}, {500, 740}, 19, 2},
+    };
+    QTemporaryDir root;
+    const test::FakeProc proc(root.path());
+    ProcessCounters reader = counters(root);
+    const int openBefore = openFiles();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        proc.write(Process {10, "busy", 5, 100, 0, c.switches, "/usr/bin/busy", 0, c.runtimes.front(), c.runtimes, c.threads});
+        EXPECT_EQ(reader.readAll(), (std::vector<ProcessCounts> {{10, "busy", false, 5, 100, c.summed, readAt}}));
+        EXPECT_EQ(openFiles(), openBefore + 3 + c.keptFiles);
+    }
+}
+
 TEST(ProcessCounters, KeepsItsFilesWithinItsLimitAndClosesThemWhenDropped)
 {
     QTemporaryDir root;
