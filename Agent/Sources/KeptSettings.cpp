@@ -20,7 +20,7 @@ bool KeptSettings::isSettled(const std::optional<FileStamp>& stamp) const
         return true;
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const std::int64_t nowNs = std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    const std::int64_t nowNs = std::int64_t(now.tv_sec) * FileStamp::nsPerSecond + now.tv_nsec;
     return nowNs - std::max(stamp->modifiedNs, stamp->changedNs) >= m_settle.count();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileStamp.h"
+#include "Platform/SystemRoot/FileStamp.h"
 
 #include "QuillmereCore/Settings.h"
 #include "QuillmereCore/SettingsStore.h"

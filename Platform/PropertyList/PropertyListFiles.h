@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/SystemRoot/FileStamp.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -29,24 +31,13 @@ public:
     std::optional<QVariant> read(const QString& path, qint64 maxBytes);
 
 private:
-    // What tells one version of a file from another, as stat gives it.
-    struct Stamp {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec modified {};
-        timespec changed {};
-        bool operator==(const Stamp& other) const;
-    };
     struct Entry {
-        Stamp stamp;
+        FileStamp stamp;
         // Whether the file had been still long enough for its stamp to tell.
         bool settled = false;
         qint64 maxBytes = 0;
         std::optional<QVariant> value;
     };
-
-    static std::optional<Stamp> stampOf(const QString& path);
 
     std::mutex m_lock;
     std::map<QString, Entry> m_entries;

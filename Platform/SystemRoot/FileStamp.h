@@ -10,6 +10,8 @@ namespace quillmere {
 // What the file system says of a file at a path: a write by anyone, in place
 // or by putting another file there, changes at least one of these.
 struct FileStamp {
+    static constexpr std::int64_t nsPerSecond = 1'000'000'000;
+
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t size = 0;

@@ -1,4 +1,4 @@
-#include "FileStamp.h"
+#include "Platform/SystemRoot/FileStamp.h"
 
 #include <sys/stat.h>
 
@@ -9,13 +9,12 @@ std::optional<FileStamp> FileStamp::of(const QByteArray& encodedPath)
     struct stat status {};
     if (::stat(encodedPath.constData(), &status) != 0)
         return std::nullopt;
-    constexpr std::int64_t billion = 1000000000;
     return FileStamp {
         .device = status.st_dev,
         .inode = status.st_ino,
         .size = status.st_size,
-        .modifiedNs = status.st_mtim.tv_sec * billion + status.st_mtim.tv_nsec,
-        .changedNs = status.st_ctim.tv_sec * billion + status.st_ctim.tv_nsec,
+        .modifiedNs = status.st_mtim.tv_sec * nsPerSecond + status.st_mtim.tv_nsec,
+        .changedNs = status.st_ctim.tv_sec * nsPerSecond + status.st_ctim.tv_nsec,
     };
 }
 
