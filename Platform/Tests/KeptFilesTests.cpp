@@ -39,13 +39,19 @@ void replaceByRename(const QString& path, const QByteArray& bytes)
     ASSERT_TRUE(file.commit());
 }
 
+// A file of ten bytes "ten", a folder "folder" and a pipe "pipe".
+void writeFileKinds(const QTemporaryDir& folder)
+{
+    test::writeFile(folder.filePath("ten"), "0123456789");
+    ASSERT_TRUE(QDir(folder.path()).mkdir("folder"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath("pipe")).constData(), 0600), 0);
+}
+
 TEST(KeptFiles, ReadsWhatSystemFileReadsFirstAndAgain)
 {
     QTemporaryDir folder;
-    test::writeFile(folder.filePath("ten"), "0123456789");
+    writeFileKinds(folder);
     test::writeFile(folder.filePath("empty"), {});
-    QDir(folder.path()).mkdir("folder");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath("pipe")).constData(), 0600), 0);
     struct Case {
         const char* name;
         QString path;
@@ -79,9 +85,7 @@ TEST(KeptFiles, OnlyAPathWithNothingAtItIsMissing)
     // What is missing may be remembered as missing; a file that does not read
     // may read later, and must not be.
     QTemporaryDir folder;
-    test::writeFile(folder.filePath("ten"), "0123456789");
-    QDir(folder.path()).mkdir("folder");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath("pipe")).constData(), 0600), 0);
+    writeFileKinds(folder);
     struct Case {
         const char* name;
         QString path;
