@@ -12,6 +12,7 @@ namespace {
 // degree. Figures are not bounded, so the arithmetic runs in 128 bits and a
 // result beyond 64 bits is left out.
 using Wide = __int128;
+using Look = PowerSupplyClass::Look;
 using Figure = std::optional<std::int64_t>;
 
 // numerator / denominator rounded to the nearest integer, halves away from
@@ -90,7 +91,7 @@ struct Pack {
     }
 };
 
-Pack readPack(const PowerSupplyClass& supplies, const QString& name)
+Pack readPack(const Look& supplies, const QString& name)
 {
     const auto number = [&](const char* attribute) { return supplies.number(name, QLatin1String(attribute)); };
     Pack pack;
@@ -227,7 +228,7 @@ bool isAdapter(const std::optional<QString>& type)
 
 // "USB PD" for a USB supply whose active type ("C [PD] PD_PPS") is PD;
 // "Mains" for the mains adapter.
-QString adapterKind(const PowerSupplyClass& supplies, const QString& name, const QString& type)
+QString adapterKind(const Look& supplies, const QString& name, const QString& type)
 {
     const QString usbTypes = supplies.text(name, QStringLiteral("usb_type")).value_or(QString());
     const qsizetype open = usbTypes.indexOf(u'[');
@@ -238,7 +239,7 @@ QString adapterKind(const PowerSupplyClass& supplies, const QString& name, const
 }
 
 // The adapter's rated power in W: its top voltage times its top current.
-Figure adapterWatts(const PowerSupplyClass& supplies, const QString& name)
+Figure adapterWatts(const Look& supplies, const QString& name)
 {
     const auto volts = positive(supplies.number(name, QStringLiteral("voltage_max")));
     const auto amperes = positive(supplies.number(name, QStringLiteral("current_max")));
@@ -259,7 +260,7 @@ void put(QVariantMap& properties, const QString& key, const std::optional<QStrin
 
 // What the adapter says of itself, for the first online adapter that gives
 // its rated power, else the first online one.
-QVariantMap adapterDetails(const PowerSupplyClass& supplies, const QStringList& online)
+QVariantMap adapterDetails(const Look& supplies, const QStringList& online)
 {
     if (online.isEmpty())
         return {};
@@ -297,7 +298,7 @@ struct Supplies {
     QStringList onlineAdapters;
 };
 
-Supplies machineSupplies(const PowerSupplyClass& supplies)
+Supplies machineSupplies(const Look& supplies)
 {
     Supplies result;
     for (const QString& name : supplies.names()) {
@@ -341,7 +342,7 @@ QString firstNamed(const std::vector<Pack>& packs, QString Pack::*text)
 }
 
 // A battery of the machine itself, not one that powers a device of its own.
-bool isLaptopBattery(const PowerSupplyClass& supplies, const QString& name)
+bool isLaptopBattery(const Look& supplies, const QString& name)
 {
     return supplies.text(name, QStringLiteral("type")) == QLatin1String("Battery")
         && supplies.text(name, QStringLiteral("scope")) != QLatin1String("Device");
@@ -349,8 +350,9 @@ bool isLaptopBattery(const PowerSupplyClass& supplies, const QString& name)
 
 } // namespace
 
-std::optional<Health> health(const PowerSupplyClass& supplies)
+std::optional<Health> health(const PowerSupplyClass& supplyClass)
 {
+    const Look supplies = supplyClass.look();
     const Supplies found = machineSupplies(supplies);
     if (found.packs.empty())
         return std::nullopt;
@@ -367,7 +369,7 @@ std::optional<Health> health(const PowerSupplyClass& supplies)
 
 namespace {
 
-std::optional<std::int64_t> firstThreshold(const PowerSupplyClass& supplies, const QString& attribute)
+std::optional<std::int64_t> firstThreshold(const Look& supplies, const QString& attribute)
 {
     for (const QString& name : supplies.names()) {
         if (!isLaptopBattery(supplies, name))
@@ -380,18 +382,21 @@ std::optional<std::int64_t> firstThreshold(const PowerSupplyClass& supplies, con
 
 } // namespace
 
-std::optional<std::int64_t> chargeStopThreshold(const PowerSupplyClass& supplies)
+std::optional<std::int64_t> chargeStopThreshold(const PowerSupplyClass& supplyClass)
 {
+    const Look supplies = supplyClass.look();
     return firstThreshold(supplies, QStringLiteral("charge_control_end_threshold"));
 }
 
-std::optional<std::int64_t> chargeStartThreshold(const PowerSupplyClass& supplies)
+std::optional<std::int64_t> chargeStartThreshold(const PowerSupplyClass& supplyClass)
 {
+    const Look supplies = supplyClass.look();
     return firstThreshold(supplies, QStringLiteral("charge_control_start_threshold"));
 }
 
-std::optional<PackLevel> firstPackLevel(const PowerSupplyClass& supplies)
+std::optional<PackLevel> firstPackLevel(const PowerSupplyClass& supplyClass)
 {
+    const Look supplies = supplyClass.look();
     for (const QString& name : supplies.names()) {
         if (!isLaptopBattery(supplies, name) || supplies.number(name, QStringLiteral("present")) == 0)
             continue;
@@ -402,8 +407,9 @@ std::optional<PackLevel> firstPackLevel(const PowerSupplyClass& supplies)
     return std::nullopt;
 }
 
-bool mainsOnline(const PowerSupplyClass& supplies)
+bool mainsOnline(const PowerSupplyClass& supplyClass)
 {
+    const Look supplies = supplyClass.look();
     const QStringList names = supplies.names();
     return std::any_of(names.cbegin(), names.cend(), [&](const QString& name) {
         return supplies.text(name, QStringLiteral("type")) == QLatin1String("Mains")
@@ -411,8 +417,9 @@ bool mainsOnline(const PowerSupplyClass& supplies)
     });
 }
 
-std::optional<QVariantMap> service(const PowerSupplyClass& supplies)
+std::optional<QVariantMap> service(const PowerSupplyClass& supplyClass)
 {
+    const Look supplies = supplyClass.look();
     const Supplies found = machineSupplies(supplies);
     const std::vector<Pack>& packs = found.packs;
     const QStringList& onlineAdapters = found.onlineAdapters;

@@ -43,7 +43,8 @@ std::optional<QString> dumpOfPath(const QString& path)
 } // namespace
 
 IORegistry::IORegistry(SystemRoot root)
-    : m_root(std::move(root))
+    : m_root(root)
+    , m_supplies(std::move(root))
 {
 }
 
@@ -55,7 +56,7 @@ std::vector<IORegistryEntry> IORegistry::matchingServices(const QString& classNa
     // A Linux machine has no registry: its battery service is made from the
     // kernel's power supplies instead.
     if (className == batteryClass && !m_root.isMac()) {
-        if (auto battery = PowerSupplyBattery::service(PowerSupplyClass(m_root)))
+        if (auto battery = PowerSupplyBattery::service(m_supplies))
             return {IORegistryEntry {std::move(*battery), {}}};
         return {};
     }

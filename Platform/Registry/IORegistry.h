@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/PowerSupply/PowerSupplyClass.h"
 #include "Platform/SystemRoot/SystemRoot.h"
 
 #include <QString>
@@ -51,6 +52,7 @@ public:
 
 private:
     SystemRoot m_root;
+    PowerSupplyClass m_supplies; // what a Linux machine's battery service is made of
 };
 
 } // namespace quillmere

@@ -48,15 +48,20 @@ bool KeptFiles::stillThere(const Kept& kept, const QByteArray& path)
 
 std::optional<QByteArray> KeptFiles::read(const QString& path, qint64 maxBytes)
 {
+    return find(path, maxBytes, Check::path).contents;
+}
+
+KeptFiles::Found KeptFiles::find(const QString& path, qint64 maxBytes, Check check)
+{
     const QByteArray encoded = QFile::encodeName(path);
     const std::lock_guard hold(m_lock);
     if (const auto found = m_kept.find(path); found != m_kept.end()) {
-        if (stillThere(found->second, encoded)) {
+        if (check == Check::vouched || stillThere(found->second, encoded)) {
             auto contents = readWhole(found->second.file.get(), maxBytes);
             // A kernel file whose device or process has gone fails or reads
             // empty: opened again below, it tells what is there now.
             if (contents && !(found->second.kernel && contents->isEmpty()))
-                return contents;
+                return {std::move(contents)};
         }
         m_kept.erase(found);
     }
@@ -64,18 +69,18 @@ std::optional<QByteArray> KeptFiles::read(const QString& path, qint64 maxBytes)
     // Without waiting, so that a pipe in a file's place can never block.
     FileDescriptor file(::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0)
-        return std::nullopt;
+        return {std::nullopt, errno == ENOENT};
     struct stat status {};
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
+        return {};
     auto contents = readWhole(file.get(), maxBytes);
     if (!contents || m_kept.size() >= largestCount)
-        return contents;
+        return {std::move(contents)};
     struct statfs volume {};
     const bool kernel = ::fstatfs(file.get(), &volume) == 0
         && (volume.f_type == PROC_SUPER_MAGIC || volume.f_type == SYSFS_MAGIC);
     m_kept.emplace(path, Kept {std::move(file), kernel, status.st_dev, status.st_ino});
-    return contents;
+    return {std::move(contents)};
 }
 
 std::size_t KeptFiles::openCount()

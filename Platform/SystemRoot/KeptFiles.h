@@ -32,8 +32,22 @@ public:
     // Files kept open at most; others are read afresh every time.
     static constexpr std::size_t largestCount = 256;
 
+    // How a file kept open is known to still stand at its path.
+    enum class Check {
+        path, // by looking at the path before reading (a kernel file needs no look)
+        vouched, // the caller has seen its folder unchanged since the file was last looked at
+    };
+
     // What SystemFile::read gives for path.
     std::optional<QByteArray> read(const QString& path, qint64 maxBytes);
+
+    // The same, and whether nothing at all stood at the path (as opposed to
+    // a file that could not be read).
+    struct Found {
+        std::optional<QByteArray> contents;
+        bool missing = false;
+    };
+    Found find(const QString& path, qint64 maxBytes, Check check);
 
     // How many files are open now.
     std::size_t openCount();

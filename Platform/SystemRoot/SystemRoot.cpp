@@ -48,4 +48,9 @@ std::optional<QByteArray> SystemRoot::readKept(const QString& absolutePath, qint
     return m_keptFiles->read(path(absolutePath), maxBytes);
 }
 
+KeptFiles::Found SystemRoot::findKept(const QString& absolutePath, qint64 maxBytes, KeptFiles::Check check) const
+{
+    return m_keptFiles->find(path(absolutePath), maxBytes, check);
+}
+
 } // namespace quillmere

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/SystemRoot/KeptFiles.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -9,7 +11,6 @@
 
 namespace quillmere {
 
-class KeptFiles;
 class PropertyListFiles;
 
 // The folder that stands for "/" of the Mac being read. Every stand-in that
@@ -45,6 +46,9 @@ public:
     // SystemFile::read gives it. Copies of a root share the files they keep
     // open between readings (KeptFiles).
     std::optional<QByteArray> readKept(const QString& absolutePath, qint64 maxBytes) const;
+    // The same, saying whether nothing stood at the path; a vouched read
+    // trusts the caller that the kept file still stands there (KeptFiles::find).
+    KeptFiles::Found findKept(const QString& absolutePath, qint64 maxBytes, KeptFiles::Check check) const;
 
     // Two roots are equal when they stand for the same folder.
     friend bool operator==(const SystemRoot& a, const SystemRoot& b) { return a.m_folder == b.m_folder; }

@@ -39,13 +39,19 @@ void replaceByRename(const QString& path, const QByteArray& bytes)
     ASSERT_TRUE(file.commit());
 }
 
+// A file of ten bytes "ten", a folder "folder" and a pipe "pipe".
+void writeFileKinds(const QTemporaryDir& folder)
+{
+    test::writeFile(folder.filePath("ten"), "0123456789");
+    ASSERT_TRUE(QDir(folder.path()).mkdir("folder"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath("pipe")).constData(), 0600), 0);
+}
+
 TEST(KeptFiles, ReadsWhatSystemFileReadsFirstAndAgain)
 {
     QTemporaryDir folder;
-    test::writeFile(folder.filePath("ten"), "0123456789");
+    writeFileKinds(folder);
     test::writeFile(folder.filePath("empty"), {});
-    QDir(folder.path()).mkdir("folder");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath("pipe")).constData(), 0600), 0);
     struct Case {
         const char* name;
         QString path;
@@ -70,6 +76,39 @@ TEST(KeptFiles, ReadsWhatSystemFileReadsFirstAndAgain)
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << ", reading " << round + 1);
             EXPECT_EQ(files.read(c.path, c.limit), SystemFile::read(c.path, c.limit));
+        }
+    }
+}
+
+TEST(KeptFiles, OnlyAPathWithNothingAtItIsMissing)
+{
+    // What is missing may be remembered as missing; a file that does not read
+    // may read later, and must not be.
+    QTemporaryDir folder;
+    writeFileKinds(folder);
+    struct Case {
+        const char* name;
+        QString path;
+        qint64 limit;
+        bool missing;
+        bool read;
+    };
+    const Case cases[] = {
+        {"a missing file", folder.filePath("missing"), 64, true, false},
+        {"in a missing folder", folder.filePath("gone/missing"), 64, true, false},
+        {"a file", folder.filePath("ten"), 64, false, true},
+        {"a file over the limit", folder.filePath("ten"), 4, false, false},
+        {"a folder", folder.filePath("folder"), 64, false, false},
+        {"a pipe", folder.filePath("pipe"), 64, false, false},
+        {"below a file", folder.filePath("ten/below"), 64, false, false},
+    };
+    KeptFiles files;
+    for (const KeptFiles::Check check : {KeptFiles::Check::path, KeptFiles::Check::vouched}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const KeptFiles::Found found = files.find(c.path, c.limit, check);
+            EXPECT_EQ(found.missing, c.missing);
+            EXPECT_EQ(found.contents.has_value(), c.read);
         }
     }
 }

@@ -10,6 +10,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 using namespace quillmere;
 
 namespace {
@@ -81,5 +85,76 @@ TEST(PowerSupplyClass, ReadsAttributesAsTheKernelWritesThem)
         EXPECT_EQ(supplies.number(c.supply, c.attribute), c.number);
     }
 }
+TEST(PowerSupplyClass, ALookNeverHidesWhatChangedSinceTheLastOne)
+{
+    // Short enough for a test, longer than a file system's clock tick; each
+    // folder is left to settle first, so that the looks remember what it lacks.
+    constexpr auto settled = std::chrono::milliseconds(50);
+    struct Case {
+        const char* name;
+        std::function<void(const QString& battery)> change;
+        const char* attribute;
+        std::optional<QString> before;
+        std::optional<QString> after;
+        bool listedAfter = true;
+    };
+    const auto rewrite = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    const Case cases[] = {
+        {"a figure that appears later", [](const QString& battery) { test::writeFile(battery + "temp", "312\n"); },
+         "temp", std::nullopt, "312"},
+        {"a figure written in place", [&](const QString& battery) { rewrite(battery + "charge_now", "2900000\n"); },
+         "charge_now", "3000000", "2900000"},
+        {"another file put in a figure's place",
+         [](const QString& battery) {
+             test::writeFile(battery + "model_name.new", "PACK2\n");
+             ASSERT_TRUE(QFile::remove(battery + "model_name"));
+             ASSERT_TRUE(QFile::rename(battery + "model_name.new", battery + "model_name"));
+         },
+         "model_name", "PACK1", "PACK2"},
+        {"a figure that goes", [](const QString& battery) { ASSERT_TRUE(QFile::remove(battery + "charge_now")); },
+         "charge_now", "3000000", std::nullopt},
+        {"the battery made again with another figure",
+         [](const QString& battery) {
+             ASSERT_TRUE(QDir(battery).removeRecursively());
+             test::writeFile(battery + "type", "Battery\n");
+             test::writeFile(battery + "health", "Good\n");
+         },
+         "health", std::nullopt, "Good"},
+        {"the battery removed", [](const QString& battery) { ASSERT_TRUE(QDir(battery).removeRecursively()); },
+         "charge_now", "3000000", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        const QString battery = root.filePath("sys/class/power_supply/BAT0/");
+        test::writeFile(battery + "type", "Battery\n");
+        test::writeFile(battery + "charge_now", "3000000\n");
+        test::writeFile(battery + "model_name", "PACK1\n");
+        test::writeFile(root.filePath("sys/class/power_supply/AC/type"), "Mains\n");
+        std::this_thread::sleep_for(settled * 2);
+
+        const PowerSupplyClass supplies(SystemRoot(root.path()), settled);
+        // The first look finds what is there and what is not, the second reads
+        // what the first remembered.
+        for (int look = 0; look < 2; ++look) {
+            const PowerSupplyClass::Look now = supplies.look();
+            EXPECT_EQ(now.names(), QStringList({"AC", "BAT0"}));
+            EXPECT_EQ(now.text("BAT0", c.attribute), c.before);
+            EXPECT_EQ(now.text("BAT0", "scope"), std::nullopt);
+        }
+        c.change(battery);
+        // A copy shares what the class remembers.
+        const PowerSupplyClass copy = supplies;
+        const PowerSupplyClass::Look after = copy.look();
+        EXPECT_EQ(after.names().contains("BAT0"), c.listedAfter);
+        EXPECT_EQ(after.text("BAT0", c.attribute), c.after);
+        EXPECT_EQ(after.text("AC", "type"), "Mains");
+    }
+}
+
 } // namespace QUILLMERE_UNIT_ID
 } // namespace

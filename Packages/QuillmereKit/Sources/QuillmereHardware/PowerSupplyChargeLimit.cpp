@@ -5,13 +5,13 @@
 namespace quillmere {
 
 PowerSupplyChargeLimit::PowerSupplyChargeLimit(SystemRoot root)
-    : m_root(std::move(root))
+    : m_supplies(std::move(root))
 {
 }
 
 ChargeLimit PowerSupplyChargeLimit::read() const
 {
-    const PowerSupplyClass supplies(m_root);
+    const PowerSupplyClass& supplies = m_supplies;
     const auto percentOf = [](std::optional<std::int64_t> threshold) {
         return threshold && *threshold >= 1 && *threshold <= 99 ? threshold : std::nullopt;
     };

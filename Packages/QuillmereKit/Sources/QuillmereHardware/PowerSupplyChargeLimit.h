@@ -2,14 +2,15 @@
 
 #include "QuillmereHardware/ChargeLimitSource.h"
 
-#include "Platform/SystemRoot/SystemRoot.h"
+#include "Platform/PowerSupply/PowerSupplyClass.h"
 
 namespace quillmere {
 
 // The charge limit of a Linux machine: the cap the kernel keeps in the
 // battery's "charge_control_end_threshold", and the charge below which its
 // "charge_control_start_threshold" lets the pack charge again. Reads the files
-// afresh each time; holds only its root, so any thread may use it.
+// afresh each time (see PowerSupplyClass for what it remembers between
+// reads); any thread may use it.
 class PowerSupplyChargeLimit : public ChargeLimitSource {
 public:
     explicit PowerSupplyChargeLimit(SystemRoot root);
@@ -20,7 +21,7 @@ public:
     ChargeLimit read() const override;
 
 private:
-    SystemRoot m_root;
+    PowerSupplyClass m_supplies;
 };
 
 } // namespace quillmere

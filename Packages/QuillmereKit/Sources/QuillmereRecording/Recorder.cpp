@@ -142,7 +142,8 @@ Recorder::Outcome Recorder::step(double at, const Saved& saved)
             m_lookedForMissedStretch = true;
         }
         const std::optional<ReadingRecord> latest = m_store->latestReading();
-        const Written written = writeStep(reading, battery, lastSleepOrBoot, latest, healthCheck, blockers);
+        const Written written =
+            writeStep(reading, battery, lastSleepOrBoot, latest, healthCheck, outcome.previousHealthCheck, blockers);
         outcome.startedSession = written.startedSession;
         outcome.savedReading = written.savedReading;
 
@@ -153,7 +154,7 @@ Recorder::Outcome Recorder::step(double at, const Saved& saved)
         powerLogDue = isPowerLogDue(ts, powerLogAndSweep.forcePowerLog, missed);
         followUpError = followUp([&] {
             if (powerLogAndSweep.sweepApps)
-                sweep = sampleAppsIfDue(ts, mode);
+                sweep = sampleAppsIfDue(ts, mode, temperatures.chip);
         });
         // The clean-up comes after the power log's import, which may bring
         // old entries: when the log is due, it runs with the import.
@@ -192,6 +193,7 @@ std::exception_ptr Recorder::followUp(const std::function<void()>& body)
 Recorder::Written Recorder::writeStep(const ReadingRecord& reading, const BatteryReading& battery,
                                       std::int64_t lastSleepOrBoot, const std::optional<ReadingRecord>& latest,
                                       const std::optional<HealthCheck>& healthCheck,
+                                      const std::optional<HealthCheck>& previousHealthCheck,
                                       const std::vector<SleepBlocker>& blockers)
 {
     Written written;
@@ -200,7 +202,7 @@ Recorder::Written Recorder::writeStep(const ReadingRecord& reading, const Batter
     if (written.savedReading)
         m_store->saveReading(reading);
     if (healthCheck)
-        recordHealthCheck(*healthCheck);
+        recordHealthCheck(*healthCheck, previousHealthCheck);
     for (const SleepBlocker& blocker : blockers)
         m_store->recordLiveBlocker(blocker.id, liveBlocker(blocker, reading.ts));
     return written;
@@ -268,11 +270,10 @@ std::optional<HealthCheck> Recorder::currentHealthCheck(const BatteryReading& ba
     };
 }
 
-void Recorder::recordHealthCheck(const HealthCheck& check)
+void Recorder::recordHealthCheck(const HealthCheck& check, const std::optional<HealthCheck>& previous)
 {
     // One row per local day while nothing changes, refreshed at most every
     // ten minutes; any change of health, cycles or condition is a new row.
-    const std::optional<HealthCheck> previous = m_store->latestHealthCheck();
     if (previous && previous->health == check.health && previous->cycles == check.cycles
         && previous->condition == check.condition && localDay(previous->ts) == localDay(check.ts)) {
         if (check.ts - previous->ts < healthCheckRefresh)
@@ -304,7 +305,8 @@ QDate Recorder::localDay(std::int64_t ts) const
     return QDateTime::fromSecsSinceEpoch(ts, m_timeZone).date();
 }
 
-std::optional<Recorder::StoredSweep> Recorder::sampleAppsIfDue(std::int64_t ts, PowerMode mode)
+std::optional<Recorder::StoredSweep> Recorder::sampleAppsIfDue(std::int64_t ts, PowerMode mode,
+                                                              std::optional<double> chipTemperature)
 {
     // Read from the store, so that sweeps stay a minute apart across restarts;
     // a clock that went back waits as well.
@@ -319,13 +321,12 @@ std::optional<Recorder::StoredSweep> Recorder::sampleAppsIfDue(std::int64_t ts, 
         return std::nullopt;
     }
     AppGrouping::Grouped grouped = m_grouper.group(activity.processes);
-    const Temperatures temperatures = m_hardware.temperatures->read();
     // The step's time, not the sample's: the sweep belongs to this step.
     const AppSweep sweep{
         .ts = ts,
         .mode = mode,
         .apps = std::move(grouped.apps),
-        .chipTemperature = temperatures.chip,
+        .chipTemperature = chipTemperature,
         .machine = machineState(m_hardware.machine->read()),
     };
     StoredSweep stored;

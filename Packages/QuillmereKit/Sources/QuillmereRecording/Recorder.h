@@ -109,12 +109,13 @@ private:
     Outcome step(double at, const Saved& saved);
     Written writeStep(const ReadingRecord& reading, const BatteryReading& battery, std::int64_t lastSleepOrBoot,
                       const std::optional<ReadingRecord>& latest, const std::optional<HealthCheck>& healthCheck,
-                      const std::vector<SleepBlocker>& blockers);
+                      const std::optional<HealthCheck>& previousHealthCheck, const std::vector<SleepBlocker>& blockers);
     // Continues the open session or closes it and opens a new one; true when a
     // new one was opened.
     bool keepSession(const ReadingRecord& reading, const BatteryReading& battery, std::int64_t lastSleepOrBoot);
     std::optional<HealthCheck> currentHealthCheck(const BatteryReading& battery, double at);
-    void recordHealthCheck(const HealthCheck& check);
+    // previous is the newest stored before the step.
+    void recordHealthCheck(const HealthCheck& check, const std::optional<HealthCheck>& previous);
     void dailyUpkeep(double at);
     QDate localDay(std::int64_t ts) const;
 
@@ -145,8 +146,9 @@ private:
     // The app sweep, at most one a minute however often steps come: the
     // apps' share of a process sample, stored with the chip's temperature and
     // the machine's state. None when no sweep was due or the sample failed
-    // (logged and skipped); a store error is thrown.
-    std::optional<StoredSweep> sampleAppsIfDue(std::int64_t ts, PowerMode mode);
+    // (logged and skipped); a store error is thrown. The chip's temperature is
+    // the step's own: the sweep belongs to the step.
+    std::optional<StoredSweep> sampleAppsIfDue(std::int64_t ts, PowerMode mode, std::optional<double> chipTemperature);
     // Runs body as a part of the step's transaction and returns its error;
     // an error that ended the whole transaction is thrown instead.
     std::exception_ptr followUp(const std::function<void()>& body);
