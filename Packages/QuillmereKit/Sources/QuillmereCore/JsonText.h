@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quillmere {
@@ -19,7 +21,7 @@ namespace quillmere {
 class JsonText {
 public:
     // capacity: the bytes expected, taken at once.
-    explicit JsonText(qsizetype capacity = 0) { m_bytes.reserve(capacity); }
+    explicit JsonText(std::size_t capacity = 0) { m_text.reserve(capacity); }
 
     void beginObject();
     void endObject();
@@ -70,15 +72,17 @@ public:
         writeJson(*this, record);
     }
 
-    const QByteArray& bytes() const { return m_bytes; }
+    QByteArray bytes() const { return QByteArray(m_text.data(), qsizetype(m_text.size())); }
 
 private:
     void name(const char* key);
     // Before a value: the comma after the list's value before it.
     void beginValue();
-    void appendString(const char* utf8, qsizetype size);
+    void appendString(const char* utf8, std::size_t size);
 
-    QByteArray m_bytes;
+    // Built in a standard string, whose appends are inline: a QByteArray's
+    // each cost a call.
+    std::string m_text;
     // For each object and list open: nothing is in it yet.
     std::vector<bool> m_empty;
     bool m_afterName = false;

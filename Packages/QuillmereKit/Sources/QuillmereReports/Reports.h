@@ -76,9 +76,9 @@ public:
     // (joining blips never crosses such a gap, so the lists read as over the
     // whole history), the power events from its start (with any earlier ones
     // the history shares rather than copies: no window they answer reaches
-    // them), no health checks. Away
-    // periods and dark stretches of a window starting at or before that
-    // session's latest reading throw OutOfReach. None when no session qualifies.
+    // them), no health checks. Away periods and dark stretches of a window
+    // starting at or before that session's latest reading throw OutOfReach.
+    // None when no session qualifies.
     static std::optional<Reports> recent(std::shared_ptr<ReportHistory> history, QTimeZone timeZone, bool mergeBlips,
                                          std::int64_t from);
 
