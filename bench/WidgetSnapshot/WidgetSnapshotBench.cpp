@@ -93,8 +93,9 @@ void measure(int days)
     const double start = cpuSeconds();
     for (int i = 0; i < encodings; ++i)
         bytes += std::size_t(WidgetSnapshotFile::encoded(snapshot).size());
-    std::cout << "  widget snapshot's file bytes, " << encodings << " encodings: CPU "
-              << QString::number((cpuSeconds() - start) / encodings * 1e6, 'f', 2).toStdString() << " µs each, " << bytes / encodings << " bytes\n";
+    const QString each = QString::number((cpuSeconds() - start) / encodings * 1e6, 'f', 2);
+    std::cout << "  widget snapshot's file bytes, " << encodings << " encodings: CPU " << each.toStdString()
+              << " µs each, " << bytes / encodings << " bytes\n";
 }
 
 } // namespace
