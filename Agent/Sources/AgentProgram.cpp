@@ -15,6 +15,7 @@
 #include "Platform/Notify/DBusNotificationCenter.h"
 #include "Platform/Notify/PowerNotificationNames.h"
 #include "Platform/ProcessCounters/ProcessCounters.h"
+#include "Platform/SystemRoot/SystemTimeZone.h"
 #include "Platform/Workspace/SessionWorkspace.h"
 #include "QuillmereCore/AlertOutbox.h"
 #include "QuillmereCore/AtomicFile.h"
@@ -63,6 +64,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace quillmere {
@@ -373,8 +375,9 @@ int runAgent(const QStringList& arguments)
     const auto chargeLimit = root.isMac()
         ? std::shared_ptr<const ChargeLimitSource>(std::make_shared<PowerdChargeLimit>(root))
         : std::make_shared<PowerSupplyChargeLimit>(root);
-    Publisher publisher(store, *container, messenger, chargeLimit, notifications,
-                        systemClockSeconds);
+    // The zone is kept between snapshots until what names it changes.
+    Publisher publisher(store, *container, messenger, chargeLimit, notifications, systemClockSeconds,
+                        [zone = std::make_shared<SystemTimeZone>()] { return zone->current(); });
 
     // The readings' minute, kept by the scheduler: the agent's other
     // once-a-minute timers (the watchdog, the diagnostics' ping, the main

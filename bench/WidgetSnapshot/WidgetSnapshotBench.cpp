@@ -2,7 +2,8 @@
 // recording step, from synthetic histories of one and three years: the
 // reports made from the store and the snapshot taken from them, and last as
 // the agent builds it, through the history it keeps from one step to the next
-// with a step stored before each build.
+// with a step stored before each build; and the snapshot's file bytes
+// encoded, as the agent writes them after every step.
 //
 //   widget-snapshot-bench [days ...]     (365 1095)
 
@@ -31,6 +32,8 @@ using bench::milliseconds;
 namespace {
 
 constexpr int builds = 20;
+// Encoding takes microseconds: many in a row make a measurable time.
+constexpr int encodings = 2000;
 
 // Builds the snapshot again and again; before, when given, runs ahead of
 // each build, outside the measured time.
@@ -84,6 +87,15 @@ void measure(int days)
             stepped = bench::onBattery(historyEnd + 60 * (i + 1), QTimeZone::utc());
             bench::recordStep(*store, stepped.ts, session);
         });
+
+    const WidgetSnapshot snapshot = Reports::widgetSnapshot(kept, QTimeZone::utc(), stepped, Language::english);
+    std::size_t bytes = 0;
+    const double start = cpuSeconds();
+    for (int i = 0; i < encodings; ++i)
+        bytes += std::size_t(WidgetSnapshotFile::encoded(snapshot).size());
+    const QString each = QString::number((cpuSeconds() - start) / encodings * 1e6, 'f', 2);
+    std::cout << "  widget snapshot's file bytes, " << encodings << " encodings: CPU " << each.toStdString()
+              << " µs each, " << bytes / encodings << " bytes\n";
 }
 
 } // namespace

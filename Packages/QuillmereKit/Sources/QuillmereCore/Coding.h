@@ -211,6 +211,40 @@ void putIfPresent(Json& object, const char* key, const std::optional<T>& value)
         object[key] = orNull<Json>(value);
 }
 
+// Builds a record's ordered JSON object key by key, in the order given: each
+// key goes straight to the end, without the search for an existing one that
+// operator[] makes of an ordered object. Offers what JsonText offers, so a
+// record lists its keys once for both.
+template <typename Json>
+class ObjectBuilder {
+public:
+    explicit ObjectBuilder(Json& json) : m_object((json = Json::object()).template get_ref<typename Json::object_t&>())
+    {
+    }
+
+    template <typename T>
+    void field(const char* key, const T& value)
+    {
+        m_object.emplace_back(key, encoded<Json>(value));
+    }
+    // The value, or null when there is none.
+    template <typename T>
+    void orNull(const char* key, const std::optional<T>& value)
+    {
+        m_object.emplace_back(key, Coding::orNull<Json>(value));
+    }
+    // The key only when value is present.
+    template <typename T>
+    void ifPresent(const char* key, const std::optional<T>& value)
+    {
+        if (value)
+            field(key, *value);
+    }
+
+private:
+    typename Json::object_t& m_object;
+};
+
 template <typename T>
 inline constexpr bool isOptional = false;
 template <typename Value>

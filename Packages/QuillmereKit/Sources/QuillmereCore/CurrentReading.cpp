@@ -1,6 +1,7 @@
 #include "QuillmereCore/CurrentReading.h"
 
 #include "QuillmereCore/Coding.h"
+#include "QuillmereCore/JsonText.h"
 
 #include <QDateTime>
 
@@ -14,6 +15,67 @@ using Json = nlohmann::ordered_json;
 QString twoDigits(int number)
 {
     return QString::number(number).rightJustified(2, QLatin1Char('0'));
+}
+
+// The keys in their fixed order, for the JSON object and the JSON text alike.
+template <typename Out>
+void putFields(Out& out, const CurrentReading::Charger& charger)
+{
+    out.field("name", charger.name);
+    out.field("maker", charger.maker);
+    out.field("kind", charger.kind);
+    out.orNull("voltage_mv", charger.voltageMV);
+    out.orNull("current_ma", charger.currentMA);
+    out.orNull("watts", charger.watts);
+    out.field("profiles", charger.profiles);
+    out.orNull("input_mw", charger.inputMW);
+    out.orNull("input_mv", charger.inputMV);
+    out.orNull("port", charger.port);
+    out.orNull("port_number", charger.portNumber);
+    out.orNull("protocol", charger.protocol);
+    out.orNull("pd_revision", charger.pdRevision);
+    out.field("signature", charger.signature);
+    out.field("nickname", charger.nickname);
+}
+
+template <typename Out>
+void putFields(Out& out, const CurrentReading::Temperatures& temps)
+{
+    out.ifPresent("chip", temps.chip);
+    out.ifPresent("battery", temps.battery);
+    out.ifPresent("ssd", temps.ssd);
+}
+
+template <typename Out>
+void putFields(Out& out, const CurrentReading& reading)
+{
+    out.field("ts", reading.ts);
+    out.field("at", reading.at);
+    out.field("health", reading.health);
+    out.orNull("cycles", reading.cycles);
+    out.field("condition", reading.condition);
+    out.field("charge", reading.charge);
+    out.field("charging", reading.charging);
+    out.field("full", reading.full);
+    out.field("plugged", reading.plugged);
+    out.field("adapter", reading.adapter);
+    out.field("watts", reading.watts);
+    out.orNull("source", reading.source);
+    out.orNull("remaining_mah", reading.remainingMAh);
+    out.orNull("full_mah", reading.fullMAh);
+    out.orNull("nominal_mah", reading.nominalMAh);
+    out.orNull("design_mah", reading.designMAh);
+    out.orNull("voltage_mv", reading.voltageMV);
+    out.orNull("amperage_ma", reading.amperageMA);
+    out.orNull("battery_mw", reading.batteryMW);
+    out.orNull("system_mw", reading.systemMW);
+    out.orNull("not_charging_reason", reading.notChargingReason);
+    out.orNull("thermal", reading.thermal);
+    out.orNull("thermal_limited_s", reading.thermalLimitedS);
+    out.orNull("design_cycles", reading.designCycles);
+    out.field("temps", reading.temps);
+    out.orNull("charge_limit", reading.chargeLimit);
+    out.orNull("charge_limit_available", reading.chargeLimitAvailable);
 }
 
 } // namespace
@@ -65,24 +127,15 @@ bool CurrentReading::isHeldAtChargeLimit() const
 
 void to_json(Json& json, const CurrentReading::Charger& charger)
 {
-    using Coding::orNull;
-    using Coding::text;
-    json = Json::object();
-    json["name"] = text(charger.name);
-    json["maker"] = text(charger.maker);
-    json["kind"] = text(charger.kind);
-    json["voltage_mv"] = orNull<Json>(charger.voltageMV);
-    json["current_ma"] = orNull<Json>(charger.currentMA);
-    json["watts"] = orNull<Json>(charger.watts);
-    json["profiles"] = charger.profiles;
-    json["input_mw"] = orNull<Json>(charger.inputMW);
-    json["input_mv"] = orNull<Json>(charger.inputMV);
-    json["port"] = orNull<Json>(charger.port);
-    json["port_number"] = orNull<Json>(charger.portNumber);
-    json["protocol"] = orNull<Json>(charger.protocol);
-    json["pd_revision"] = orNull<Json>(charger.pdRevision);
-    json["signature"] = text(charger.signature);
-    json["nickname"] = text(charger.nickname);
+    Coding::ObjectBuilder<Json> out(json);
+    putFields(out, charger);
+}
+
+void writeJson(JsonText& out, const CurrentReading::Charger& charger)
+{
+    out.beginObject();
+    putFields(out, charger);
+    out.endObject();
 }
 
 void from_json(const Json& json, CurrentReading::Charger& charger)
@@ -111,10 +164,15 @@ void from_json(const Json& json, CurrentReading::Charger& charger)
 
 void to_json(Json& json, const CurrentReading::Temperatures& temps)
 {
-    json = Json::object();
-    Coding::putIfPresent(json, "chip", temps.chip);
-    Coding::putIfPresent(json, "battery", temps.battery);
-    Coding::putIfPresent(json, "ssd", temps.ssd);
+    Coding::ObjectBuilder<Json> out(json);
+    putFields(out, temps);
+}
+
+void writeJson(JsonText& out, const CurrentReading::Temperatures& temps)
+{
+    out.beginObject();
+    putFields(out, temps);
+    out.endObject();
 }
 
 void from_json(const Json& json, CurrentReading::Temperatures& temps)
@@ -129,36 +187,15 @@ void from_json(const Json& json, CurrentReading::Temperatures& temps)
 
 void to_json(Json& json, const CurrentReading& reading)
 {
-    using Coding::orNull;
-    using Coding::text;
-    json = Json::object();
-    json["ts"] = reading.ts;
-    json["at"] = text(reading.at);
-    json["health"] = reading.health;
-    json["cycles"] = orNull<Json>(reading.cycles);
-    json["condition"] = text(reading.condition);
-    json["charge"] = reading.charge;
-    json["charging"] = reading.charging;
-    json["full"] = reading.full;
-    json["plugged"] = reading.plugged;
-    json["adapter"] = text(reading.adapter);
-    json["watts"] = text(reading.watts);
-    json["source"] = orNull<Json>(reading.source);
-    json["remaining_mah"] = orNull<Json>(reading.remainingMAh);
-    json["full_mah"] = orNull<Json>(reading.fullMAh);
-    json["nominal_mah"] = orNull<Json>(reading.nominalMAh);
-    json["design_mah"] = orNull<Json>(reading.designMAh);
-    json["voltage_mv"] = orNull<Json>(reading.voltageMV);
-    json["amperage_ma"] = orNull<Json>(reading.amperageMA);
-    json["battery_mw"] = orNull<Json>(reading.batteryMW);
-    json["system_mw"] = orNull<Json>(reading.systemMW);
-    json["not_charging_reason"] = orNull<Json>(reading.notChargingReason);
-    json["thermal"] = orNull<Json>(reading.thermal);
-    json["thermal_limited_s"] = orNull<Json>(reading.thermalLimitedS);
-    json["design_cycles"] = orNull<Json>(reading.designCycles);
-    json["temps"] = reading.temps;
-    json["charge_limit"] = orNull<Json>(reading.chargeLimit);
-    json["charge_limit_available"] = orNull<Json>(reading.chargeLimitAvailable);
+    Coding::ObjectBuilder<Json> out(json);
+    putFields(out, reading);
+}
+
+void writeJson(JsonText& out, const CurrentReading& reading)
+{
+    out.beginObject();
+    putFields(out, reading);
+    out.endObject();
 }
 
 void from_json(const Json& json, CurrentReading& reading)

@@ -13,6 +13,8 @@
 
 namespace quillmere {
 
+class JsonText;
+
 // The battery, adapter and temperature figures of one reading step, as the
 // agent publishes them to the application, the widget and the dashboard.
 // Its JSON writes every key in a fixed order, an absent figure as null.
@@ -102,5 +104,9 @@ void to_json(nlohmann::ordered_json& json, const CurrentReading::Temperatures& t
 void from_json(const nlohmann::ordered_json& json, CurrentReading::Temperatures& temps);
 void to_json(nlohmann::ordered_json& json, const CurrentReading& reading);
 void from_json(const nlohmann::ordered_json& json, CurrentReading& reading);
+// The same objects written as text, byte for byte as to_json's dump() would.
+void writeJson(JsonText& out, const CurrentReading::Charger& charger);
+void writeJson(JsonText& out, const CurrentReading::Temperatures& temps);
+void writeJson(JsonText& out, const CurrentReading& reading);
 
 } // namespace quillmere

@@ -1,8 +1,33 @@
 #include "QuillmereCore/NightSummary.h"
 
 #include "QuillmereCore/Coding.h"
+#include "QuillmereCore/JsonText.h"
 
 namespace quillmere {
+namespace {
+
+// The keys in their fixed order, for the JSON object and the JSON text alike.
+template <typename Out>
+void putFields(Out& out, const NightSummary& summary)
+{
+    out.field("verdict", summary.verdict);
+    out.field("seconds", summary.seconds);
+    out.ifPresent("drain", summary.drain);
+    out.ifPresent("cause", summary.cause);
+    out.field("overnight", summary.overnight);
+    out.field("from_ts", summary.fromTs);
+    out.field("to_ts", summary.toTs);
+    out.ifPresent("drain_per_hour", summary.drainPerHour);
+    out.field("usual_per_hour", summary.usualPerHour);
+    out.field("dark_wakes", summary.darkWakes);
+    out.ifPresent("cause_name", summary.causeName);
+    out.ifPresent("cause_count", summary.causeCount);
+    out.ifPresent("dark_seconds", summary.darkSeconds);
+    out.ifPresent("dark_drain", summary.darkDrain);
+    out.ifPresent("dark_holder", summary.darkHolder);
+}
+
+} // namespace
 
 bool NightSummary::keptAwake() const
 {
@@ -21,23 +46,15 @@ bool NightSummary::isRecent(double at) const
 
 void to_json(nlohmann::ordered_json& json, const NightSummary& summary)
 {
-    using Coding::putIfPresent;
-    json = nlohmann::ordered_json::object();
-    json["verdict"] = Coding::text(summary.verdict);
-    json["seconds"] = summary.seconds;
-    putIfPresent(json, "drain", summary.drain);
-    putIfPresent(json, "cause", summary.cause);
-    json["overnight"] = summary.overnight;
-    json["from_ts"] = summary.fromTs;
-    json["to_ts"] = summary.toTs;
-    putIfPresent(json, "drain_per_hour", summary.drainPerHour);
-    json["usual_per_hour"] = summary.usualPerHour;
-    json["dark_wakes"] = summary.darkWakes;
-    putIfPresent(json, "cause_name", summary.causeName);
-    putIfPresent(json, "cause_count", summary.causeCount);
-    putIfPresent(json, "dark_seconds", summary.darkSeconds);
-    putIfPresent(json, "dark_drain", summary.darkDrain);
-    putIfPresent(json, "dark_holder", summary.darkHolder);
+    Coding::ObjectBuilder<nlohmann::ordered_json> out(json);
+    putFields(out, summary);
+}
+
+void writeJson(JsonText& out, const NightSummary& summary)
+{
+    out.beginObject();
+    putFields(out, summary);
+    out.endObject();
 }
 
 void from_json(const nlohmann::ordered_json& json, NightSummary& summary)

@@ -9,6 +9,8 @@
 
 namespace quillmere {
 
+class JsonText;
+
 // How much charge the last night (or last long sleep) cost, and why: the
 // reports' night verdict condensed for the widget snapshot, the menu and the
 // night alert.
@@ -47,5 +49,7 @@ struct NightSummary {
 // "usual_per_hour" and "dark_wakes"; a missing "overnight" reads as true.
 void to_json(nlohmann::ordered_json& json, const NightSummary& summary);
 void from_json(const nlohmann::ordered_json& json, NightSummary& summary);
+// The same object written as text, byte for byte as to_json's dump() would.
+void writeJson(JsonText& out, const NightSummary& summary);
 
 } // namespace quillmere

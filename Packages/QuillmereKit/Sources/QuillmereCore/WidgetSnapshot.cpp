@@ -2,6 +2,7 @@
 
 #include "QuillmereCore/AtomicFile.h"
 #include "QuillmereCore/Coding.h"
+#include "QuillmereCore/JsonText.h"
 #include "QuillmereCore/RegularFile.h"
 #include "QuillmereCore/SharedContainer.h"
 
@@ -22,6 +23,40 @@ std::optional<std::vector<WidgetSnapshot::TopApp>> topAppsOf(const Json& json)
     for (const auto& entry : *found)
         apps.push_back(entry.get<WidgetSnapshot::TopApp>());
     return apps;
+}
+
+// The keys in their fixed order, for the JSON object and the JSON text alike.
+template <typename Out>
+void putFields(Out& out, const WidgetSnapshot::Sleep& sleep)
+{
+    out.field("seconds", sleep.seconds);
+    out.ifPresent("drain", sleep.drain);
+    out.field("dark_wakes", sleep.darkWakes);
+}
+
+template <typename Out>
+void putFields(Out& out, const WidgetSnapshot::TopApp& app)
+{
+    out.field("app", app.app);
+    out.field("cpu", app.cpu);
+    out.ifPresent("power", app.power);
+    out.ifPresent("gpu", app.gpu);
+}
+
+template <typename Out>
+void putFields(Out& out, const WidgetSnapshot& snapshot)
+{
+    out.field("current", snapshot.current);
+    out.field("mode", snapshot.mode);
+    // The closed set's fixed word, as it codes itself.
+    out.field("language", rawWord(snapshot.language));
+    out.ifPresent("night", snapshot.night);
+    out.field("stale_after", snapshot.staleAfter);
+    out.ifPresent("power_watts", snapshot.powerWatts);
+    out.ifPresent("drain_rate", snapshot.drainRate);
+    out.ifPresent("hours_left", snapshot.hoursLeft);
+    out.ifPresent("last_sleep", snapshot.lastSleep);
+    out.ifPresent("top_apps", snapshot.topApps);
 }
 
 } // namespace
@@ -54,10 +89,15 @@ bool WidgetSnapshot::isStale(double now) const
 
 void to_json(Json& json, const WidgetSnapshot::Sleep& sleep)
 {
-    json = Json::object();
-    json["seconds"] = sleep.seconds;
-    Coding::putIfPresent(json, "drain", sleep.drain);
-    json["dark_wakes"] = sleep.darkWakes;
+    Coding::ObjectBuilder<Json> out(json);
+    putFields(out, sleep);
+}
+
+void writeJson(JsonText& out, const WidgetSnapshot::Sleep& sleep)
+{
+    out.beginObject();
+    putFields(out, sleep);
+    out.endObject();
 }
 
 void from_json(const Json& json, WidgetSnapshot::Sleep& sleep)
@@ -72,11 +112,15 @@ void from_json(const Json& json, WidgetSnapshot::Sleep& sleep)
 
 void to_json(Json& json, const WidgetSnapshot::TopApp& app)
 {
-    json = Json::object();
-    json["app"] = Coding::text(app.app);
-    json["cpu"] = app.cpu;
-    Coding::putIfPresent(json, "power", app.power);
-    Coding::putIfPresent(json, "gpu", app.gpu);
+    Coding::ObjectBuilder<Json> out(json);
+    putFields(out, app);
+}
+
+void writeJson(JsonText& out, const WidgetSnapshot::TopApp& app)
+{
+    out.beginObject();
+    putFields(out, app);
+    out.endObject();
 }
 
 void from_json(const Json& json, WidgetSnapshot::TopApp& app)
@@ -92,18 +136,15 @@ void from_json(const Json& json, WidgetSnapshot::TopApp& app)
 
 void to_json(Json& json, const WidgetSnapshot& snapshot)
 {
-    using Coding::putIfPresent;
-    json = Json::object();
-    json["current"] = snapshot.current;
-    json["mode"] = Coding::text(snapshot.mode);
-    json["language"] = snapshot.language;
-    putIfPresent(json, "night", snapshot.night);
-    json["stale_after"] = snapshot.staleAfter;
-    putIfPresent(json, "power_watts", snapshot.powerWatts);
-    putIfPresent(json, "drain_rate", snapshot.drainRate);
-    putIfPresent(json, "hours_left", snapshot.hoursLeft);
-    putIfPresent(json, "last_sleep", snapshot.lastSleep);
-    putIfPresent(json, "top_apps", snapshot.topApps);
+    Coding::ObjectBuilder<Json> out(json);
+    putFields(out, snapshot);
+}
+
+void writeJson(JsonText& out, const WidgetSnapshot& snapshot)
+{
+    out.beginObject();
+    putFields(out, snapshot);
+    out.endObject();
 }
 
 void from_json(const Json& json, WidgetSnapshot& snapshot)
@@ -129,7 +170,11 @@ namespace WidgetSnapshotFile {
 
 QByteArray encoded(const WidgetSnapshot& snapshot)
 {
-    return QByteArray::fromStdString(Json(snapshot).dump());
+    // Written straight out, the same bytes as the dump of its JSON object;
+    // a snapshot is under a few kilobytes.
+    JsonText out(4096);
+    writeJson(out, snapshot);
+    return out.bytes();
 }
 
 void save(const SharedContainer& container, const WidgetSnapshot& snapshot)

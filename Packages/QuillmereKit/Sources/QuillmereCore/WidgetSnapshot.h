@@ -15,6 +15,7 @@
 
 namespace quillmere {
 
+class JsonText;
 class SharedContainer;
 
 // What the agent publishes after each reading step, for the menu bar, the
@@ -76,6 +77,10 @@ void to_json(nlohmann::ordered_json& json, const WidgetSnapshot::TopApp& app);
 void from_json(const nlohmann::ordered_json& json, WidgetSnapshot::TopApp& app);
 void to_json(nlohmann::ordered_json& json, const WidgetSnapshot& snapshot);
 void from_json(const nlohmann::ordered_json& json, WidgetSnapshot& snapshot);
+// The same objects written as text, byte for byte as to_json's dump() would.
+void writeJson(JsonText& out, const WidgetSnapshot::Sleep& sleep);
+void writeJson(JsonText& out, const WidgetSnapshot::TopApp& app);
+void writeJson(JsonText& out, const WidgetSnapshot& snapshot);
 
 // The container's "widget-snapshot.json".
 namespace WidgetSnapshotFile {

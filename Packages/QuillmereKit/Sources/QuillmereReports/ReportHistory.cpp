@@ -26,6 +26,12 @@ std::optional<std::int64_t> ReportHistory::latestAwakeSessionEnd(std::int64_t st
     return latest;
 }
 
+std::shared_ptr<const std::vector<PowerEventRecord>> ReportHistory::powerEventsFrom(std::int64_t from)
+{
+    return std::make_shared<const std::vector<PowerEventRecord>>(
+        powerEvents(from, std::numeric_limits<std::int64_t>::max()));
+}
+
 std::optional<std::int64_t> ReportHistory::nextReadingTime(std::int64_t from)
 {
     const std::vector<ReadingRecord> later = readings(from, std::numeric_limits<std::int64_t>::max());

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -54,6 +55,11 @@ public:
     // start before the given time.
     virtual std::optional<std::int64_t> latestAwakeSessionEnd(std::int64_t startedBefore);
     virtual std::vector<PowerEventRecord> powerEvents(std::int64_t from, std::int64_t to) = 0;
+    // Every power event from `from` on, in time order, perhaps with earlier
+    // ones before them: shared rather than copied where a history keeps its
+    // events, and never changed afterwards. From powerEvents() unless a
+    // history has a quicker way.
+    virtual std::shared_ptr<const std::vector<PowerEventRecord>> powerEventsFrom(std::int64_t from);
     virtual std::vector<HealthCheck> healthChecks() = 0;
     virtual std::vector<ReadingRecord> readings(std::int64_t from, std::int64_t to) = 0;
     // The same readings handed to visit one at a time; from readings() unless

@@ -30,7 +30,8 @@ Reports::Reports(std::shared_ptr<ReportHistory> history, QTimeZone timeZone, boo
     auto lists = std::make_shared<Lists>();
     lists->sessions = m_history->allSessions();
     keepAwakeSessions(*lists, mergeBlips);
-    lists->powerEvents = m_history->powerEvents(0, std::numeric_limits<std::int64_t>::max());
+    lists->powerEvents = std::make_shared<const std::vector<PowerEventRecord>>(
+        m_history->powerEvents(0, std::numeric_limits<std::int64_t>::max()));
     lists->healthChecks = m_history->healthChecks();
     m_lists = std::move(lists);
 }
@@ -64,7 +65,7 @@ std::optional<Reports> Reports::recent(std::shared_ptr<ReportHistory> history, Q
     auto lists = std::make_shared<Lists>();
     lists->sessions = std::move(sessions);
     keepAwakeSessions(*lists, mergeBlips);
-    lists->powerEvents = reports.m_history->powerEvents(start, std::numeric_limits<std::int64_t>::max());
+    lists->powerEvents = reports.m_history->powerEventsFrom(start);
     reports.m_reach = lists->awakeSessions.front().last;
     reports.m_lists = std::move(lists);
     return reports;

@@ -74,9 +74,11 @@ public:
     // few weeks at most: the sessions from the first awake session starting at
     // or after from that no earlier awake session comes within two minutes of
     // (joining blips never crosses such a gap, so the lists read as over the
-    // whole history), the power events from its start, no health checks. Away
-    // periods and dark stretches of a window starting at or before that
-    // session's latest reading throw OutOfReach. None when no session qualifies.
+    // whole history), the power events from its start (with any earlier ones
+    // the history shares rather than copies: no window they answer reaches
+    // them), no health checks. Away periods and dark stretches of a window
+    // starting at or before that session's latest reading throw OutOfReach.
+    // None when no session qualifies.
     static std::optional<Reports> recent(std::shared_ptr<ReportHistory> history, QTimeZone timeZone, bool mergeBlips,
                                          std::int64_t from);
 
@@ -84,7 +86,7 @@ public:
     const std::vector<SessionRecord>& sessions() const { return m_lists->sessions; }
     // The sessions whose dark-wake flag is false, of any mode, ordered by start.
     const std::vector<SessionRecord>& awakeSessions() const { return m_lists->awakeSessions; }
-    const std::vector<PowerEventRecord>& powerEvents() const { return m_lists->powerEvents; }
+    const std::vector<PowerEventRecord>& powerEvents() const { return *m_lists->powerEvents; }
     const std::vector<HealthCheck>& healthChecks() const { return m_lists->healthChecks; }
     // How the history stood when the lists were loaded; none when it cannot tell.
     const std::optional<HistoryMarks>& marks() const { return m_marks; }
@@ -317,7 +319,9 @@ private:
     struct Lists {
         std::vector<SessionRecord> sessions;
         std::vector<SessionRecord> awakeSessions;
-        std::vector<PowerEventRecord> powerEvents;
+        // Shared with the history where it keeps them.
+        std::shared_ptr<const std::vector<PowerEventRecord>> powerEvents =
+            std::make_shared<const std::vector<PowerEventRecord>>();
         std::vector<HealthCheck> healthChecks;
     };
 
@@ -345,11 +349,15 @@ private:
     DailyReport dailyReport(const QString& day, LocalTime::Bounds bounds, std::span<const ReadingRecord> readings,
                             std::vector<DailyReport::AppSummary> apps) const;
 
+    // Whether away periods carry their texts (local times, duration, modes)
+    // or, for a report that reads only their figures, leave them empty.
+    enum class PeriodTexts { written, leftOut };
     // The away periods of [from, to) as awayPeriods() gives them, leaving out
     // every gap shorter than shortest seconds before any of it is worked out.
-    std::vector<AwayPeriod> awayPeriods(std::int64_t from, std::int64_t to, std::int64_t shortest) const;
+    std::vector<AwayPeriod> awayPeriods(std::int64_t from, std::int64_t to, std::int64_t shortest,
+                                        PeriodTexts texts) const;
     std::optional<AwayPeriod> period(const SessionRecord& earlier, const SessionRecord& later,
-                                     std::int64_t windowStart, std::int64_t windowEnd) const;
+                                     std::int64_t windowStart, std::int64_t windowEnd, PeriodTexts texts) const;
 
     std::shared_ptr<ReportHistory> m_history;
     LocalTime m_time;

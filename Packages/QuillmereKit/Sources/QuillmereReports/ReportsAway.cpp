@@ -32,10 +32,11 @@ std::optional<PowerEventRecord> firstOfKind(const std::vector<PowerEventRecord>&
 
 std::vector<AwayPeriod> Reports::awayPeriods(std::int64_t from, std::int64_t to) const
 {
-    return awayPeriods(from, to, 0);
+    return awayPeriods(from, to, 0, PeriodTexts::written);
 }
 
-std::vector<AwayPeriod> Reports::awayPeriods(std::int64_t from, std::int64_t to, std::int64_t shortest) const
+std::vector<AwayPeriod> Reports::awayPeriods(std::int64_t from, std::int64_t to, std::int64_t shortest,
+                                             PeriodTexts texts) const
 {
     checkReach(from);
     // The last session that ended before the window gives the first gap in it
@@ -62,14 +63,14 @@ std::vector<AwayPeriod> Reports::awayPeriods(std::int64_t from, std::int64_t to,
         // A period never outlasts the gap between its two sessions.
         if (kept[i]->start - kept[i - 1]->last < shortest)
             continue;
-        if (auto found = period(*kept[i - 1], *kept[i], from, to))
+        if (auto found = period(*kept[i - 1], *kept[i], from, to, texts))
             periods.push_back(std::move(*found));
     }
     return periods;
 }
 
 std::optional<AwayPeriod> Reports::period(const SessionRecord& earlier, const SessionRecord& later,
-                                          std::int64_t windowStart, std::int64_t windowEnd) const
+                                          std::int64_t windowStart, std::int64_t windowEnd, PeriodTexts texts) const
 {
     if (later.start - earlier.last < 60 || windowStart >= later.start || earlier.last >= windowEnd)
         return std::nullopt;
@@ -80,10 +81,10 @@ std::optional<AwayPeriod> Reports::period(const SessionRecord& earlier, const Se
     if (earlier.imported || later.imported) {
         // A rebuilt session's edges are guesses: only a logged sleep and wake
         // between them show that the Mac was away.
-        const auto sleep = firstOfKind(m_lists->powerEvents, PowerEventKind::sleep, earlier.last, later.start);
+        const auto sleep = firstOfKind(powerEvents(), PowerEventKind::sleep, earlier.last, later.start);
         if (!sleep)
             return std::nullopt;
-        const auto wake = firstOfKind(m_lists->powerEvents, PowerEventKind::wake, sleep->ts + 1, later.start + 1);
+        const auto wake = firstOfKind(powerEvents(), PowerEventKind::wake, sleep->ts + 1, later.start + 1);
         if (!wake)
             return std::nullopt;
         const bool wokeEarly = wake->ts < later.start - 60;
@@ -96,14 +97,16 @@ std::optional<AwayPeriod> Reports::period(const SessionRecord& earlier, const Se
     AwayPeriod period;
     period.fromTs = earlier.last;
     period.toTs = end;
-    period.from = m_time.iso(period.fromTs);
-    period.to = m_time.iso(period.toTs);
     period.seconds = period.toTs - period.fromTs;
-    period.duration = durationText(static_cast<double>(period.seconds));
     period.startCharge = earlier.endCharge;
     period.endCharge = later.startCharge;
-    period.beforeMode = dashboardName(earlier.mode);
-    period.afterMode = dashboardName(later.mode);
+    if (texts == PeriodTexts::written) {
+        period.from = m_time.iso(period.fromTs);
+        period.to = m_time.iso(period.toTs);
+        period.duration = durationText(static_cast<double>(period.seconds));
+        period.beforeMode = dashboardName(earlier.mode);
+        period.afterMode = dashboardName(later.mode);
+    }
     period.unplugged = unplugged;
     if (unplugged) {
         period.drain = earlier.endCharge - later.startCharge;
@@ -126,7 +129,7 @@ WakeCount Reports::backgroundWakes(std::int64_t after, std::int64_t before) cons
     WakeCount wakes;
     if (after == std::numeric_limits<std::int64_t>::max())
         return wakes;
-    const std::vector<PowerEventRecord>& events = m_lists->powerEvents;
+    const std::vector<PowerEventRecord>& events = powerEvents();
     for (auto event = firstFrom(events, after + 1); event != events.end() && event->ts < before; ++event) {
         if (event->kind == PowerEventKind::darkWake) {
             ++wakes.causes[event->cause.value_or(QStringLiteral("other"))];

@@ -101,7 +101,7 @@ std::vector<DarkStretch> Reports::darkStretches(std::int64_t from, std::int64_t 
 {
     checkReach(from);
     std::vector<const PowerEventRecord*> events;
-    for (const PowerEventRecord& event : m_lists->powerEvents) {
+    for (const PowerEventRecord& event : powerEvents()) {
         if (event.ts >= from && event.ts < to
             && (event.kind == PowerEventKind::displayOff || event.kind == PowerEventKind::displayOn
                 || event.kind == PowerEventKind::sleep))
@@ -179,8 +179,9 @@ std::int64_t Reports::unionLength(std::vector<std::pair<std::int64_t, std::int64
 std::optional<NightReport> Reports::lastNight(std::int64_t now) const
 {
     std::optional<AwayPeriod> night;
-    // Only sleeps of three hours or more count, here and among the earlier nights.
-    for (AwayPeriod& period : awayPeriods(now - nightLookBack, now + 1, longSleep)) {
+    // Only sleeps of three hours or more count, here and among the earlier
+    // nights; the report reads only their figures, every minute in the agent.
+    for (AwayPeriod& period : awayPeriods(now - nightLookBack, now + 1, longSleep, PeriodTexts::leftOut)) {
         if (isLongSleepEndingBy(period, now))
             night = std::move(period);
     }
@@ -188,7 +189,8 @@ std::optional<NightReport> Reports::lastNight(std::int64_t now) const
         return std::nullopt;
 
     std::vector<AwayPeriod> earlier;
-    for (AwayPeriod& period : awayPeriods(night->fromTs - historyLookBack, night->fromTs, longSleep)) {
+    for (AwayPeriod& period :
+         awayPeriods(night->fromTs - historyLookBack, night->fromTs, longSleep, PeriodTexts::leftOut)) {
         if (isLongSleepEndingBy(period, night->fromTs))
             earlier.push_back(std::move(period));
     }

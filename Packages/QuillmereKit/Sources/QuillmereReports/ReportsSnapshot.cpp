@@ -52,7 +52,8 @@ WidgetSnapshot Reports::widgetSnapshot(const CurrentReading& current, Language l
         drain = drainEstimate(*session, current.charge);
 
     std::optional<WidgetSnapshot::Sleep> lastSleep;
-    const std::vector<AwayPeriod> periods = awayPeriods(now - 86400, now + 1);
+    // The sleep carries only figures: no texts written for it.
+    const std::vector<AwayPeriod> periods = awayPeriods(now - 86400, now + 1, 0, PeriodTexts::leftOut);
     const auto unplugged = std::find_if(periods.rbegin(), periods.rend(), [](const auto& p) { return p.unplugged; });
     if (unplugged != periods.rend())
         lastSleep = WidgetSnapshot::Sleep {unplugged->seconds, unplugged->drain, unplugged->darkWakes};

@@ -8,9 +8,9 @@ namespace quillmere {
 std::vector<WakeMark> Reports::wakeMarks(std::int64_t from, std::int64_t to) const
 {
     std::vector<WakeMark> marks;
-    auto event = std::partition_point(m_lists->powerEvents.begin(), m_lists->powerEvents.end(),
+    auto event = std::partition_point(powerEvents().begin(), powerEvents().end(),
                                       [from](const PowerEventRecord& e) { return e.ts < from; });
-    for (; event != m_lists->powerEvents.end() && event->ts < to; ++event) {
+    for (; event != powerEvents().end() && event->ts < to; ++event) {
         if (event->kind == PowerEventKind::darkWake)
             marks.push_back({event->ts, event->cause});
     }

@@ -47,7 +47,7 @@ void SnapshotHistory::update(std::int64_t from)
             if (!holdsWhole() && from - m_kept->horizon > 2 * keptSlack) {
                 m_kept->horizon = from - keptSlack;
                 settle(*m_kept);
-                std::vector<PowerEventRecord>& events = m_kept->events;
+                std::vector<PowerEventRecord>& events = changingEvents(*m_kept);
                 events.erase(events.begin(), std::partition_point(events.begin(), events.end(), [&](const auto& event) {
                                  return event.ts < m_kept->horizon;
                              }));
@@ -103,7 +103,7 @@ void SnapshotHistory::load(std::int64_t horizon)
     }
     std::stable_sort(kept.sessions.begin(), kept.sessions.end(), keptSessionBefore);
     kept.endBefore = store().latestAwakeSessionEnd(horizon, kept.changingFrom);
-    kept.events = store().powerEvents(horizon, keptNoEnd);
+    *kept.events = store().powerEvents(horizon, keptNoEnd);
     m_kept = std::move(kept);
     ++m_loads;
 }
@@ -137,7 +137,7 @@ bool SnapshotHistory::catchUp(Kept& kept)
         // at the end: everything from the earliest of them is read again.
         if (const std::optional<std::int64_t> earliest = store().earliestPowerEventStoredAfter(kept.eventsStored)) {
             const std::int64_t from = std::max(*earliest, kept.horizon);
-            std::vector<PowerEventRecord>& events = kept.events;
+            std::vector<PowerEventRecord>& events = changingEvents(kept);
             events.erase(std::partition_point(events.begin(), events.end(),
                                               [from](const PowerEventRecord& event) { return event.ts < from; }),
                          events.end());
@@ -166,6 +166,13 @@ void SnapshotHistory::settle(Kept& kept)
             keepLater(kept.endBefore, keptSessionEnd(session));
         return settled;
     });
+}
+
+std::vector<PowerEventRecord>& SnapshotHistory::changingEvents(Kept& kept)
+{
+    if (kept.events.use_count() > 1)
+        kept.events = std::make_shared<std::vector<PowerEventRecord>>(*kept.events);
+    return *kept.events;
 }
 
 std::vector<SessionRecord> SnapshotHistory::allSessions()
@@ -207,12 +214,19 @@ std::vector<PowerEventRecord> SnapshotHistory::powerEvents(std::int64_t from, st
         return StoredHistory::powerEvents(from, to);
     if (to <= from)
         return {};
-    const std::vector<PowerEventRecord>& events = m_kept->events;
+    const std::vector<PowerEventRecord>& events = *m_kept->events;
     const auto first = std::partition_point(events.begin(), events.end(),
                                             [from](const PowerEventRecord& event) { return event.ts < from; });
     const auto last =
         std::partition_point(first, events.end(), [to](const PowerEventRecord& event) { return event.ts < to; });
     return {first, last};
+}
+
+std::shared_ptr<const std::vector<PowerEventRecord>> SnapshotHistory::powerEventsFrom(std::int64_t from)
+{
+    if (!answers(from))
+        return StoredHistory::powerEventsFrom(from);
+    return m_kept->events;
 }
 
 std::vector<AppSampleRecord> SnapshotHistory::appSamples(std::int64_t from, std::int64_t to,

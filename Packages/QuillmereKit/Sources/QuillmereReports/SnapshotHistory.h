@@ -43,6 +43,10 @@ public:
     std::vector<SessionRecord> sessionsFrom(std::int64_t from) override;
     std::optional<std::int64_t> latestAwakeSessionEnd(std::int64_t startedBefore) override;
     std::vector<PowerEventRecord> powerEvents(std::int64_t from, std::int64_t to) override;
+    // The kept events themselves, for a time at or after the horizon: the
+    // reports of a step hold them without a copy, and the next update changes
+    // a copy of its own while they do.
+    std::shared_ptr<const std::vector<PowerEventRecord>> powerEventsFrom(std::int64_t from) override;
     std::vector<AppSampleRecord> appSamples(std::int64_t from, std::int64_t to, const std::optional<QStringList>& apps,
                                             std::optional<double> minimumChip) override;
 
@@ -62,8 +66,9 @@ private:
         // The latest end of the awake sessions before the horizon that no
         // longer change.
         std::optional<std::int64_t> endBefore;
-        // Every power event at or after the horizon, in the store's order.
-        std::vector<PowerEventRecord> events;
+        // Every power event at or after the horizon, in the store's order;
+        // never null.
+        std::shared_ptr<std::vector<PowerEventRecord>> events = std::make_shared<std::vector<PowerEventRecord>>();
         std::int64_t eventsStored = 0;
     };
 
@@ -75,6 +80,8 @@ private:
     std::int64_t changingFrom(std::int64_t latestKnownId);
     // Folds the sessions before the horizon that no longer change into endBefore.
     static void settle(Kept& kept);
+    // The kept events to change: a copy first while anyone else holds them.
+    static std::vector<PowerEventRecord>& changingEvents(Kept& kept);
     bool answers(std::int64_t from) const { return m_kept && from >= m_kept->horizon; }
     bool holdsWhole() const;
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -107,6 +108,83 @@ TEST(WidgetSnapshot, LeavesEveryAbsentOptionalOut)
     EXPECT_EQ(sparse.at("top_apps"), Json::array());
     sparse.erase("top_apps");
     EXPECT_EQ(decode(sparse).topApps, std::nullopt);
+}
+
+TEST(WidgetSnapshotFile, WritesTheBytesOfItsJsonObjectsDump)
+{
+    // The file's bytes are written straight out; the JSON object's dump is
+    // what they were before and what every reader parses.
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        const char* name;
+        std::function<void(WidgetSnapshot&)> change;
+    };
+    const Case cases[] = {
+        {"every figure known", [](WidgetSnapshot&) {}},
+        {"nothing but what is required", [](WidgetSnapshot& s) { s = minimalSnapshot(); }},
+        {"no apps listed, no temperatures", [](WidgetSnapshot& s) {
+             s.topApps = std::vector<WidgetSnapshot::TopApp> {};
+             s.current.temps = {};
+         }},
+        {"a charger with every figure", [](WidgetSnapshot& s) {
+             const CurrentReading::Charger charger {"96W USB-C Power Adapter", "Apple Inc.", "USB-C", 20000, 4700, 96,
+                                                    {5000, 9000, 15000, 20000}, 94000, 19950, "USB-C", 2, "PD",
+                                                    3, "0x7ab2", "Desk"};
+             s.current = CurrentReading(s.current.ts, s.current.at, 91, 12, "Normal", 81, true, false, true, charger,
+                                        {.chip = 41.0});
+         }},
+        {"a charger nobody knows anything of", [](WidgetSnapshot& s) {
+             s.current = CurrentReading(s.current.ts, s.current.at, 91, std::nullopt, "", 81, false, true, true,
+                                        CurrentReading::Charger {}, {});
+         }},
+        {"text JSON escapes", [](WidgetSnapshot& s) {
+             s.mode = "\"quoted\" \\ back/slash\b\f\n\r\t";
+             s.current.condition = QString::fromLatin1("\x01\x1f\x7f", 3) + QChar(0) + "end";
+             s.topApps->at(0).app = "\"";
+             s.night->darkHolder = "\\";
+         }},
+        {"text beyond ASCII", [](WidgetSnapshot& s) {
+             s.mode = "تعمل على البطارية · 😀";
+             s.topApps->at(1).app = QString(QChar(0xD800)) + "lone";
+             s.night->causeName = QString(QChar(0xDC00));
+             s.current.at = "";
+         }},
+        {"whole, tiny, huge and negative numbers", [](WidgetSnapshot& s) {
+             s.powerWatts = 0.0;
+             s.drainRate = -0.0;
+             s.hoursLeft = 1e-7;
+             s.current.temps = {.chip = 1e21, .battery = -273.15, .ssd = 0.1 + 0.2};
+             s.topApps->at(0).cpu = 123456789012345678.0;
+             s.topApps->at(0).power = 5e-324;
+             s.topApps->at(0).gpu = std::numeric_limits<double>::max();
+             s.night->usualPerHour = 100.0;
+             s.night->drainPerHour = 1.0 / 3.0;
+         }},
+        {"numbers JSON cannot hold", [=](WidgetSnapshot& s) {
+             s.powerWatts = nan;
+             s.drainRate = infinity;
+             s.hoursLeft = -infinity;
+             s.topApps->at(2).cpu = nan;
+         }},
+        {"the ends of the integers", [=](WidgetSnapshot& s) {
+             s.current.ts = lowest;
+             s.current.charge = highest;
+             s.current.cycles = 0;
+             s.current.amperageMA = -1;
+             s.staleAfter = highest;
+             s.lastSleep->drain = lowest;
+             s.night->fromTs = -1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WidgetSnapshot snapshot = fullSnapshot();
+        c.change(snapshot);
+        EXPECT_EQ(WidgetSnapshotFile::encoded(snapshot).toStdString(), Json(snapshot).dump());
+    }
 }
 
 TEST(WidgetSnapshot, DecodesOnlyWithItsRequiredKeysAndKnownWords)

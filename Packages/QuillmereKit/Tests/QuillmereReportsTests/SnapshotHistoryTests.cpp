@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <limits>
 
 namespace quillmere {
@@ -345,6 +347,54 @@ TEST(SnapshotHistory, AnUnreadableRewriteMarkFailsNoSnapshot)
     store->setMeta(MetaKey::historyRewritten, QStringLiteral("three times"));
     compare(firstDay + 35 * day + 23 * hour, 50);
     EXPECT_EQ(kept->loads(), 2u);
+}
+
+TEST(SnapshotHistory, EventsHandedOutStayAsTheyWereWhileTheKeptOnesMoveOn)
+{
+    using Events = std::vector<PowerEventRecord>;
+    // The events of a list from `from` on.
+    const auto fromOn = [](const Events& events, std::int64_t from) {
+        Events later;
+        std::copy_if(events.begin(), events.end(), std::back_inserter(later),
+                     [from](const PowerEventRecord& event) { return event.ts >= from; });
+        return later;
+    };
+    struct Case {
+        const char* name;
+        std::int64_t nextStep; // after the first step
+        bool loggedNight;      // the power log brings a night before the next step
+    };
+    const Case cases[] = {
+        {"the power log brings a night", 9 * hour, true},
+        {"three days on, the lists trimmed at their start", 3 * day, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const auto store = BatteryStore::open(folder.filePath(QStringLiteral("Quillmere.sqlite")));
+        SteppedLaptop laptop(store);
+        recordDays(laptop, 35);
+        const auto kept = std::make_shared<SnapshotHistory>(store);
+
+        const std::int64_t first = firstDay + 35 * day + 8 * hour;
+        laptop.step(first, PowerMode::onBattery, 80);
+        kept->update(first - lookBack);
+        const std::shared_ptr<const Events> handed = kept->powerEventsFrom(first - lookBack);
+        const Events asHanded = *handed;
+        ASSERT_EQ(fromOn(asHanded, first - lookBack), store->powerEvents(first - lookBack, noEnd));
+
+        const std::int64_t next = first + c.nextStep;
+        if (c.loggedNight)
+            laptop.loggedNight(next);
+        laptop.step(next, PowerMode::onBattery, 70);
+        kept->update(next - lookBack);
+        const std::shared_ptr<const Events> now = kept->powerEventsFrom(next - lookBack);
+        EXPECT_NE(now, handed);
+        EXPECT_TRUE(*handed == asHanded);
+        EXPECT_TRUE(fromOn(*now, next - lookBack) == store->powerEvents(next - lookBack, noEnd));
+        EXPECT_NE(fromOn(*now, first - lookBack), asHanded);
+        EXPECT_EQ(kept->loads(), 1u);
+    }
 }
 
 } // namespace
