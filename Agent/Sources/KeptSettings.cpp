@@ -2,9 +2,6 @@
 
 #include <QFile>
 
-#include <algorithm>
-#include <ctime>
-
 namespace quillmere {
 
 KeptSettings::KeptSettings(SettingsStore store, std::chrono::nanoseconds settle)
@@ -16,12 +13,7 @@ KeptSettings::KeptSettings(SettingsStore store, std::chrono::nanoseconds settle)
 
 bool KeptSettings::isSettled(const std::optional<FileStamp>& stamp) const
 {
-    if (!stamp)
-        return true;
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const std::int64_t nowNs = std::int64_t(now.tv_sec) * FileStamp::nsPerSecond + now.tv_nsec;
-    return nowNs - std::max(stamp->modifiedNs, stamp->changedNs) >= m_settle.count();
+    return !stamp || stamp->hasSettled(m_settle);
 }
 
 Settings KeptSettings::load()

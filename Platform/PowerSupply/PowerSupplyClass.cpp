@@ -32,26 +32,6 @@ constexpr qint64 maximumAttributeSize = 4096;
 // Kernel names are short; a longer one is not a supply's.
 constexpr qsizetype maximumNameLength = 255;
 
-FileStamp stampOf(const struct stat& status)
-{
-    return FileStamp {
-        .device = status.st_dev,
-        .inode = status.st_ino,
-        .size = status.st_size,
-        .modifiedNs = status.st_mtim.tv_sec * FileStamp::nsPerSecond + status.st_mtim.tv_nsec,
-        .changedNs = status.st_ctim.tv_sec * FileStamp::nsPerSecond + status.st_ctim.tv_nsec,
-    };
-}
-
-// Whether a change after now would stamp the folder differently: the file
-// system's clock has moved on since its last change.
-bool hasSettled(const FileStamp& stamp, std::chrono::nanoseconds settled)
-{
-    const auto since = std::chrono::system_clock::now().time_since_epoch() - settled;
-    const std::int64_t latest = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-    return stamp.changedNs <= latest && stamp.modifiedNs <= latest;
-}
-
 // A maker's driver adds these to a battery the kernel has already made.
 bool mayComeLater(const QString& attribute)
 {
@@ -184,7 +164,7 @@ PowerSupplyClass::Look PowerSupplyClass::look() const
             }
             entry.folder = true;
             if (!kernel.value_or(false))
-                stamps.emplace(entry.name, stampOf(status));
+                stamps.emplace(entry.name, FileStamp::of(status));
         },
         kernel);
 
@@ -204,7 +184,7 @@ PowerSupplyClass::Look PowerSupplyClass::look() const
         }
         // Remembered from now on, once the folder has settled; until then
         // every attribute is looked for afresh.
-        const bool settled = kernel.value_or(false) || (folderStamp && hasSettled(*folderStamp, m_settled));
+        const bool settled = kernel.value_or(false) || (folderStamp && folderStamp->hasSettled(m_settled));
         if (!settled) {
             if (known != m_memory->supplies.end())
                 m_memory->supplies.erase(known);
@@ -241,19 +221,22 @@ std::optional<QByteArray> PowerSupplyClass::withoutLineFeed(std::optional<QByteA
     return contents;
 }
 
-std::optional<QString> PowerSupplyClass::text(const QString& supply, const QString& attribute) const
+std::optional<QByteArray> PowerSupplyClass::line(const QString& supply, const QString& attribute) const
 {
     if (!isSupplyName(supply))
         return std::nullopt;
-    const auto contents = withoutLineFeed(m_root.readKept(attributePath(supply, attribute), maximumAttributeSize));
+    return withoutLineFeed(m_root.readKept(attributePath(supply, attribute), maximumAttributeSize));
+}
+
+std::optional<QString> PowerSupplyClass::text(const QString& supply, const QString& attribute) const
+{
+    const auto contents = line(supply, attribute);
     return contents ? std::optional<QString>(QString::fromUtf8(*contents)) : std::nullopt;
 }
 
 std::optional<std::int64_t> PowerSupplyClass::number(const QString& supply, const QString& attribute) const
 {
-    if (!isSupplyName(supply))
-        return std::nullopt;
-    const auto contents = withoutLineFeed(m_root.readKept(attributePath(supply, attribute), maximumAttributeSize));
+    const auto contents = line(supply, attribute);
     return contents ? SystemFile::decimal<std::int64_t>(*contents) : std::nullopt;
 }
 
@@ -265,7 +248,7 @@ std::optional<QByteArray> PowerSupplyClass::Look::line(const QString& supply, co
     const QString path = attributePath(supply, attribute);
     const auto vouched = m_vouched.find(supply);
     if (vouched == m_vouched.end())
-        return withoutLineFeed(m_supplies.m_root.readKept(path, maximumAttributeSize));
+        return m_supplies.line(supply, attribute);
 
     KeptFiles::Check check = KeptFiles::Check::path;
     bool kernel = false;
@@ -273,7 +256,7 @@ std::optional<QByteArray> PowerSupplyClass::Look::line(const QString& supply, co
         const std::lock_guard hold(memory.lock);
         const auto known = memory.supplies.find(supply);
         if (known == memory.supplies.end() || known->second.generation != vouched->second)
-            return withoutLineFeed(m_supplies.m_root.readKept(path, maximumAttributeSize));
+            return m_supplies.line(supply, attribute);
         if (known->second.missing.contains(attribute))
             return std::nullopt;
         if (known->second.seen.contains(attribute))

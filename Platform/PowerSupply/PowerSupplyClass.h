@@ -105,6 +105,8 @@ private:
     std::vector<Entry> entries(const std::function<void(int folder, Entry&)>& lookAt,
                                std::optional<bool>& kernel) const;
     static QString attributePath(const QString& supply, const QString& attribute);
+    // An attribute's contents without its line feed, read as text() and number() read it.
+    std::optional<QByteArray> line(const QString& supply, const QString& attribute) const;
     // The attribute's contents without the kernel's closing line feed.
     static std::optional<QByteArray> withoutLineFeed(std::optional<QByteArray> contents);
 

@@ -2,8 +2,11 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+
+struct stat;
 
 namespace quillmere {
 
@@ -21,6 +24,13 @@ struct FileStamp {
 
     // The file's stamp now; none when nothing stands at the encoded path.
     static std::optional<FileStamp> of(const QByteArray& encodedPath);
+    // The stamp in what stat() or fstatat() gave.
+    static FileStamp of(const struct stat& status);
+
+    // Whether the file has stood unchanged for at least quiet by the wall
+    // clock: a change made now would then stamp it differently even where
+    // the file system's clock is coarse.
+    bool hasSettled(std::chrono::nanoseconds quiet) const;
 };
 
 } // namespace quillmere
