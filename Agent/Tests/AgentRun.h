@@ -32,6 +32,8 @@ public:
         environment.insert(QStringLiteral("QUILLMERE_SYSTEM_ROOT"), root);
         // The agent's daily update check never reaches the real feed.
         environment.insert(UpdateFeed::addressVariable, QString());
+        // Each reading's line, which the agent logs only when asked.
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("app.quillmere.Quillmere.agent.debug=true"));
         environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
         environment.remove(QStringLiteral("LANGUAGE"));
         environment.remove(QStringLiteral("LC_ALL"));

@@ -341,5 +341,67 @@ TEST(ProcessCounters, ReadsALiveChildWhileItLivesAndLetsGoOfItOnceItEnds)
     EXPECT_EQ(find(all), all.end());
     EXPECT_EQ(openFilesOf(child), 0);
 }
+
+TEST(ProcessCounters, CountsTheWaitsOfALiveChild)
+{
+    // The child waits on a pipe for each byte and acknowledges it: one wait
+    // a byte, each in a run of a few microseconds.
+    int toChild[2];
+    int fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Its own ends only, so that the parent's closing ends the loop.
+        ::close(toChild[1]);
+        ::close(fromChild[0]);
+        char byte = 0;
+        while (::read(toChild[0], &byte, 1) == 1 && ::write(fromChild[1], &byte, 1) == 1) {
+        }
+        ::_exit(0);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    ProcessCounters reader(SystemRoot("/"));
+    const auto switchesOf = [&reader, child]() -> std::optional<std::uint64_t> {
+        const std::vector<ProcessCounts> all = reader.readAll();
+        const auto found = std::find_if(all.begin(), all.end(), [child](const ProcessCounts& c) { return c.pid == child; });
+        return found != all.end() ? std::optional(found->voluntarySwitches) : std::nullopt;
+    };
+    // Each byte is sent once the child waits for it: had it not yet come to
+    // wait, the byte would find it running. It waits in nothing but its read.
+    const QString state = QStringLiteral("/proc/%1/stat").arg(child);
+    const auto waiting = [&state] {
+        return test::waitUntil([&state] {
+            const QByteArray stat = test::readFile(state);
+            const qsizetype close = stat.lastIndexOf(')');
+            return close > 0 && stat.mid(close + 2, 1) == "S";
+        });
+    };
+    const auto exchange = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            char byte = 'x';
+            if (!waiting() || ::write(toChild[1], &byte, 1) != 1 || ::read(fromChild[0], &byte, 1) != 1)
+                return false;
+        }
+        return waiting();
+    };
+    ASSERT_TRUE(exchange(1));
+    const auto before = switchesOf();
+    constexpr int waits = 50;
+    const bool exchanged = exchange(waits);
+    const auto after = switchesOf();
+    ::close(toChild[1]);
+    ::close(fromChild[0]);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    ASSERT_TRUE(exchanged);
+    ASSERT_TRUE(before && after);
+    // Not the times the child was put on a processor, which are more: each
+    // byte it sends wakes the parent, which often takes the processor from it
+    // there and then.
+    EXPECT_GE(*after - *before, std::uint64_t(waits));
+    EXPECT_LE(*after - *before, std::uint64_t(waits + 2));
+}
 } // namespace QUILLMERE_UNIT_ID
 } // namespace

@@ -17,7 +17,9 @@ struct Categories {
     {
         for (std::size_t i = 0; i < words.size(); ++i) {
             names[i] = Identity::bundleID.toUtf8() + '.' + words[i];
-            handles[i] = std::make_unique<QLoggingCategory>(names[i].constData());
+            // Debug lines (one a reading, every minute for years) are left
+            // out unless asked for: QT_LOGGING_RULES="app.quillmere.Quillmere.*.debug=true".
+            handles[i] = std::make_unique<QLoggingCategory>(names[i].constData(), QtInfoMsg);
         }
     }
     std::array<QByteArray, words.size()> names; // QLoggingCategory keeps the pointer
