@@ -58,8 +58,8 @@ struct ProcessCounts {
 // reads nothing once that process has ended, and so never reads a newcomer
 // that took over its pid. But each kept file that has been read holds a page
 // of kernel memory (its text buffer) until it is closed, charged to this
-// program though its own resident size does not show it; so a file is kept
-// only where it is read reading after reading:
+// program though its own resident size does not show it; so the files kept
+// are those read reading after reading:
 //   - every thread's "schedstat", read every time: a thread that has not run
 //     since it was last read has not given up the processor either, so of a
 //     process none of whose threads has run (most of them, most of the time)
@@ -67,7 +67,8 @@ struct ProcessCounts {
 //   - a process's "stat" and "status", while it runs: kept after a reading in
 //     which it ran, closed after one in which it did not, opened again (and
 //     its start time checked, lest they be a newcomer's) when it next runs;
-//   - another thread's "status", once it has run in two readings in a row.
+//   - another thread's "status", once it has run in two readings in a row,
+//     and from then on while the thread lasts.
 // At most 2048 files (8 MB of the kernel's) and a quarter of the open-file
 // limit are kept, so that other users of files never run short. A process
 // listed but gone by the time it is read costs one failed opening; the proc
