@@ -35,11 +35,16 @@ constexpr std::size_t startTimeField = 19;
 constexpr std::size_t codeStartField = 23;
 constexpr std::size_t stackStartField = 25;
 
-// Kept open per process: "stat", "status" and "schedstat".
+// A process's own files: "stat", "status" and "schedstat".
 constexpr std::size_t filesPerProcess = 3;
 // However high the open-file limit, no more than this many are kept, and no
-// more than a quarter of the limit.
-constexpr std::size_t mostKeptFiles = 8192;
+// more than a quarter of the limit. Each kept file that has been read holds a
+// page of the kernel's (its text buffer) until it is closed, memory charged to
+// the agent but shown in none of its own figures: 2048 files hold at most 8 MB.
+// That is room for a busy laptop's every thread's "schedstat" (some 1500)
+// besides the larger files of what runs; beyond it, a file is opened and closed
+// each reading, two system calls more, rather than held.
+constexpr std::size_t mostKeptFiles = 2048;
 constexpr std::size_t keptShareOfLimit = 4;
 
 struct Stat {
@@ -224,9 +229,18 @@ std::size_t openFilesLimit()
 } // namespace
 
 struct ProcessCounters::Files {
+    // Kept only while the process runs, reading after reading: of a process
+    // that has not run, only "schedstat" is read, and these would hold their
+    // pages of kernel memory for nothing.
     FileDescriptor stat;
     FileDescriptor status;
+    // Read every time: whether any of its threads ran.
     FileDescriptor schedule;
+
+    std::size_t count() const
+    {
+        return (stat.get() >= 0 ? 1 : 0) + (status.get() >= 0 ? 1 : 0) + (schedule.get() >= 0 ? 1 : 0);
+    }
 };
 
 struct ProcessCounters::Thread {
@@ -257,6 +271,15 @@ struct ProcessCounters::Read {
 struct ProcessCounters::Kept {
     Read last;
     Files files;
+
+    // Its own files and its threads'.
+    std::size_t count() const
+    {
+        std::size_t count = files.count();
+        for (const Thread& thread : last.each)
+            count += (thread.schedule.get() >= 0 ? 1 : 0) + (thread.status.get() >= 0 ? 1 : 0);
+        return count;
+    }
 };
 
 double ProcessCounters::monotonicSeconds()
@@ -290,13 +313,24 @@ std::size_t ProcessCounters::openFilesWanted()
 
 ProcessCounters::Files ProcessCounters::open(int folder, pid_t pid)
 {
-    Files files {openBelow(folder, BelowProc(pid, "stat")), FileDescriptor(), FileDescriptor()};
+    Files files;
+    openLarger(folder, pid, files);
     // A process that ended between the listing and here has no other files either.
-    if (files.stat.get() < 0)
-        return files;
-    files.status = openBelow(folder, BelowProc(pid, "status"));
-    files.schedule = openBelow(folder, BelowProc(pid, "schedstat"));
+    if (files.stat.get() >= 0)
+        files.schedule = openBelow(folder, BelowProc(pid, "schedstat"));
     return files;
+}
+
+void ProcessCounters::openLarger(int folder, pid_t pid, Files& files)
+{
+    files.stat = openBelow(folder, BelowProc(pid, "stat"));
+    files.status = files.stat.get() >= 0 ? openBelow(folder, BelowProc(pid, "status")) : FileDescriptor();
+}
+
+void ProcessCounters::closeLarger(Files& files)
+{
+    files.stat = FileDescriptor();
+    files.status = FileDescriptor();
 }
 
 std::vector<ProcessCounts> ProcessCounters::readAll()
@@ -321,9 +355,11 @@ std::vector<ProcessCounts> ProcessCounters::readAll()
         return keptFiles + filesPerProcess <= m_keptFilesLimit ? m_keptFilesLimit - keptFiles - filesPerProcess : 0;
     };
     const auto keep = [&](Kept&& process) {
-        keptFiles += filesPerProcess;
-        for (const Thread& thread : process.last.each)
-            keptFiles += (thread.schedule.get() >= 0 ? 1 : 0) + (thread.status.get() >= 0 ? 1 : 0);
+        // Its larger files, opened again as it ran, give way first where the
+        // files kept before take up the room.
+        if (keptFiles + process.count() > m_keptFilesLimit)
+            closeLarger(process.files);
+        keptFiles += process.count();
         kept.push_back(std::move(process));
     };
     auto earlier = m_kept.begin();
@@ -341,11 +377,20 @@ std::vector<ProcessCounts> ProcessCounters::readAll()
                     thread.ran = false;
                 earlier->last.counts.readAt = m_clock();
                 result.push_back(earlier->last.counts);
+                closeLarger(earlier->files);
                 keep(std::move(*earlier));
                 continue;
             }
-            // The start time tells a newcomer even where an ended process's
+            // Its larger files were given up after a reading in which it had
+            // not run. Opened again under its pid, they may be a newcomer's:
+            // the start time tells, as it tells where an ended process's kept
             // file still reads (a file standing in for the kernel's).
+            if (earlier->files.stat.get() < 0) {
+                openLarger(folder.get(), pid, earlier->files);
+                // Ended: opening its files afresh would fail the same.
+                if (earlier->files.stat.get() < 0)
+                    continue;
+            }
             auto read = this->read(folder.get(), pid, earlier->files, &earlier->last, roomFor(), m_listing, *m_kernelFolder);
             if (read && read->counts.startTime == earlier->last.counts.startTime) {
                 result.push_back(read->counts);

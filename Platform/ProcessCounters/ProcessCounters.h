@@ -53,18 +53,26 @@ struct ProcessCounts {
 // long enough that one moment for all would misstate their rates.
 //
 // Reading these files costs mostly system calls, each dear on a virtual
-// machine. readAll() keeps each process's files open for the next call and
-// reads them again in place: an open file of the kernel's stays bound to its
-// process, reads nothing once that process has ended, and so never reads a
-// newcomer that took over its pid; each other thread's "schedstat" is kept
-// open the same way, and its "status" once it has run in two readings in a
-// row. A thread that has not run since it was last read has not given up the
-// processor either: of a process none of whose threads has run (most of them,
-// most of the time), only the small "schedstat" files are read, and of the
-// others the "status" of only the threads that ran. At most
-// a quarter of the open-file limit is kept, so that other users of files
-// never run short. A process listed but gone by the time it is read costs one
-// failed opening; the proc folder, opened once a reading, lists in one call.
+// machine, so readAll() keeps files open for the next call and reads them
+// again in place: an open file of the kernel's stays bound to its process,
+// reads nothing once that process has ended, and so never reads a newcomer
+// that took over its pid. But each kept file that has been read holds a page
+// of kernel memory (its text buffer) until it is closed, charged to this
+// program though its own resident size does not show it; so the files kept
+// are those read reading after reading:
+//   - every thread's "schedstat", read every time: a thread that has not run
+//     since it was last read has not given up the processor either, so of a
+//     process none of whose threads has run (most of them, most of the time)
+//     only these are read;
+//   - a process's "stat" and "status", while it runs: kept after a reading in
+//     which it ran, closed after one in which it did not, opened again (and
+//     its start time checked, lest they be a newcomer's) when it next runs;
+//   - another thread's "status", once it has run in two readings in a row,
+//     and from then on while the thread lasts.
+// At most 2048 files (8 MB of the kernel's) and a quarter of the open-file
+// limit are kept, so that other users of files never run short. A process
+// listed but gone by the time it is read costs one failed opening; the proc
+// folder, opened once a reading, lists in one call.
 // Owns those files: one per thread at a time, moved but not copied.
 class ProcessCounters {
 public:
@@ -106,6 +114,9 @@ private:
     std::optional<Read> read(int folder, pid_t pid, const Files& files, Read* earlier, std::size_t room,
                              ProcListing& listing, bool kernel) const;
     static Files open(int folder, pid_t pid);
+    // Opens a process's "stat" and "status" into files; closes them.
+    static void openLarger(int folder, pid_t pid, Files& files);
+    static void closeLarger(Files& files);
     // Reads the runtime of each thread of a process read before into
     // m_runtimes; true when each is known and none has changed.
     bool readRuntimes(int folder, const Kept& process);

@@ -4,6 +4,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,24 @@ int openFiles()
     return int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
 }
 
+// The files this test process holds open below folder, by their paths there,
+// in order.
+QStringList openFilesBelow(const QString& folder)
+{
+    // As the links name it: a folder that no longer exists has no canonical path.
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QString prefix = (canonical.isEmpty() ? folder : canonical) + u'/';
+    QStringList below;
+    const QDir descriptors("/proc/self/fd");
+    for (const QString& name : descriptors.entryList(QDir::Files | QDir::System)) {
+        const QString target = QFile::symLinkTarget(descriptors.filePath(name));
+        if (target.startsWith(prefix))
+            below << target.mid(prefix.size());
+    }
+    below.sort();
+    return below;
+}
+
 } // namespace
 
 TEST(ProcessCounters, ReadsKeptFilesAgainInPlaceAndANewcomerAfresh)
@@ -202,8 +221,9 @@ TEST(ProcessCounters, AThreadIsReadAgainOnlyWhenItHasRun)
         {50, "one began", false, 9, 150, 7 + 2 + 5, 160}, {60, "unknown", false, 10, 150, 90, 160},
     };
     EXPECT_EQ(reader.readAll(), second);
-    // An ended thread's file is closed, a new one's kept.
-    EXPECT_EQ(openFiles(), openBefore + 6 * 3 - 1 + 8);
+    // An ended thread's file is closed, a new one's kept; of the process none
+    // of whose threads ran, "stat" and "status" are closed.
+    EXPECT_EQ(openFiles(), openBefore + 6 * 3 - 1 + 8 - 2);
 }
 
 TEST(ProcessCounters, KeepsTheStatusOfAThreadThatRunsReadingAfterReading)
@@ -219,7 +239,8 @@ TEST(ProcessCounters, KeepsTheStatusOfAThreadThatRunsReadingAfterReading)
         std::vector<std::uint64_t> runtimes;
         std::uint64_t summed;
         // Besides the process's three: each other thread's "schedstat" and
-        // the "status" of those that ran in two readings in a row.
+        // the "status" of those that ran in two readings in a row; less the
+        // process's "stat" and "status" after a reading in which none ran.
         int keptFiles;
     };
     const Case cases[] = {
@@ -227,7 +248,7 @@ TEST(ProcessCounters, KeepsTheStatusOfAThreadThatRunsReadingAfterReading)
         {"11 ran once", {10, 11, 12}, {1, 5, 3}, {500, 610, 700}, 9, 2},
         {"11 ran again, 12 once", {10, 11, 12}, {1, 8, 4}, {500, 620, 710}, 13, 3},
         {"11 ran again, read in place; 12 did not", {10, 11, 12}, {1, 20, 9}, {500, 630, 710}, 1 + 20 + 4, 3},
-        {"none ran", {10, 11, 12}, {1, 99, 99}, {500, 630, 710}, 25, 3},
+        {"none ran", {10, 11, 12}, {1, 99, 99}, {500, 630, 710}, 25, 3 - 2},
         {"11 ran, 12 after a reading without", {10, 11, 12}, {1, 30, 12}, {500, 640, 720}, 43, 3},
         {"12 ran again, 11 not", {10, 11, 12}, {1, 30, 15}, {500, 640, 730}, 46, 4},
         {"11 ended, 12 ran", {10, 12}, {1, 18}, {500, 740}, 19, 2},
@@ -242,6 +263,78 @@ TEST(ProcessCounters, KeepsTheStatusOfAThreadThatRunsReadingAfterReading)
         EXPECT_EQ(reader.readAll(), (std::vector<ProcessCounts> {{10, "busy", false, 5, 100, c.summed, readAt}}));
         EXPECT_EQ(openFiles(), openBefore + 3 + c.keptFiles);
     }
+}
+
+TEST(ProcessCounters, KeepsAProcesssStatAndStatusOnlyWhileItRuns)
+{
+    using Process = test::FakeProc::Process;
+    // One process of threads 10 and 11, read after each change. Ticks and
+    // switch counts that would tell otherwise show which files were read.
+    struct Case {
+        const char* name;
+        Process written;
+        // Its ticks and summed switches as read.
+        std::uint64_t ticks;
+        std::uint64_t summed;
+        QStringList kept;
+    };
+    const QStringList whileRunning {"10/schedstat", "10/stat", "10/status", "10/task/11/schedstat"};
+    const QStringList whileIdle {"10/schedstat", "10/task/11/schedstat"};
+    const Case cases[] = {
+        {"first reading", {10, "pool", 5, 100, 0, {1, 2}, "/usr/bin/pool", 0, 500, {500, 600}, {}}, 100, 3, whileRunning},
+        {"none ran", {10, "pool", 5, 150, 0, {9, 9}, "/usr/bin/pool", 0, 500, {500, 600}, {}}, 100, 3, whileIdle},
+        {"none ran again", {10, "pool", 5, 160, 0, {9, 9}, "/usr/bin/pool", 0, 500, {500, 600}, {}}, 100, 3, whileIdle},
+        {"11 ran", {10, "pool", 5, 170, 0, {9, 5}, "/usr/bin/pool", 0, 500, {500, 610}, {}}, 170, 1 + 5, whileRunning},
+        {"the main thread ran, read in place", {10, "pool", 5, 180, 0, {4, 9}, "/usr/bin/pool", 0, 520, {520, 610}, {}},
+         180, 4 + 5, whileRunning},
+        {"none ran after running", {10, "pool", 5, 999, 0, {50, 50}, "/usr/bin/pool", 0, 520, {520, 610}, {}}, 180, 9, whileIdle},
+        {"the main thread ran again", {10, "pool", 5, 190, 0, {6, 50}, "/usr/bin/pool", 0, 530, {530, 610}, {}}, 190, 6 + 5,
+         whileRunning},
+    };
+    QTemporaryDir root;
+    const test::FakeProc proc(root.path());
+    ProcessCounters reader = counters(root);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        proc.write(c.written);
+        EXPECT_EQ(reader.readAll(), (std::vector<ProcessCounts> {{10, "pool", false, 5, c.ticks, c.summed, readAt}}));
+        EXPECT_EQ(openFilesBelow(root.filePath("proc")), c.kept);
+    }
+}
+
+TEST(ProcessCounters, ReadsANewcomerAfreshUnderAPidWhoseStatWasClosed)
+{
+    using Process = test::FakeProc::Process;
+    // Idle in the second reading, so that only "schedstat" stays open of each;
+    // then each pid names another process: one that took over the ended
+    // one's place, and one (a file standing in for the kernel's) whose kept
+    // "schedstat" reads on.
+    QTemporaryDir root;
+    const test::FakeProc proc(root.path());
+    ProcessCounters reader = counters(root);
+    for (int reading = 0; reading < 2; ++reading) {
+        proc.write(Process {10, "ended", 5, 100, 0, {7}, "/usr/bin/ended", 0, 500, {}, {}});
+        proc.write(Process {20, "replaced", 6, 100, 0, {7}, "/usr/bin/replaced", 0, 500, {}, {}});
+        ASSERT_EQ(reader.readAll().size(), 2u);
+    }
+    ASSERT_EQ(openFilesBelow(root.filePath("proc")), (QStringList {"10/schedstat", "20/schedstat"}));
+
+    proc.remove(10);
+    proc.write(Process {10, "newcomer", 900, 3, 0, {2}, "/usr/bin/newcomer", 0, 40, {}, {}});
+    proc.write(Process {20, "newcomer", 901, 4, 0, {1}, "/usr/bin/newcomer", 0, 30, {}, {}});
+    const std::vector<ProcessCounts> expected {
+        {10, "newcomer", false, 900, 3, 2, readAt},
+        {20, "newcomer", false, 901, 4, 1, readAt},
+    };
+    EXPECT_EQ(reader.readAll(), expected);
+    EXPECT_EQ(openFilesBelow(root.filePath("proc")),
+              (QStringList {"10/schedstat", "10/stat", "10/status", "20/schedstat", "20/stat", "20/status"}));
+
+    // Gone, a process whose files were closed costs nothing more.
+    proc.remove(10);
+    proc.remove(20);
+    EXPECT_EQ(reader.readAll(), std::vector<ProcessCounts>());
+    EXPECT_EQ(openFilesBelow(root.filePath("proc")), QStringList());
 }
 
 TEST(ProcessCounters, KeepsItsFilesWithinItsLimitAndClosesThemWhenDropped)
@@ -274,8 +367,10 @@ TEST(ProcessCounters, KeepsItsFilesWithinItsLimitAndClosesThemWhenDropped)
         const std::size_t limit = reader.keptFilesLimit();
         EXPECT_EQ(limit, std::size_t(low.rlim_cur / 4));
         EXPECT_EQ(reader.readAll().size(), 20u);
-        // Room is made for three files a process.
-        EXPECT_EQ(openFiles(), before + int(limit / 3 * 2));
+        // Room is made for a process's three files before it is kept; what
+        // counts against the limit is what it holds open, here two each.
+        EXPECT_EQ(openFiles(), before + int(((limit - 3) / 2 + 1) * 2));
+        EXPECT_LE(openFiles(), before + int(limit));
     }
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
@@ -303,12 +398,7 @@ namespace {
 // The files this test process holds open below a process's proc folder.
 int openFilesOf(pid_t pid)
 {
-    const QString prefix = QStringLiteral("/proc/%1/").arg(pid);
-    int count = 0;
-    const QDir descriptors("/proc/self/fd");
-    for (const QString& name : descriptors.entryList(QDir::Files | QDir::System))
-        count += QFile::symLinkTarget(descriptors.filePath(name)).startsWith(prefix) ? 1 : 0;
-    return count;
+    return int(openFilesBelow(QStringLiteral("/proc/%1").arg(pid)).size());
 }
 
 } // namespace

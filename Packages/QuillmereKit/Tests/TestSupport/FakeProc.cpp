@@ -3,6 +3,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -92,7 +93,13 @@ void FakeProc::write(const Process& process) const
 
 void FakeProc::remove(pid_t pid) const
 {
-    QDir(m_proc + u'/' + QString::number(pid)).removeRecursively();
+    // Its files read nothing any more, as the kernel's do, before they go: a
+    // reader that keeps one open must not take it for the process still there.
+    const QString folder = m_proc + u'/' + QString::number(pid);
+    QDirIterator files(folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        writeFile(files.next(), {});
+    QDir(folder).removeRecursively();
 }
 
 void FakeProc::linkSelf(pid_t pid) const

@@ -47,7 +47,7 @@ public:
     // Writes a process's files, replacing what was there; the files of a
     // process written before change in place, as the kernel's do.
     void write(const Process& process) const;
-    // Removes a process, as when it ends.
+    // Removes a process, as when it ends: its files, still open, read nothing.
     void remove(pid_t pid) const;
     // Makes "proc/self" name pid, as the process reading it.
     void linkSelf(pid_t pid) const;
