@@ -26,6 +26,17 @@ QByteArray status(const FakeProc::Process& process, std::size_t thread)
         + "\nnonvoluntary_ctxt_switches:\t7\n";
 }
 
+// Removes the folder of a process or thread that ended. Its files read nothing
+// any more, as the kernel's do, before they go: a reader that keeps one open
+// must not take it for the process or thread still there.
+void end(const QString& folder)
+{
+    QDirIterator files(folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        writeFile(files.next(), {});
+    QDir(folder).removeRecursively();
+}
+
 } // namespace
 
 FakeProc::FakeProc(QString rootFolder)
@@ -82,9 +93,7 @@ void FakeProc::write(const Process& process) const
     for (const QString& thread : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (present.contains(thread))
             continue;
-        for (const QString& file : QDir(tasks + thread).entryList(QDir::Files))
-            writeFile(tasks + thread + u'/' + file, {});
-        QDir(tasks + thread).removeRecursively();
+        end(tasks + thread);
     }
     if (!process.executable.isEmpty()) {
         EXPECT_EQ(::symlink(process.executable.constData(), QFile::encodeName(folder + "/exe").constData()), 0);
@@ -93,13 +102,7 @@ void FakeProc::write(const Process& process) const
 
 void FakeProc::remove(pid_t pid) const
 {
-    // Its files read nothing any more, as the kernel's do, before they go: a
-    // reader that keeps one open must not take it for the process still there.
-    const QString folder = m_proc + u'/' + QString::number(pid);
-    QDirIterator files(folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (files.hasNext())
-        writeFile(files.next(), {});
-    QDir(folder).removeRecursively();
+    end(m_proc + u'/' + QString::number(pid));
 }
 
 void FakeProc::linkSelf(pid_t pid) const
